@@ -1,0 +1,7 @@
+#include "exchange/programs.h"
+
+namespace exchange {
+
+void register_programs(plat::ProgramTable& table) { (void)table; }
+
+}  // namespace exchange

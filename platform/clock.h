@@ -1,0 +1,48 @@
+// The machine's clock: the host's time, or a fixed one in tests, plus an
+// offset that setting the date moves (never the host's clock).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plat {
+
+struct DateTime {
+  int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  // A fixed clock in tests; the host's otherwise.
+  void set_fixed(DateTime t) { fixed_ = t; }
+  DateTime now() const;
+  // "MM-DD-YYYY" as the run-time's DATE$ gives it.
+  std::string date_text() const;
+  // Accepts "MM-DD-YY", "MM/DD/YY", "MM-DD-YYYY"; false (error 5 for the
+  // caller) when not a valid DOS date (1980-2099).
+  bool set_date(std::string_view text);
+  bool set_date(int year, int month, int day);
+
+  // Time of day as the DOS call gives it; every call costs virtual time so
+  // that a speed measurement counts about `calls_per_second` calls.
+  DateTime time_of_day_call();
+  void set_calls_per_second(int n) { calls_per_second_ = n; }
+  // Delays scaled by the speed count: slept live, recorded headless.
+  void delay(uint32_t units);
+  uint64_t recorded_delay_units() const { return delayed_; }
+  void set_live(bool live) { live_ = live; }
+
+ private:
+  std::optional<DateTime> fixed_;
+  int64_t day_offset_ = 0;  // days added by setting the date
+  int64_t virtual_hundredths_ = 0;
+  int calls_per_second_ = 1000;
+  int call_count_ = 0;
+  uint64_t delayed_ = 0;
+  bool live_ = false;
+};
+
+bool valid_dos_date(int year, int month, int day);
+
+}  // namespace plat

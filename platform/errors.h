@@ -1,0 +1,61 @@
+// Error numbers of the run-time and the types that unwind a program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The run-time's error numbers, as the programs test them.
+namespace err {
+inline constexpr int out_of_data = 4;
+inline constexpr int illegal_function_call = 5;
+inline constexpr int overflow = 6;
+inline constexpr int out_of_memory = 7;
+inline constexpr int device_timeout = 24;
+inline constexpr int device_fault = 25;
+inline constexpr int out_of_paper = 27;
+inline constexpr int bad_file_number = 52;
+inline constexpr int file_not_found = 53;
+inline constexpr int bad_file_mode = 54;
+inline constexpr int file_already_open = 55;
+inline constexpr int device_io_error = 57;
+inline constexpr int file_already_exists = 58;
+inline constexpr int disk_full = 61;
+inline constexpr int input_past_end = 62;
+inline constexpr int bad_record_number = 63;
+inline constexpr int bad_file_name = 64;
+inline constexpr int too_many_files = 67;
+inline constexpr int device_unavailable = 68;
+inline constexpr int permission_denied = 70;
+inline constexpr int disk_not_ready = 71;
+inline constexpr int path_file_access_error = 75;
+inline constexpr int path_not_found = 76;
+}  // namespace err
+
+// The run-time's own message text for an error number ("File not found").
+std::string error_text(int code);
+
+// A failing run-time call. `line` is the source line of the program's call
+// (0 when the call came from inside the platform itself).
+struct RuntimeError {
+  int code = 0;
+  int line = 0;
+};
+
+// Thrown by the platform to leave a running program. Program code never
+// catches these: they unwind to the program runner, which closes the
+// program's files in the program's destructor and acts on them.
+struct ProgramTransfer {
+  std::string file;  // "C:C03QRN" or "C03QRN.EXE" style name, resolved on the drive
+};
+struct ProgramEnd {
+  int return_code = 0;
+};
+struct ProgramRestart {};
+// The key script is used up while a program waits for a key (headless runs).
+struct ScriptExhausted {};
+
+[[noreturn]] void raise(int code, int line = 0);
+
+}  // namespace plat

@@ -1,0 +1,129 @@
+#include "platform/machine.h"
+
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+
+namespace plat {
+
+Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySource* keys, Display* display)
+    : settings_(std::move(settings)),
+      programs_(programs),
+      display_(display),
+      memory_(settings_.profile),
+      video_(memory_) {
+  video_.set_mode(settings_.profile.initial_video_mode);
+  memory_.set_arena(0x1000, settings_.memory_top);
+  keyboard_.set_source(keys);
+  if (display_ != nullptr) {
+    keyboard_.set_before_wait([this] { display_->present(video_); });
+    video_.set_beep_listener([this] { display_->bell(); });
+  }
+  for (const auto& d : settings_.drives) dos_.add_drive(d);
+  dos_.set_current_drive(settings_.start_drive);
+  if (!settings_.printer_file.empty()) printer_.set_file(settings_.printer_file);
+  if (!settings_.serial_file.empty()) serial_.set_file(settings_.serial_file);
+}
+
+Machine::~Machine() = default;
+
+void Machine::register_far(uint16_t segment, uint16_t offset, FarEntry entry) {
+  far_entries_[linear(segment, offset)] = std::move(entry);
+}
+
+void Machine::unregister_far(uint16_t segment, uint16_t offset) { far_entries_.erase(linear(segment, offset)); }
+
+void Machine::far_call(uint16_t segment, uint16_t offset, std::span<int16_t* const> args) {
+  auto it = far_entries_.find(linear(segment, offset));
+  if (it == far_entries_.end()) raise(err::illegal_function_call);
+  it->second(args);
+}
+
+namespace {
+
+// "C:C03QRN", "C03QRN.EXE", "C:\C03QRN.EXE" -> DOS name with the .EXE.
+std::string exe_name(std::string_view file) {
+  std::string s(file);
+  const auto slash = s.find_last_of('\\');
+  if (slash != std::string::npos) {
+    const std::string drive = (s.size() > 1 && s[1] == ':') ? s.substr(0, 2) : "";
+    s = drive + s.substr(slash + 1);
+  }
+  const auto colon = s.find(':');
+  const std::string base = colon == std::string::npos ? s : s.substr(colon + 1);
+  if (base.find('.') == std::string::npos) s += ".EXE";
+  return s;
+}
+
+}  // namespace
+
+Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view command_tail) {
+  (void)command_tail;
+  // Resolve the first program: DOS errors 2 (not found), 8 (memory), 11 (format).
+  std::string program;
+  {
+    std::string contents;
+    try {
+      const auto bytes = dos_.read_all(exe_name(file_name));
+      contents.assign(bytes.begin(), bytes.end());
+    } catch (const RuntimeError& e) {
+      return ExecResult{e.code == err::disk_not_ready ? 0x15 : (e.code == err::bad_file_name ? 3 : 2), 0};
+    }
+    const uint32_t used_to = memory_.block_segment() + memory_.block_paragraphs();
+    if (uint32_t(memory_.arena_top()) < used_to + program_paragraphs) return ExecResult{8, 0};
+    auto named = ProgramTable::named_in(contents);
+    if (!named || programs_.find(*named) == nullptr) return ExecResult{11, 0};
+    program = *named;
+  }
+
+  int return_code = 0;
+  for (;;) {
+    const ProgramFactory* factory = programs_.find(program);
+    if (factory == nullptr) break;
+    auto instance = (*factory)();
+    Runtime rt(*this, program);
+    running_ = program;
+    ++started_;
+    if (listener_) listener_(program);
+    std::string next;
+    bool restart = false;
+    try {
+      try {
+        instance->run(rt);
+      } catch (const RuntimeError& e) {
+        if (!rt.trapping()) {
+          rt.platform_report(e);
+        } else {
+          rt.set_trapping(false);  // an error inside the handler does not recurse
+          try {
+            instance->on_error(rt, e);
+            rt.platform_report(e);
+          } catch (const RuntimeError& e2) {
+            rt.platform_report(e2);
+          }
+        }
+      }
+    } catch (const ProgramTransfer& t) {
+      next = t.file;
+    } catch (const ProgramRestart&) {
+      restart = true;
+    } catch (const ProgramEnd& e) {
+      return_code = e.return_code;
+    } catch (...) {
+      instance.reset();
+      dos_.close_all();
+      running_.clear();
+      throw;
+    }
+    instance.reset();
+    dos_.close_all();
+    if (restart) continue;
+    if (next.empty()) break;
+    program = next;
+  }
+  running_.clear();
+  return ExecResult{0, return_code};
+}
+
+}  // namespace plat

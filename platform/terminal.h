@@ -1,0 +1,54 @@
+// The ncursesw terminal: paints video memory and decodes terminal keys.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace plat {
+
+class TerminalBackend : public Display, public KeySource {
+ public:
+  // Starts curses. On failure (terminal too small, no UTF-8 locale) `error`
+  // holds a clear message and the terminal is left as it was.
+  static std::unique_ptr<TerminalBackend> open(std::string& error);
+  ~TerminalBackend() override;
+
+  void present(const Video& video) override;
+  void maybe_present(const Video& video) override;
+  void bell() override;
+  std::optional<Key> wait() override;
+  std::optional<Key> poll() override;
+
+  // Restores the terminal (also called from fatal-signal handlers).
+  static void restore();
+
+  void set_video(const Video* v) { video_ = v; }
+
+ private:
+  TerminalBackend() = default;
+  std::optional<Key> decode(int code, bool is_function_key);
+  void repaint_all();
+  const Video* video_ = nullptr;
+  std::vector<Cell> shown_;
+  bool first_ = true;
+  std::chrono::steady_clock::time_point last_paint_{};
+};
+
+// Sets up the colour pairs for the PC's attributes; call after start_color().
+void init_pc_colours();
+// Paints into the current curses screen (stdscr, no refresh) the cells of
+// `video` that differ from `shown`, and every cell when `shown` does not
+// hold a whole screen; `shown` then holds what was painted. Returns the
+// number of cells painted. Split out of present() for the paint benchmark.
+int paint_cells(const Video& video, std::vector<Cell>& shown);
+
+// Maps an ncurses key code (from getch/get_wch in keypad mode) to a PC key.
+std::optional<Key> decode_curses_key(int code, bool is_function_key);
+
+}  // namespace plat

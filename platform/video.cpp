@@ -1,0 +1,163 @@
+#include "platform/video.h"
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+constexpr uint16_t bda = Memory::bda;
+}
+
+Video::Video(Memory& memory) : mem_(memory) {}
+
+int Video::mode() const { return mem_.byte(bda, 0x49); }
+
+int Video::columns() const {
+  const int m = mode();
+  return (m == 0 || m == 1) ? 40 : 80;
+}
+
+int Video::rows() const { return mem_.byte(bda, 0x84) + 1; }
+
+uint16_t Video::segment() const { return mode() == 7 ? 0xB000 : 0xB800; }
+
+void Video::set_mode(int m) {
+  if (m != 0 && m != 1 && m != 2 && m != 3 && m != 7) m = 3;
+  mem_.set_byte(bda, 0x49, uint8_t(m));
+  mem_.set_word(bda, 0x4A, uint16_t(columns()));
+  mem_.set_byte(bda, 0x84, 24);
+  mem_.set_byte(bda, 0x62, 0);
+  mem_.set_word(bda, 0x60, m == 7 ? 0x0B0C : 0x0607);
+  for (int r = 0; r < rows(); ++r)
+    for (int c = 0; c < columns(); ++c) set_cell(r, c, Cell{0x20, 0x07});
+  set_cursor(0, 0);
+  touch();
+}
+
+Cell Video::cell(int row, int col) const {
+  if (row < 0 || col < 0 || row >= rows() || col >= columns()) return Cell{0x20, 0x07};
+  const uint16_t off = uint16_t((row * columns() + col) * 2);
+  return Cell{mem_.byte(segment(), off), mem_.byte(segment(), uint16_t(off + 1))};
+}
+
+void Video::set_cell(int row, int col, Cell c) {
+  if (row < 0 || col < 0 || row >= rows() || col >= columns()) return;
+  const uint16_t off = uint16_t((row * columns() + col) * 2);
+  mem_.set_byte(segment(), off, c.ch);
+  mem_.set_byte(segment(), uint16_t(off + 1), c.attr);
+  touch();
+}
+
+std::string Video::row_text(int row) const {
+  std::string s;
+  for (int c = 0; c < columns(); ++c) s.push_back(char(cell(row, c).ch));
+  return s;
+}
+
+int Video::cursor_row() const { return mem_.byte(bda, 0x51); }
+int Video::cursor_col() const { return mem_.byte(bda, 0x50); }
+
+void Video::set_cursor(int row, int col) {
+  row = std::clamp(row, 0, 255);
+  col = std::clamp(col, 0, 255);
+  mem_.set_byte(bda, 0x50, uint8_t(col));
+  mem_.set_byte(bda, 0x51, uint8_t(row));
+  touch();
+}
+
+uint16_t Video::cursor_shape() const {
+  // The BIOS keeps the end line in the low byte and the start line in the high byte.
+  return mem_.word(bda, 0x60);
+}
+
+void Video::set_cursor_shape(uint16_t shape) {
+  mem_.set_word(bda, 0x60, shape);
+  touch();
+}
+
+void Video::write_char_attr(uint8_t ch, uint8_t attr, int count) {
+  int r = cursor_row();
+  int c = cursor_col();
+  for (int i = 0; i < count; ++i) {
+    set_cell(r, c, Cell{ch, attr});
+    if (++c >= columns()) {
+      c = 0;
+      ++r;
+    }
+  }
+}
+
+void Video::scroll_up(int top, int left, int bottom, int right, int n, uint8_t fill_attr) {
+  top = std::max(top, 0);
+  left = std::max(left, 0);
+  bottom = std::min(bottom, rows() - 1);
+  right = std::min(right, columns() - 1);
+  if (top > bottom || left > right) return;
+  const int height = bottom - top + 1;
+  if (n <= 0 || n >= height) n = height;
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) {
+      const int src = r + n;
+      set_cell(r, c, src <= bottom ? cell(src, c) : Cell{0x20, fill_attr});
+    }
+}
+
+void Video::beep() {
+  ++beeps_;
+  if (beep_listener_) beep_listener_();
+}
+
+void Video::teletype(uint8_t ch) {
+  int r = cursor_row();
+  int c = cursor_col();
+  const int last = rows() - 1;
+  auto line_feed = [&] {
+    if (r >= last) {
+      scroll_up(0, 0, last, columns() - 1, 1, cell(last, columns() - 1).attr);
+      r = last;
+    } else {
+      ++r;
+    }
+  };
+  switch (ch) {
+    case 7:
+      beep();
+      return;
+    case 13:
+      c = 0;
+      break;
+    case 10:
+      line_feed();
+      break;
+    case 8:
+      if (c > 0) --c;
+      break;
+    case 9: {
+      const int next = (c / 8 + 1) * 8;
+      while (c < next && c < columns()) {
+        set_cell(r, c, Cell{0x20, cell(r, c).attr});
+        ++c;
+      }
+      if (c >= columns()) {
+        c = 0;
+        line_feed();
+      }
+      break;
+    }
+    default:
+      set_cell(r, c, Cell{ch, cell(r, c).attr});
+      if (++c >= columns()) {
+        c = 0;
+        line_feed();
+      }
+      break;
+  }
+  set_cursor(r, c);
+}
+
+void Video::dos_output(uint8_t ch, uint8_t function) {
+  if (hook_ && hook_(function, ch)) return;
+  teletype(ch);
+}
+
+}  // namespace plat

@@ -1,0 +1,8 @@
+// Registers the programs of this folder in the program table.
+#pragma once
+
+#include "platform/program.h"
+
+namespace reports {
+void register_programs(plat::ProgramTable& table);
+}
