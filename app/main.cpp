@@ -1,6 +1,12 @@
-#include <cstdio>
+// invctl: the Inventory Control system on its emulated PC.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("invctl");
-  return 0;
+#include "app/invctl.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return app::invctl_main(args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
 }

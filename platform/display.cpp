@@ -10,6 +10,7 @@ namespace {
 // The glyphs of the PC's character generator. 00h and FFh (the PC's
 // non-breaking space) show as blanks; 01h-1Fh and 7Fh are pictures, never
 // control characters, because video memory has no controls.
+// clang-format off
 constexpr std::array<char32_t, 256> cp437_glyphs = {
     // 00h-0Fh
     U' ', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -50,6 +51,7 @@ constexpr std::array<char32_t, 256> cp437_glyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
+// clang-format on
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {

@@ -114,7 +114,18 @@ class Dos {
 
  private:
   struct OpenFile;
+  // The configured, ready drive of a letter (71 otherwise).
+  Drive& ready_drive(char letter);
+  const Drive& ready_drive(char letter) const;
+  // Fault checks before a write that makes the file grow by `bytes`, and the
+  // bookkeeping of the space used once it succeeded.
   void check_write(Drive& d, int64_t bytes);
+  void check_create(Drive& d);
+  void use_space(Drive& d, int64_t bytes);
+  void write_sequential(int number, std::string_view bytes);
+  // Whether a file is open on some number (only for output or append when
+  // `writers_only`).
+  bool is_open_file(char drive, const std::string& name, bool writers_only) const;
   OpenFile& file(int number);
   const OpenFile& file(int number) const;
   std::map<char, Drive> drives_;

@@ -25,7 +25,7 @@ class TerminalBackend : public Display, public KeySource {
   std::optional<Key> wait() override;
   std::optional<Key> poll() override;
 
-  // Restores the terminal (also called from fatal-signal handlers).
+  // Restores the terminal; also run at exit. Fatal signals restore it too.
   static void restore();
 
   void set_video(const Video* v) { video_ = v; }
@@ -43,8 +43,8 @@ class TerminalBackend : public Display, public KeySource {
 // Sets up the colour pairs for the PC's attributes; call after start_color().
 void init_pc_colours();
 // Paints into the current curses screen (stdscr, no refresh) the cells of
-// `video` that differ from `shown`, and every cell when `shown` does not
-// hold a whole screen; `shown` then holds what was painted. Returns the
+// `video` that differ from `shown`, the painter's record of the last paint;
+// an empty record (or one of another mode) repaints every cell. Returns the
 // number of cells painted. Split out of present() for the paint benchmark.
 int paint_cells(const Video& video, std::vector<Cell>& shown);
 

@@ -1,0 +1,26 @@
+// The two ways invctl runs a session: in this terminal, or headless with a
+// key script, printing the final screen.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "platform/machine.h"
+#include "platform/program.h"
+
+namespace app {
+
+// Types `key_script`; prints the 25 screen rows to `out` when the session
+// ends or the script is used up. With `screens`, every screen shown at a key
+// wait is written there headed "--- screen N". Returns the exit status.
+int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
+                 std::string_view key_script, std::ostream* screens, std::ostream& out);
+
+// Runs the session in this terminal. Exit status 2 with a one-line message
+// on `err` when the terminal cannot be used.
+int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable& programs, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#include "common/item_index.h"
+
+#include <algorithm>
+
+#include "platform/runtime.h"
+
+namespace common {
+
+namespace {
+
+uint16_t peek_word(const plat::Runtime& rt, uint16_t segment, uint16_t address) {
+  return uint16_t(rt.peek(segment, address) | rt.peek(segment, uint16_t(address + 1)) << 8);
+}
+
+}  // namespace
+
+IndexEntry read_index_entry(const plat::Runtime& rt, const IndexBlockRef& block, int32_t position) {
+  const auto at = uint16_t(block.address + index_entry_size * position);
+  return IndexEntry{peek_word(rt, block.segment, at), peek_word(rt, block.segment, uint16_t(at + 2))};
+}
+
+int32_t find_item_in_index(const plat::Runtime& rt, const IndexBlockRef& block, int32_t item_index_end,
+                           double item_number) {
+  const double key = 2 * item_number;
+  const int32_t last = std::min(item_index_end - 1, block.entry_capacity() - 1);
+  for (int32_t i = 1; i <= last; ++i)
+    if (read_index_entry(rt, block, i).key == key) return i;
+  return 0;
+}
+
+}  // namespace common

@@ -1,0 +1,113 @@
+#include "common/memory_image.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+
+namespace common {
+
+namespace {
+
+constexpr int32_t largest_image = 0xFFFF;
+constexpr int32_t entry_0_size = 4;
+
+// Runs `f` on an open file and closes the file on every path. An error of
+// `f` goes on to the caller's trap after the file is closed; when `f` went
+// well, an error of the close itself (a buffer that cannot be written) does.
+template <class F>
+void with_file_closed_after(plat::Runtime& rt, int file_number, const std::source_location& loc, F&& f) {
+  const int code = rt.trap(f);
+  if (code == 0) {
+    rt.close(file_number, loc);
+    return;
+  }
+  rt.trap([&] { rt.close(file_number, loc); });
+  rt.error(code, loc);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_memory_image(std::span<const uint8_t> data) {
+  const auto length = uint16_t(std::min<size_t>(data.size(), largest_image));
+  std::vector<uint8_t> out{image_mark,
+                           uint8_t(image_signature & 0xFF),
+                           uint8_t(image_signature >> 8),
+                           0,
+                           0,
+                           uint8_t(length & 0xFF),
+                           uint8_t(length >> 8)};
+  out.insert(out.end(), data.begin(), data.begin() + length);
+  return out;
+}
+
+void write_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
+                        std::span<const uint8_t> data, std::source_location loc) {
+  if (data.size() > size_t(largest_image)) rt.error(plat::err::illegal_function_call, loc);
+  const std::vector<uint8_t> image = encode_memory_image(data);
+  std::string bytes(image.size(), '\0');
+  std::transform(image.begin(), image.end(), bytes.begin(), [](uint8_t b) { return char(b); });
+  rt.open(file_number, name, plat::FileMode::output, image_record_length, loc);
+  with_file_closed_after(rt, file_number, loc, [&] { rt.write_text(file_number, bytes, loc); });
+}
+
+void write_memory_image(plat::Runtime& rt, int file_number, std::string_view name, uint16_t segment,
+                        uint16_t offset, int length, std::source_location loc) {
+  if (length < 0 || length > largest_image) rt.error(plat::err::illegal_function_call, loc);
+  std::vector<uint8_t> data(size_t(length), 0);
+  for (int k = 0; k < length; ++k) data[size_t(k)] = uint8_t(rt.peek(segment, uint16_t(offset + k)));
+  write_memory_image(rt, file_number, name, data, loc);
+}
+
+std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
+                                       int32_t capacity, ImageLoad mode, std::source_location loc) {
+  // Opening for random access would create a missing file: ask for it first.
+  rt.open(file_number, name, plat::FileMode::input, image_record_length, loc);
+  rt.close(file_number, loc);
+  rt.open(file_number, name, plat::FileMode::random, image_record_length, loc);
+
+  std::vector<uint8_t> data;
+  with_file_closed_after(rt, file_number, loc, [&] {
+    int32_t record_number = 1;
+    std::vector<uint8_t> record = rt.get(file_number, record_number, loc);
+    if (record[image_header::mark] != image_mark) rt.error(image_error_not_an_image, loc);
+    const int32_t length = record[image_header::data_length] | record[image_header::data_length + 1] << 8;
+    const int32_t skip = mode == ImageLoad::skip_entry_0 ? std::min(entry_0_size, length) : 0;
+    const int32_t taken = length - skip;
+    if (taken > capacity) rt.error(image_error_too_long, loc);
+    if (rt.lof(file_number, loc) < int64_t(image_header::size) + length)
+      rt.error(image_error_cut_short, loc);
+
+    // Data byte k (from 0) lies at file position 7 + k; the next record is
+    // read whenever the position passes the end of the current one.
+    data.reserve(size_t(taken));
+    for (int32_t k = skip; k < length; ++k) {
+      const int32_t position = image_header::size + k;
+      const int32_t wanted = position / image_record_length + 1;
+      if (wanted != record_number) {
+        record_number = wanted;
+        record = rt.get(file_number, record_number, loc);
+      }
+      data.push_back(record[size_t(position % image_record_length)]);
+    }
+  });
+  return data;
+}
+
+int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
+                          std::span<uint8_t> table, ImageLoad mode, std::source_location loc) {
+  const auto capacity = int32_t(std::min<size_t>(table.size(), size_t(INT32_MAX)));
+  const std::vector<uint8_t> data = read_memory_image(rt, file_number, name, capacity, mode, loc);
+  std::copy(data.begin(), data.end(), table.begin());
+  return int32_t(data.size());
+}
+
+int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
+                          const MemoryTarget& target, ImageLoad mode, std::source_location loc) {
+  const std::vector<uint8_t> data = read_memory_image(rt, file_number, name, target.capacity, mode, loc);
+  for (size_t k = 0; k < data.size(); ++k) rt.poke(target.segment, uint16_t(target.offset + k), data[k], loc);
+  return int32_t(data.size());
+}
+
+}  // namespace common

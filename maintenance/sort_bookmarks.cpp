@@ -1,0 +1,46 @@
+// Reading and writing the sort bookmarks file.
+#include "maintenance/sort_bookmarks.h"
+
+#include "common/record_access.h"
+#include "platform/numbers.h"
+
+namespace maintenance {
+
+using common::slot::sequential;
+
+void write_sort_bookmarks(plat::Runtime& rt, std::string_view prefix, const SortBookmarks& marks) {
+  rt.open(sequential, common::company_file(prefix, ".FKY"), plat::FileMode::output);
+  rt.write_single(sequential, float(chain_end_count));
+  for (int16_t e : marks.chain_end) rt.write_single(sequential, float(e));
+  rt.write_single(sequential, float(marks.last_row()));
+  for (const BookmarkRow& row : marks.rows) {
+    for (const Bookmark& b : row) {
+      rt.write_single(sequential, float(b.record));
+      rt.write_line(sequential, "\"" + b.key + "\"");
+    }
+  }
+  rt.close(sequential);
+}
+
+SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix) {
+  rt.open(sequential, common::company_file(prefix, ".FKY"), plat::FileMode::input);
+  return common::closing_on_error(rt, sequential, [&] {
+    SortBookmarks marks;
+    if (rt.input_number(sequential) != chain_end_count) common::damaged_file();
+    for (int16_t& e : marks.chain_end) e = plat::to_int16(rt.input_number(sequential));
+    const double last = rt.input_number(sequential);
+    if (!(last >= -1 && last < bookmark_max_rows) || last != double(int(last))) common::damaged_file();
+    marks.rows.resize(size_t(int(last) + 1));
+    for (BookmarkRow& row : marks.rows) {
+      for (Bookmark& b : row) {
+        b.record = plat::to_int16(rt.input_number(sequential));
+        b.key = rt.line_input(sequential);
+        if (b.key.size() >= 2 && b.key.front() == '"' && b.key.back() == '"') b.key = b.key.substr(1, b.key.size() - 2);
+      }
+    }
+    rt.close(sequential);
+    return marks;
+  });
+}
+
+}  // namespace maintenance

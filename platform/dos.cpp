@@ -1,0 +1,647 @@
+// DOS drives and files on host folders. Every write goes straight to the
+// host file, so a close has nothing left to write and never fails; a write
+// that cannot be completed leaves the file as it was before it.
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos_names.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int max_file_number = 15;
+constexpr int max_record_length = 32767;
+// No file grows past what a DOS 3 fixed disk holds: a record number typed
+// far too large is a full disk, not a huge host file.
+constexpr int64_t max_file_bytes = int64_t{32} << 20;
+// A drive letter that is not configured reads like an empty drive.
+constexpr int absent_drive_error = err::disk_not_ready;
+// A rename from one drive to another: the run-time refuses it as a bad name.
+constexpr int rename_across_drives_error = err::bad_file_name;
+constexpr char end_of_file_mark = 0x1A;
+constexpr int bytes_per_sector = 512;
+constexpr int max_sectors_per_cluster = 64;  // cluster size stays within 32768
+constexpr int64_t max_clusters = 32767;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The run-time's error number for a failing host call.
+int host_error(int e) {
+  switch (e) {
+    case ENOENT:
+      return err::file_not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBADF:
+      return err::permission_denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::disk_full;
+    case EMFILE:
+    case ENFILE:
+      return err::too_many_files;
+    case ENAMETOOLONG:
+      return err::bad_file_name;
+    case EISDIR:
+    case ENOTDIR:
+      return err::path_file_access_error;
+    default:
+      return err::device_io_error;
+  }
+}
+
+[[noreturn]] void raise_host(int e) { raise(host_error(e)); }
+
+int open_host(const fs::path& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) raise_host(errno);
+  }
+}
+
+int64_t host_size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) raise_host(errno);
+  return st.st_size;
+}
+
+void cut_back(int fd, int64_t length) {
+  if (::ftruncate(fd, length) != 0) {
+    // The write error that brought us here is the one reported.
+  }
+}
+
+// Writes all bytes at `offset`. On a failure the file is cut back to
+// `restore` bytes, so no part of the failed write remains.
+void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t restore) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? host_error(errno) : err::disk_full;
+      cut_back(fd, restore);
+      raise(code);
+    }
+    done += std::size_t(n);
+  }
+}
+
+// Reads up to `count` bytes at `offset`; fewer at the end of the file.
+std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raise_host(errno);
+    if (n == 0) break;
+    done += std::size_t(n);
+  }
+  return done;
+}
+
+std::vector<uint8_t> read_whole(int fd) {
+  std::vector<uint8_t> out(std::size_t(host_size(fd)));
+  out.resize(read_at(fd, 0, out.data(), out.size()));
+  return out;
+}
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() { ::close(fd_); }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
+// The host file a visible name stands for, if it exists.
+std::optional<fs::path> existing(const Drive& d, const std::string& name) {
+  const auto files = dosname::visible_files(d.folder);
+  const auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return d.folder / it->second;
+}
+
+FoundFile found_file(const std::string& name, const fs::path& path) {
+  FoundFile f;
+  f.name = name;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return f;
+  f.size = uint32_t(std::min<int64_t>(st.st_size, UINT32_MAX));
+  std::tm tm{};
+  const time_t t = st.st_mtime;
+  if (::localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1980) return f;
+  // A directory entry holds the year up to 2107 and seconds in steps of two.
+  f.year = std::min(tm.tm_year + 1900, 2107);
+  f.month = tm.tm_mon + 1;
+  f.day = tm.tm_mday;
+  f.hour = tm.tm_hour;
+  f.minute = tm.tm_min;
+  f.second = tm.tm_sec / 2 * 2;
+  return f;
+}
+
+int clusters_of(uint64_t bytes, int sectors_per_cluster) {
+  const uint64_t n = bytes / uint64_t(sectors_per_cluster * bytes_per_sector);
+  return int(std::min<uint64_t>(n, max_clusters));
+}
+
+}  // namespace
+
+struct Dos::OpenFile {
+  FileMode mode = FileMode::input;
+  char drive = 'C';
+  std::string name;  // upper-case 8.3
+  int fd = -1;
+  int record_length = 128;
+  int64_t size = 0;        // bytes in the file (output, append, random)
+  int64_t write_at = 0;    // where the next sequential item goes
+  std::string data;        // input: the text up to the first 1Ah
+  std::size_t pos = 0;     // input: the next character
+  bool short_get = false;  // random: the last get ran past the end
+
+  OpenFile() = default;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  bool at_end() const { return pos >= data.size(); }
+  char peek() const { return data[pos]; }
+  bool at_line_end() const { return !at_end() && (peek() == '\r' || peek() == '\n'); }
+  void skip_blanks() {
+    while (!at_end() && peek() == ' ') ++pos;
+  }
+  // CR LF, a lone CR or a lone LF.
+  void skip_line_end() {
+    if (at_end()) return;
+    if (peek() == '\r') {
+      ++pos;
+      if (!at_end() && peek() == '\n') ++pos;
+    } else if (peek() == '\n') {
+      ++pos;
+    }
+  }
+  // After an item: trailing blanks, then one comma or one line end.
+  void skip_separator() {
+    skip_blanks();
+    if (!at_end() && peek() == ',')
+      ++pos;
+    else
+      skip_line_end();
+  }
+};
+
+Dos::Dos() = default;
+Dos::~Dos() = default;
+
+// ---- drives ----
+
+void Dos::add_drive(Drive d) {
+  d.letter = upper(d.letter);
+  drives_[d.letter] = std::move(d);
+}
+
+void Dos::remove_drive(char letter) { drives_.erase(upper(letter)); }
+
+Drive* Dos::drive(char letter) {
+  auto it = drives_.find(upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+const Drive* Dos::drive(char letter) const {
+  auto it = drives_.find(upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+std::vector<char> Dos::drive_letters() const {
+  std::vector<char> out;
+  for (const auto& [letter, d] : drives_) out.push_back(letter);
+  return out;
+}
+
+const Drive& Dos::ready_drive(char letter) const {
+  const Drive* d = drive(letter);
+  if (d == nullptr) raise(absent_drive_error);
+  if (d->faults.not_ready) raise(err::disk_not_ready);
+  std::error_code ec;
+  if (!fs::is_directory(d->folder, ec)) raise(err::disk_not_ready);
+  return *d;
+}
+
+Drive& Dos::ready_drive(char letter) {
+  return const_cast<Drive&>(static_cast<const Dos&>(*this).ready_drive(letter));
+}
+
+void Dos::check_write(Drive& d, int64_t bytes) {
+  if (d.faults.not_ready) raise(err::disk_not_ready);
+  if (d.faults.write_protected) raise(err::permission_denied);
+  ++d.faults.writes_seen;
+  if (d.faults.fail_nth_write > 0 && d.faults.writes_seen == d.faults.fail_nth_write)
+    raise(d.faults.fail_nth_write_code);
+  if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
+}
+
+void Dos::check_create(Drive& d) {
+  if (d.faults.not_ready) raise(err::disk_not_ready);
+  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.faults.full_for_new_files) raise(err::disk_full);
+}
+
+void Dos::use_space(Drive& d, int64_t bytes) {
+  if (d.faults.full_after) *d.faults.full_after -= std::min(bytes, *d.faults.full_after);
+}
+
+// ---- names ----
+
+DosName Dos::parse_name(std::string_view name) const {
+  const auto parts = dosname::split(name, current_, false);
+  ready_drive(parts.drive);
+  return DosName{parts.drive, parts.joined()};
+}
+
+fs::path Dos::host_path(const DosName& n) const {
+  const Drive& d = ready_drive(n.drive);
+  if (auto found = existing(d, n.name)) return *found;
+  return d.folder / n.name;
+}
+
+bool Dos::exists(std::string_view name) const {
+  const DosName n = parse_name(name);
+  return existing(ready_drive(n.drive), n.name).has_value();
+}
+
+bool Dos::is_open_file(char drive_letter, const std::string& name, bool writers_only) const {
+  for (const auto& f : files_) {
+    if (!f || f->drive != drive_letter || f->name != name) continue;
+    if (!writers_only || f->mode == FileMode::output || f->mode == FileMode::append) return true;
+  }
+  return false;
+}
+
+// ---- opening and closing ----
+
+Dos::OpenFile& Dos::file(int number) {
+  if (number < 1 || number > max_file_number || !files_[number]) raise(err::bad_file_number);
+  return *files_[number];
+}
+
+const Dos::OpenFile& Dos::file(int number) const {
+  if (number < 1 || number > max_file_number || !files_[number]) raise(err::bad_file_number);
+  return *files_[number];
+}
+
+void Dos::open(int number, std::string_view name, FileMode mode, int record_length) {
+  if (number < 1 || number > max_file_number) raise(err::bad_file_number);
+  if (files_[number]) raise(err::file_already_open);
+  if (mode == FileMode::random && (record_length < 1 || record_length > max_record_length))
+    raise(err::illegal_function_call);
+  const DosName n = parse_name(name);
+  Drive& d = ready_drive(n.drive);
+  const bool writing = mode == FileMode::output || mode == FileMode::append;
+  // A file being written sequentially is open on one number only.
+  if (is_open_file(n.drive, n.name, !writing)) raise(err::file_already_open);
+
+  const auto found = existing(d, n.name);
+  const fs::path path = found ? *found : d.folder / n.name;
+  auto f = std::make_unique<OpenFile>();
+  f->mode = mode;
+  f->drive = n.drive;
+  f->name = n.name;
+  f->record_length = record_length;
+  switch (mode) {
+    case FileMode::input: {
+      if (!found) raise(err::file_not_found);
+      f->fd = open_host(path, O_RDONLY);
+      const auto bytes = read_whole(f->fd);
+      f->data.assign(bytes.begin(), bytes.end());
+      f->data.resize(std::min(f->data.size(), f->data.find(end_of_file_mark)));
+      break;
+    }
+    case FileMode::output:
+      if (found && d.faults.write_protected) raise(err::permission_denied);
+      if (!found) check_create(d);
+      f->fd = open_host(path, O_WRONLY | O_CREAT | O_TRUNC);
+      break;
+    case FileMode::append:
+      if (found && d.faults.write_protected) raise(err::permission_denied);
+      if (!found) check_create(d);
+      f->fd = open_host(path, O_RDWR | O_CREAT);
+      f->size = host_size(f->fd);
+      f->write_at = f->size;
+      // Appending goes over a closing 1Ah, or the new lines could never be read.
+      if (f->size > 0) {
+        uint8_t last = 0;
+        if (read_at(f->fd, f->size - 1, &last, 1) == 1 && last == end_of_file_mark) f->write_at = f->size - 1;
+      }
+      break;
+    case FileMode::random:
+      if (!found) {
+        check_create(d);
+        f->fd = open_host(path, O_RDWR | O_CREAT);
+      } else {
+        // A file the host will not let us write is still readable; its puts fail.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        f->fd = fd >= 0 ? fd : open_host(path, O_RDONLY);
+      }
+      f->size = host_size(f->fd);
+      break;
+  }
+  files_[number] = std::move(f);
+}
+
+void Dos::close(int number) {
+  if (number < 1 || number > max_file_number) raise(err::bad_file_number);
+  files_[number].reset();
+}
+
+void Dos::close_all() {
+  for (auto& f : files_) f.reset();
+}
+
+bool Dos::is_open(int number) const {
+  return number >= 1 && number <= max_file_number && files_[number] != nullptr;
+}
+
+FileMode Dos::mode_of(int number) const { return file(number).mode; }
+
+int Dos::record_length(int number) const { return file(number).record_length; }
+
+int64_t Dos::length_of(int number) const {
+  const OpenFile& f = file(number);
+  ready_drive(f.drive);
+  return host_size(f.fd);
+}
+
+// ---- sequential output ----
+
+void Dos::write_sequential(int number, std::string_view text) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::output && f.mode != FileMode::append) raise(err::bad_file_mode);
+  Drive& d = ready_drive(f.drive);
+  const int64_t end = f.write_at + int64_t(text.size());
+  const int64_t growth = std::max<int64_t>(0, end - f.size);
+  check_write(d, growth);
+  if (end > max_file_bytes) raise(err::disk_full);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  write_at(f.fd, f.write_at, std::span<const uint8_t>(bytes, text.size()), f.size);
+  f.write_at = end;
+  f.size = std::max(f.size, end);
+  use_space(d, growth);
+}
+
+void Dos::write_text(int number, std::string_view text, bool line_end) {
+  std::string item(text);
+  if (line_end) item += "\r\n";
+  write_sequential(number, item);
+}
+
+void Dos::write_number_single(int number, float value, bool line_end) {
+  write_text(number, number_text_single(value), line_end);
+}
+
+void Dos::write_number_double(int number, double value, bool line_end) {
+  write_text(number, number_text_double(value), line_end);
+}
+
+// ---- sequential input ----
+
+std::string Dos::line_input(int number) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::input) raise(err::bad_file_mode);
+  ready_drive(f.drive);
+  if (f.at_end()) raise(err::input_past_end);
+  const std::size_t start = f.pos;
+  while (!f.at_end() && !f.at_line_end()) ++f.pos;
+  std::string line = f.data.substr(start, f.pos - start);
+  f.skip_line_end();
+  return line;
+}
+
+double Dos::input_number(int number) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::input) raise(err::bad_file_mode);
+  ready_drive(f.drive);
+  while (!f.at_end() && (f.peek() == ' ' || f.at_line_end())) ++f.pos;
+  if (f.at_end()) raise(err::input_past_end);
+  const std::size_t start = f.pos;
+  while (!f.at_end() && f.peek() != ' ' && f.peek() != ',' && !f.at_line_end()) ++f.pos;
+  const double value = val(std::string_view(f.data).substr(start, f.pos - start));
+  f.skip_separator();
+  return value;
+}
+
+std::string Dos::input_string(int number) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::input) raise(err::bad_file_mode);
+  ready_drive(f.drive);
+  f.skip_blanks();
+  if (f.at_end()) raise(err::input_past_end);
+  std::string item;
+  if (f.peek() == '"') {
+    ++f.pos;
+    const std::size_t start = f.pos;
+    while (!f.at_end() && f.peek() != '"') ++f.pos;
+    item = f.data.substr(start, f.pos - start);
+    if (!f.at_end()) ++f.pos;  // the closing quote
+  } else {
+    const std::size_t start = f.pos;
+    while (!f.at_end() && f.peek() != ',' && !f.at_line_end()) ++f.pos;
+    item = f.data.substr(start, f.pos - start);
+  }
+  f.skip_separator();
+  return item;
+}
+
+bool Dos::eof(int number) {
+  OpenFile& f = file(number);
+  ready_drive(f.drive);
+  switch (f.mode) {
+    case FileMode::input:
+      return f.at_end();
+    case FileMode::random:
+      return f.short_get;
+    default:
+      raise(err::bad_file_mode);
+  }
+}
+
+// ---- record files ----
+
+std::vector<uint8_t> Dos::get(int number, int32_t record) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::random) raise(err::bad_file_mode);
+  if (record < 1) raise(err::bad_record_number);
+  ready_drive(f.drive);
+  std::vector<uint8_t> out(std::size_t(f.record_length), 0);
+  const int64_t offset = int64_t(record - 1) * f.record_length;
+  const std::size_t got = read_at(f.fd, offset, out.data(), out.size());
+  f.short_get = got < out.size();
+  return out;
+}
+
+void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::random) raise(err::bad_file_mode);
+  if (record < 1) raise(err::bad_record_number);
+  Drive& d = ready_drive(f.drive);
+  // The record buffer is always one record: short data padded with zeros,
+  // longer data cut.
+  std::vector<uint8_t> rec(std::size_t(f.record_length), 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), rec.size()), rec.begin());
+  const int64_t offset = int64_t(record - 1) * f.record_length;
+  const int64_t end = offset + f.record_length;
+  const int64_t growth = std::max<int64_t>(0, end - f.size);
+  check_write(d, growth);
+  if (end > max_file_bytes) raise(err::disk_full);
+  // A gap before the record reads as zeros; a failed write is cut back to
+  // the old length, so the file still ends at its last whole record.
+  write_at(f.fd, offset, rec, f.size);
+  f.size = std::max(f.size, end);
+  use_space(d, growth);
+}
+
+// ---- whole-file services ----
+
+void Dos::remove(std::string_view pattern) {
+  const auto p = dosname::split(pattern, current_, true);
+  Drive& d = ready_drive(p.drive);
+  std::vector<std::pair<std::string, std::string>> hits;
+  for (const auto& [name, host] : dosname::visible_files(d.folder))
+    if (dosname::matches(p, name)) hits.emplace_back(name, host);
+  if (hits.empty()) raise(err::file_not_found);
+  if (d.faults.write_protected) raise(err::permission_denied);
+  for (const auto& [name, host] : hits)
+    if (is_open_file(p.drive, name, false)) raise(err::file_already_open);
+  for (const auto& [name, host] : hits)
+    if (::unlink((d.folder / host).c_str()) != 0 && errno != ENOENT) raise_host(errno);
+}
+
+void Dos::rename(std::string_view from, std::string_view to) {
+  const auto a = dosname::split(from, current_, false);
+  const auto b = dosname::split(to, current_, false);
+  if (a.drive != b.drive) {
+    ready_drive(a.drive);
+    raise(rename_across_drives_error);
+  }
+  Drive& d = ready_drive(a.drive);
+  const auto files = dosname::visible_files(d.folder);
+  const auto src = files.find(a.joined());
+  if (src == files.end()) raise(err::file_not_found);
+  if (files.count(b.joined()) != 0) raise(err::file_already_exists);
+  if (d.faults.write_protected) raise(err::permission_denied);
+  if (is_open_file(a.drive, a.joined(), false)) raise(err::file_already_open);
+  const fs::path old_path = d.folder / src->second;
+  const fs::path new_path = d.folder / b.joined();
+  // Never replace: a host file of the new name that is not visible (a
+  // sub-folder, say) stops the rename too.
+  if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno == EEXIST) raise(err::file_already_exists);
+  if (errno != EINVAL && errno != ENOSYS) raise_host(errno);
+  // A file system without the no-replace rename: a hard link refuses an
+  // existing name in the same way.
+  if (::link(old_path.c_str(), new_path.c_str()) != 0) {
+    if (errno == EEXIST) raise(err::file_already_exists);
+    raise_host(errno);
+  }
+  ::unlink(old_path.c_str());
+}
+
+std::vector<FoundFile> Dos::find(std::string_view pattern) const {
+  const auto p = dosname::split(pattern, current_, true);
+  const Drive& d = ready_drive(p.drive);
+  std::vector<FoundFile> out;
+  for (const auto& [name, host] : dosname::visible_files(d.folder))
+    if (dosname::matches(p, name)) out.push_back(found_file(name, d.folder / host));
+  return out;  // the map keeps them in name order
+}
+
+FreeSpace Dos::free_space(char letter) const {
+  const Drive& d = ready_drive(letter);
+  if (d.free_override) return *d.free_override;
+  struct statvfs st {};
+  if (::statvfs(d.folder.c_str(), &st) != 0) raise_host(errno);
+  const uint64_t total = uint64_t(st.f_blocks) * st.f_frsize;
+  uint64_t free = uint64_t(st.f_bavail) * st.f_frsize;
+  if (d.faults.full_after)
+    free = std::min<uint64_t>(free, uint64_t(std::max<int64_t>(0, *d.faults.full_after)));
+  // The cluster size grows with the disk as FORMAT chose it, up to 32 KiB.
+  FreeSpace s;
+  s.bytes_per_sector = bytes_per_sector;
+  s.sectors_per_cluster = 1;
+  while (s.sectors_per_cluster < max_sectors_per_cluster &&
+         total / uint64_t(s.sectors_per_cluster * bytes_per_sector) > uint64_t(max_clusters))
+    s.sectors_per_cluster *= 2;
+  s.total_clusters = clusters_of(total, s.sectors_per_cluster);
+  s.free_clusters = std::min(clusters_of(free, s.sectors_per_cluster), s.total_clusters);
+  return s;
+}
+
+std::vector<uint8_t> Dos::read_all(std::string_view name) const {
+  const DosName n = parse_name(name);
+  const auto found = existing(ready_drive(n.drive), n.name);
+  if (!found) raise(err::file_not_found);
+  const int fd = open_host(*found, O_RDONLY);
+  FdCloser closer(fd);
+  return read_whole(fd);
+}
+
+void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
+  const DosName n = parse_name(name);
+  Drive& d = ready_drive(n.drive);
+  if (is_open_file(n.drive, n.name, false)) raise(err::file_already_open);
+  const auto found = existing(d, n.name);
+  int64_t old_size = 0;
+  if (found) {
+    std::error_code ec;
+    old_size = int64_t(fs::file_size(*found, ec));
+    if (ec) old_size = 0;
+  } else {
+    check_create(d);
+  }
+  const int64_t growth = std::max<int64_t>(0, int64_t(bytes.size()) - old_size);
+  check_write(d, growth);
+  if (int64_t(bytes.size()) > max_file_bytes) raise(err::disk_full);
+  // Written beside the file under a name no DOS name can reach, then moved
+  // over it, so a failed write leaves the old contents.
+  const fs::path target = found ? *found : d.folder / n.name;
+  const fs::path temp = d.folder / (n.name + ".~new");
+  {
+    const int fd = open_host(temp, O_WRONLY | O_CREAT | O_TRUNC);
+    FdCloser closer(fd);
+    try {
+      write_at(fd, 0, bytes, 0);
+    } catch (const RuntimeError&) {
+      ::unlink(temp.c_str());
+      throw;
+    }
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    raise_host(e);
+  }
+  use_space(d, growth);
+}
+
+}  // namespace plat

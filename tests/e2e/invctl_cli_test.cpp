@@ -1,0 +1,275 @@
+// The invctl command as a user runs it: the real binary on a machine folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "app/command_line.h"
+#include "app/install.h"
+#include "app/program_table.h"
+#include "app/session.h"
+#include "platform/machine_folder.h"
+#include "platform/program.h"
+#include "platform/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Invctl : public ::testing::Test {
+ protected:
+  Invctl() {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() /
+           ("invctl-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir_);
+  }
+  ~Invctl() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path path(const std::string& name) const { return dir_ / name; }
+
+  // Runs invctl with the arguments (each quoted for the shell), stdin from /dev/null.
+  Result invctl(const std::vector<std::string>& args, const std::string& env = {}) const {
+    std::string cmd = env.empty() ? "" : env + " ";
+    cmd += quoted(INVCTL_BINARY);
+    for (const auto& a : args) cmd += " " + quoted(a);
+    cmd += " </dev/null >" + quoted(path("stdout").string()) + " 2>" + quoted(path("stderr").string());
+    const int raw = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_text(path("stdout"));
+    r.err = read_text(path("stderr"));
+    return r;
+  }
+  // A machine folder installed as invctl installs one.
+  fs::path installed_machine() const {
+    const fs::path m = path("machine");
+    std::string error;
+    const plat::ProgramTable programs = app::make_program_table();
+    EXPECT_TRUE(app::install_machine(m, programs, error)) << error;
+    return m;
+  }
+  fs::path keys(const std::string& script) const {
+    write_text(path("keys.txt"), script);
+    return path("keys.txt");
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Invctl, NoStartUpProgramGivesBootError02AndStatus0) {
+  const fs::path m = installed_machine();
+  fs::remove(m / "C" / "C00INIT.EXE");
+  const Result r = invctl({"--machine", m.string(), "--keys", keys("").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 25u) << r.out;
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], "ZEB BOOT ERROR 02");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Invctl, AStartUpFileNamingNoBuiltInProgramGivesBootError0B) {
+  const fs::path m = installed_machine();
+  write_text(m / "C" / "C00INIT.EXE", "INVCTL PROGRAM NOTHERE\r\n");
+  Result r = invctl({"--machine", m.string(), "--keys", keys("").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).at(1), "ZEB BOOT ERROR 0B");
+  write_text(m / "C" / "C00INIT.EXE", "MZ\x90\x00 not ours");
+  r = invctl({"--machine", m.string(), "--keys", keys("").string()});
+  EXPECT_EQ(lines(r.out).at(1), "ZEB BOOT ERROR 0B");
+}
+
+TEST_F(Invctl, ANewMachineFolderIsInstalledWithItsProgramFiles) {
+  const fs::path m = path("fresh") / "machine";
+  const Result r = invctl({"--machine", m.string(), "--keys", keys("").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(m / plat::settings_file_name));
+  EXPECT_TRUE(fs::is_directory(m / "C"));
+  const plat::ProgramTable programs = app::make_program_table();
+  for (const auto& name : programs.names())
+    EXPECT_EQ(read_text(m / "C" / (name + ".EXE")), plat::ProgramTable::file_contents(name)) << name;
+  // A second run uses the folder as it is: a removed program stays removed.
+  if (!programs.names().empty()) {
+    const std::string first = programs.names().front() + ".EXE";
+    fs::remove(m / "C" / first);
+    EXPECT_EQ(invctl({"--machine", m.string(), "--keys", keys("").string()}).status, 0);
+    EXPECT_FALSE(fs::exists(m / "C" / first));
+  }
+}
+
+TEST_F(Invctl, TheMachineFolderDefaultsToInvctlMachine) {
+  const fs::path m = path("from-env");
+  const Result r = invctl({"--keys", keys("").string()}, "INVCTL_MACHINE=" + quoted(m.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(m / plat::settings_file_name));
+}
+
+// A start-up program that asks for two keys and shows each.
+class AskTwice : public plat::Program {
+ public:
+  void run(plat::Runtime& rt) override {
+    rt.print("first?");
+    rt.print(rt.wait_key());
+    rt.print(" second?");
+    rt.print(rt.wait_key());
+  }
+};
+
+TEST_F(Invctl, HeadlessRunKeepsEveryScreenAtAKeyWaitAndPrintsTheLastOne) {
+  plat::ProgramTable programs;
+  programs.add("C00INIT", [] { return std::make_unique<AskTwice>(); });
+  std::string error;
+  ASSERT_TRUE(app::install_machine(path("stub"), programs, error)) << error;
+  plat::MachineSettings settings;
+  ASSERT_TRUE(app::prepare_machine_folder(path("stub"), programs, settings, error)) << error;
+
+  // The script ends while the program waits: the screen as it stands.
+  std::ostringstream screens, out;
+  EXPECT_EQ(app::run_headless(settings, programs, "x", &screens, out), 0);
+  EXPECT_EQ(lines(out.str()).size(), 25u);
+  EXPECT_EQ(lines(out.str()).at(0), "first?x second?");
+  EXPECT_EQ(screens.str(), "--- screen 1\nfirst?" + std::string(24, '\n') + "\n--- screen 2\nfirst?x second?" +
+                               std::string(24, '\n') + "\n");
+
+  // The whole script typed: the session ends and its last screen is printed.
+  std::ostringstream out2;
+  EXPECT_EQ(app::run_headless(settings, programs, "xy", nullptr, out2), 0);
+  EXPECT_EQ(lines(out2.str()).at(0), "first?x second?y");
+}
+
+TEST_F(Invctl, ScreensOptionCreatesItsFileEvenWhenNoKeyIsAwaited) {
+  const fs::path m = installed_machine();
+  fs::remove(m / "C" / "C00INIT.EXE");
+  const Result r = invctl({"--machine", m.string(), "--keys", keys("").string(), "--screens",
+                           path("screens.txt").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(path("screens.txt")));
+  EXPECT_EQ(read_text(path("screens.txt")), "");
+}
+
+TEST_F(Invctl, BadCommandLinesEndWithStatus2AndOneLine) {
+  const fs::path m = installed_machine();
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--machine"}, "--machine needs a value"},
+      {{"--machine", m.string(), "stray"}, "unexpected argument stray"},
+      {{"--machine", m.string(), "--keys", path("missing.keys").string()}, "cannot read key script"},
+      {{"--machine", m.string(), "--keys", dir_.string()}, "cannot read key script"},
+      {{"--machine", m.string(), "--screens", path("s.txt").string()}, "--screens works only with --keys"},
+      {{"--machine", m.string(), "--machine", m.string()}, "--machine given twice"},
+  };
+  for (const Case& c : cases) {
+    const Result r = invctl(c.args);
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(Invctl, AnUnusableMachineFolderEndsWithStatus2) {
+  write_text(path("a-file"), "x");
+  fs::create_directories(path("not-a-machine"));
+  write_text(path("not-a-machine") / "notes.txt", "mine");
+  fs::create_directories(path("broken"));
+  write_text(path("broken") / plat::settings_file_name, "drive C fixed \"nowhere\"\nstart C\n");
+  for (const char* folder : {"a-file", "not-a-machine", "broken"}) {
+    const Result r = invctl({"--machine", path(folder).string(), "--keys", keys("").string()});
+    EXPECT_EQ(r.status, 2) << folder;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("machine folder"), std::string::npos) << r.err;
+  }
+  // Nothing was installed into the folder that held other files.
+  EXPECT_FALSE(fs::exists(path("not-a-machine") / plat::settings_file_name));
+}
+
+TEST_F(Invctl, WithoutATerminalTheSessionIsRefusedWithStatus2) {
+  const fs::path m = installed_machine();
+  const Result r = invctl({"--machine", m.string()}, "LANG=C.UTF-8");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+}
+
+TEST_F(Invctl, HelpSaysHowToRunIt) {
+  const Result r = invctl({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* s : {"--machine DIR", "--keys FILE", "--screens FILE", "INVCTL_MACHINE", "--- screen N", "25"})
+    EXPECT_NE(r.out.find(s), std::string::npos) << s;
+}
+
+TEST(InvctlCommandLine, DefaultMachineFolder) {
+  const auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* name) -> const char* {
+      auto it = vars.find(name);
+      return it == vars.end() ? nullptr : it->second.c_str();
+    };
+  };
+  EXPECT_EQ(app::default_machine_folder(env({{"INVCTL_MACHINE", "/m"}, {"HOME", "/h"}})), fs::path("/m"));
+  EXPECT_EQ(app::default_machine_folder(env({{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}})),
+            fs::path("/x/invctl/machine"));
+  EXPECT_EQ(app::default_machine_folder(env({{"HOME", "/h"}})), fs::path("/h/.local/share/invctl/machine"));
+  EXPECT_EQ(app::default_machine_folder(env({{"INVCTL_MACHINE", ""}, {"HOME", "/h"}})),
+            fs::path("/h/.local/share/invctl/machine"));
+  EXPECT_EQ(app::default_machine_folder(env({})), fs::path());
+}
+
+TEST(InvctlCommandLine, OptionsTakeTheirValueAfterABlankOrAnEqualsSign) {
+  const std::vector<std::string> args = {"--machine=/m", "--keys", "k.txt", "--screens=s.txt"};
+  const auto parsed = app::parse_command_line(args);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.machine, fs::path("/m"));
+  EXPECT_EQ(parsed.options.keys, fs::path("k.txt"));
+  EXPECT_EQ(parsed.options.screens, fs::path("s.txt"));
+  EXPECT_FALSE(parsed.options.help);
+  const std::vector<std::string> empty_value = {"--keys="};
+  EXPECT_NE(app::parse_command_line(empty_value).error, "");
+}
+
+}  // namespace

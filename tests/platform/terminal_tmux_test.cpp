@@ -1,0 +1,164 @@
+// The terminal backend in a real terminal: the demo program runs in a tmux
+// pane, tmux types keys into it and hands back what the pane shows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string run_shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The numbers of every SGR sequence (ESC [ ... m) in `text`.
+std::set<int> sgr_numbers(const std::string& text) {
+  std::set<int> numbers;
+  for (size_t i = text.find("\x1b["); i != std::string::npos; i = text.find("\x1b[", i + 1)) {
+    size_t end = text.find_first_not_of("0123456789;", i + 2);
+    if (end == std::string::npos || text[end] != 'm') continue;
+    std::istringstream params(text.substr(i + 2, end - i - 2));
+    for (std::string p; std::getline(params, p, ';');) {
+      if (!p.empty()) numbers.insert(std::stoi(p));
+    }
+  }
+  return numbers;
+}
+
+class TmuxTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef TERMINAL_DEMO
+    GTEST_SKIP() << "terminal_demo is not built";
+#else
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    demo_ = TERMINAL_DEMO;
+#endif
+  }
+
+  void TearDown() override {
+    if (started_) tmux("kill-server");
+  }
+
+  std::string tmux(const std::string& args) {
+    return run_shell("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + args);
+  }
+
+  // Starts the demo in a pane of the given size. The pane stays after the
+  // demo ends, showing its exit status, so a failure can be read back.
+  void start(int width, int height, const std::string& locale = "C.UTF-8") {
+    const std::string command =
+        "env TERM=tmux-256color LC_ALL=" + locale + " " + demo_ + "; echo exit=$?; sleep 60";
+    const std::string out =
+        tmux("-f /dev/null start-server \\; set -g status off \\; new-session -d -x " +
+             std::to_string(width) + " -y " + std::to_string(height) + " '" + command + "'");
+    started_ = true;
+    ASSERT_EQ(out, "") << "tmux could not start the demo";
+  }
+
+  std::string screen() { return tmux("capture-pane -p"); }
+  std::string coloured_screen() { return tmux("capture-pane -p -e"); }
+
+  // Polls the pane until `ready` holds or ten seconds have passed.
+  bool wait_for(const std::function<bool(const std::string&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ready(screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  bool wait_for_text(const std::string& text) {
+    return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+
+  std::string socket_ = "invctl-test-" + std::to_string(::getpid());
+  std::string demo_;
+  bool started_ = false;
+};
+
+TEST_F(TmuxTerminal, DrawsCodePage437InColourAndDecodesKeys) {
+  start(80, 25);
+  ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
+
+  const std::vector<std::string> rows = lines_of(screen());
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "╔══╗ ║ ╚══╝ ╠╬╣ ░▒▓█");
+  EXPECT_EQ(rows[1], "☺☻♥←⌂ éß■           press keys, q ends");
+
+  // Yellow on blue (1Eh): bright yellow foreground, blue background, set
+  // before the box and reset after it.
+  const std::vector<std::string> coloured = lines_of(coloured_screen());
+  ASSERT_GE(coloured.size(), 1u);
+  const std::string& top = coloured[0];
+  const size_t box = top.find("╔");
+  ASSERT_NE(box, std::string::npos) << top;
+  const std::set<int> before = sgr_numbers(top.substr(0, box));
+  EXPECT_TRUE(before.count(44)) << top;
+  EXPECT_TRUE(before.count(93) || (before.count(33) && before.count(1))) << top;
+  EXPECT_TRUE(sgr_numbers(top.substr(box)).count(40)) << "background back to black after the box";
+
+  tmux("send-keys F1 F10 Home PgDn Up DC a Z C-c Enter BSpace Tab");
+  tmux("send-keys -l é");
+  const std::vector<std::string> expected = {
+      "key ch=0 scan=59", "key ch=0 scan=68", "key ch=0 scan=71",  "key ch=0 scan=81", "key ch=0 scan=72",
+      "key ch=0 scan=83", "key ch=97 scan=0", "key ch=90 scan=0",  "key ch=3 scan=0",  "key ch=13 scan=0",
+      "key ch=8 scan=0",  "key ch=9 scan=0",  "key ch=130 scan=0",
+  };
+  ASSERT_TRUE(wait_for_text("key ch=130")) << screen();
+  // Esc alone: the short escape delay lets it through as a key of its own.
+  tmux("send-keys Escape");
+  ASSERT_TRUE(wait_for_text("key ch=27")) << screen();
+
+  const std::vector<std::string> echoed = lines_of(screen());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_LT(i + 2, echoed.size());
+    EXPECT_EQ(echoed[i + 2], expected[i]) << "key " << i;
+  }
+  EXPECT_EQ(echoed[expected.size() + 2], "key ch=27 scan=0");
+
+  // 'q' ends the demo and the terminal is handed back in one piece.
+  tmux("send-keys q");
+  ASSERT_TRUE(wait_for_text("exit=0")) << screen();
+  EXPECT_EQ(screen().find("╔"), std::string::npos) << "the demo's screen is gone after it ends";
+}
+
+TEST_F(TmuxTerminal, RefusesATerminalSmallerThan80x25) {
+  start(80, 24);
+  ASSERT_TRUE(wait_for_text("exit=")) << screen();
+  EXPECT_NE(screen().find("The terminal must be at least 80x25 (it is 80x24)"), std::string::npos)
+      << screen();
+  EXPECT_NE(screen().find("exit=1"), std::string::npos);
+}
+
+TEST_F(TmuxTerminal, RefusesALocaleThatIsNotUtf8) {
+  start(80, 25, "C");
+  ASSERT_TRUE(wait_for_text("exit=")) << screen();
+  EXPECT_NE(screen().find("invctl needs a UTF-8 locale (for example LANG=C.UTF-8)"), std::string::npos)
+      << screen();
+}
+
+}  // namespace
