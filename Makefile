@@ -1,8 +1,9 @@
 # Thin wrapper over the CMake presets.
 MACHINE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build run test asan release bench clean
+.PHONY: deps build run test asan release bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +29,18 @@ release: deps
 
 bench: release
 	./build/release/bench/platform_bench
+
+# Every libFuzzer target for FUZZ_SECONDS each, on its own corpus.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@for t in build/fuzz/fuzz/*_fuzz; do \
+	  n=$$(basename $$t); mkdir -p build/fuzz/corpus/$$n; \
+	  echo "fuzzing $$n for $(FUZZ_SECONDS) s"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$n 2>build/fuzz/$$n.log \
+	    || { tail -40 build/fuzz/$$n.log; exit 1; }; \
+	  tail -1 build/fuzz/$$n.log; \
+	done
 
 clean:
 	rm -rf build

@@ -65,7 +65,8 @@ std::filesystem::path default_machine_folder(const EnvLookup& env) {
     return v != nullptr ? std::string(v) : std::string();
   };
   if (const std::string m = set("INVCTL_MACHINE"); !m.empty()) return m;
-  if (const std::string x = set("XDG_DATA_HOME"); !x.empty()) return std::filesystem::path(x) / "invctl" / "machine";
+  if (const std::string x = set("XDG_DATA_HOME"); !x.empty())
+    return std::filesystem::path(x) / "invctl" / "machine";
   if (const std::string h = set("HOME"); !h.empty())
     return std::filesystem::path(h) / ".local" / "share" / "invctl" / "machine";
   return {};

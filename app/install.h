@@ -19,7 +19,8 @@ bool prepare_machine_folder(const std::filesystem::path& folder, const plat::Pro
                             plat::MachineSettings& settings, std::string& error);
 
 // Installs a new machine into `folder` (which must be empty or missing).
-bool install_machine(const std::filesystem::path& folder, const plat::ProgramTable& programs, std::string& error);
+bool install_machine(const std::filesystem::path& folder, const plat::ProgramTable& programs,
+                     std::string& error);
 
 // Writes NAME.EXE for every program of the table onto `drive`, and every
 // shipped file that is not there yet. Raises the platform's errors.

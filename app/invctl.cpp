@@ -42,7 +42,8 @@ int fail(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
-int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out, std::ostream& err) {
+int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
+                std::ostream& err) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.error.empty()) return fail(err, parsed.error + " (invctl --help shows the options)");
   const Options& o = parsed.options;

@@ -11,6 +11,7 @@
 namespace app {
 
 // `args` without the program name; `env` looks environment variables up.
-int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out, std::ostream& err);
+int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace app

@@ -8,5 +8,6 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return app::invctl_main(args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
+  return app::invctl_main(
+      args, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
 }

@@ -81,7 +81,7 @@ int account_class(double number) {
   };
   static constexpr Range ranges[] = {{1499, 1}, {1799, 1}, {1999, 1}, {2599, 2}, {2999, 2}, {3999, 3},
                                      {4999, 4}, {5999, 5}, {7999, 5}, {8499, 4}, {9998, 5}};
-  if (number < 999) return 0;
+  if (number <= 999) return 0;
   for (const Range& r : ranges)
     if (r.upper >= number) return r.account_class;
   return 0;

@@ -31,13 +31,12 @@ void with_file_closed_after(plat::Runtime& rt, int file_number, const std::sourc
 
 std::vector<uint8_t> encode_memory_image(std::span<const uint8_t> data) {
   const auto length = uint16_t(std::min<size_t>(data.size(), largest_image));
-  std::vector<uint8_t> out{image_mark,
-                           uint8_t(image_signature & 0xFF),
-                           uint8_t(image_signature >> 8),
-                           0,
-                           0,
-                           uint8_t(length & 0xFF),
-                           uint8_t(length >> 8)};
+  std::vector<uint8_t> out(image_header::size, 0);
+  out[image_header::mark] = image_mark;
+  out[image_header::signature] = uint8_t(image_signature & 0xFF);
+  out[image_header::signature + 1] = uint8_t(image_signature >> 8);
+  out[image_header::data_length] = uint8_t(length & 0xFF);
+  out[image_header::data_length + 1] = uint8_t(length >> 8);
   out.insert(out.end(), data.begin(), data.begin() + length);
   return out;
 }
@@ -76,8 +75,7 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
     const int32_t skip = mode == ImageLoad::skip_entry_0 ? std::min(entry_0_size, length) : 0;
     const int32_t taken = length - skip;
     if (taken > capacity) rt.error(image_error_too_long, loc);
-    if (rt.lof(file_number, loc) < int64_t(image_header::size) + length)
-      rt.error(image_error_cut_short, loc);
+    if (rt.lof(file_number, loc) < int64_t(image_header::size) + length) rt.error(image_error_cut_short, loc);
 
     // Data byte k (from 0) lies at file position 7 + k; the next record is
     // read whenever the position passes the end of the current one.
@@ -95,8 +93,8 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
   return data;
 }
 
-int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
-                          std::span<uint8_t> table, ImageLoad mode, std::source_location loc) {
+int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name, std::span<uint8_t> table,
+                          ImageLoad mode, std::source_location loc) {
   const auto capacity = int32_t(std::min<size_t>(table.size(), size_t(INT32_MAX)));
   const std::vector<uint8_t> data = read_memory_image(rt, file_number, name, capacity, mode, loc);
   std::copy(data.begin(), data.end(), table.begin());

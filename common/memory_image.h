@@ -76,8 +76,8 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
 // Loads an image into a program table or into emulated memory and returns
 // the number of bytes copied, so that a join can place the next piece right
 // behind. On any error nothing of the target is changed.
-int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
-                          std::span<uint8_t> table, ImageLoad mode = ImageLoad::whole,
+int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name, std::span<uint8_t> table,
+                          ImageLoad mode = ImageLoad::whole,
                           std::source_location loc = std::source_location::current());
 int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
                           const MemoryTarget& target, ImageLoad mode = ImageLoad::whole,

@@ -195,10 +195,16 @@ void Launcher::identify_maker() {
       type = 4;
       shape = 0x0A0B;
       break;
-    case 4: type = 5; break;  // Columbia
-    case 5: type = 6; break;  // TVS
-    case 6: type = 7; break;  // Matsushita
-    case 7:  // ITT
+    case 4:
+      type = 5;
+      break;  // Columbia
+    case 5:
+      type = 6;
+      break;  // TVS
+    case 6:
+      type = 7;
+      break;  // Matsushita
+    case 7:   // ITT
       type = 8;
       shape = mono_start ? shape_mono : shape_colour;
       break;
@@ -348,7 +354,8 @@ void Launcher::fail(int dos_error) {
   boot_error_ = dos_error;
   unhook_console_output();
   const int low = dos_error & 0xFF;
-  write_through_dos(std::string("\r\nZEB BOOT ERROR ") + hex_digits[low >> 4] + hex_digits[low & 15] + "\r\n");
+  write_through_dos(std::string("\r\nZEB BOOT ERROR ") + hex_digits[low >> 4] + hex_digits[low & 15] +
+                    "\r\n");
   end_session();
 }
 

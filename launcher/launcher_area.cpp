@@ -10,7 +10,16 @@ namespace {
 
 // (item number, screen row) of the printer configuration screen's items.
 constexpr std::array<std::pair<uint8_t, uint8_t>, area::printer_item_count> printer_layout = {{
-    {1, 4}, {4, 6}, {5, 8}, {7, 10}, {9, 13}, {6, 14}, {3, 15}, {8, 16}, {2, 17}, {10, 18},
+    {1, 4},
+    {4, 6},
+    {5, 8},
+    {7, 10},
+    {9, 13},
+    {6, 14},
+    {3, 15},
+    {8, 16},
+    {2, 17},
+    {10, 18},
 }};
 
 }  // namespace
@@ -40,7 +49,8 @@ void LauncherArea::write_initial_values(uint16_t service_table_offset_value) {
   v_.set_byte(area::screen_rows, 25);
   v_.set_byte(area::fkey_lead_code, 0);
   v_.set_byte(area::fkey_base_code, 58);
-  v_.set_counted_text(area::enter_key_name_length, area::enter_key_name, area::enter_key_name_width, " RETURN ");
+  v_.set_counted_text(area::enter_key_name_length, area::enter_key_name, area::enter_key_name_width,
+                      " RETURN ");
   v_.set_byte(area::initial_session_ready, 0);
   v_.set_byte(area::initial_colour_range, 2);
   v_.set_counted_text(area::fkey_prefix_length, area::fkey_prefix, area::fkey_prefix_width, " F");

@@ -121,7 +121,9 @@ class LauncherArea {
   void set_file_name(std::string_view name) const {
     v_.set_zero_terminated(area::file_name, area::file_name_width, name);
   }
-  std::string command_tail() const { return v_.zero_terminated(area::command_tail, area::command_tail_width); }
+  std::string command_tail() const {
+    return v_.zero_terminated(area::command_tail, area::command_tail_width);
+  }
   void set_command_tail(std::string_view tail) const {
     v_.set_zero_terminated(area::command_tail, area::command_tail_width, tail);
   }

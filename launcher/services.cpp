@@ -54,7 +54,8 @@ void Services::install() {
 
 void Services::remove() {
   if (!installed_) return;
-  for (int k = first_service; k <= last_service; ++k) machine_.unregister_far(area_.segment(), area_.service_address(k));
+  for (int k = first_service; k <= last_service; ++k)
+    machine_.unregister_far(area_.segment(), area_.service_address(k));
   installed_ = false;
 }
 
@@ -64,21 +65,50 @@ void Services::dispatch(int k, Args args) {
   for (int i = 0; i < argument_count(k); ++i)
     if (args[size_t(i)] == nullptr) plat::raise(plat::err::illegal_function_call);
   switch (k) {
-    case service::patch_runtime: patch_runtime(); break;
-    case service::clear_lines: clear_lines(*args[0]); break;
-    case service::set_colour: set_colour(*args[0], *args[1]); break;
-    case service::set_cursor: set_cursor(*args[0], *args[1]); break;
-    case service::set_cursor_column: set_cursor_column(*args[1]); break;
-    case service::cursor_off: cursor_off(); break;
-    case service::cursor_on: cursor_on(); break;
-    case service::set_video_mode: set_video_mode(*args[0]); break;
-    case service::scroll_work_area: scroll_work_area(); break;
-    case service::clear_screen: clear_screen(); break;
-    case service::serial_init: *args[1] = serial_init(*args[0]); break;
-    case service::serial_send: *args[1] = serial_send(*args[0]); break;
-    case service::unhook_keyboard: unhook_keyboard(); break;
-    case service::rehook_keyboard: rehook_keyboard(); break;
-    default: plat::raise(plat::err::illegal_function_call);
+    case service::patch_runtime:
+      patch_runtime();
+      break;
+    case service::clear_lines:
+      clear_lines(*args[0]);
+      break;
+    case service::set_colour:
+      set_colour(*args[0], *args[1]);
+      break;
+    case service::set_cursor:
+      set_cursor(*args[0], *args[1]);
+      break;
+    case service::set_cursor_column:
+      set_cursor_column(*args[1]);
+      break;
+    case service::cursor_off:
+      cursor_off();
+      break;
+    case service::cursor_on:
+      cursor_on();
+      break;
+    case service::set_video_mode:
+      set_video_mode(*args[0]);
+      break;
+    case service::scroll_work_area:
+      scroll_work_area();
+      break;
+    case service::clear_screen:
+      clear_screen();
+      break;
+    case service::serial_init:
+      *args[1] = serial_init(*args[0]);
+      break;
+    case service::serial_send:
+      *args[1] = serial_send(*args[0]);
+      break;
+    case service::unhook_keyboard:
+      unhook_keyboard();
+      break;
+    case service::rehook_keyboard:
+      rehook_keyboard();
+      break;
+    default:
+      plat::raise(plat::err::illegal_function_call);
   }
 }
 
@@ -140,7 +170,8 @@ void Services::scroll_work_area() {
 
 void Services::clear_screen() {
   plat::Video& v = machine_.video();
-  const uint8_t attr = area_.start_video_mode() == 7 ? area_.clear_attribute_mono() : area_.clear_attribute_colour();
+  const uint8_t attr =
+      area_.start_video_mode() == 7 ? area_.clear_attribute_mono() : area_.clear_attribute_colour();
   v.scroll_up(0, 0, last_row(), v.columns() - 1, 0, attr);
 }
 

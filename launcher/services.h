@@ -35,7 +35,7 @@ inline constexpr int rehook_keyboard = 12;
 // work with. The handler starts with a 2-byte jump over them, and keeps the
 // vector it replaced at +13 (offset) and +15 (segment).
 inline constexpr std::array<uint8_t, 11> keyboard_handler_signature = {'Z', 'E', 'B', ' ', 'K', 'B',
-                                                                        'D', ' ', '1', '.', '0'};
+                                                                       'D', ' ', '1', '.', '0'};
 inline constexpr int keyboard_signature_at = 2;
 inline constexpr int keyboard_chained_offset_at = 13;
 inline constexpr int keyboard_chained_segment_at = 15;

@@ -15,7 +15,7 @@ namespace launcher {
 namespace session_field {
 inline constexpr int company_code = 1;  // 6
 inline constexpr int company_code_width = 6;
-inline constexpr int as_of_date = 7;  // 8
+inline constexpr int as_of_date = 7;   // 8
 inline constexpr int today_date = 15;  // 8
 inline constexpr int date_width = 8;
 inline constexpr int system_title_length = 23;
@@ -59,7 +59,7 @@ inline constexpr int system_title = 177;  // 70
 inline constexpr int system_title_width = 70;
 inline constexpr int entered_password = 247;  // 6
 inline constexpr int entered_password_width = 6;
-inline constexpr int index_capacity = 261;  // word
+inline constexpr int index_capacity = 261;     // word
 inline constexpr int low_balance_count = 264;  // word
 inline constexpr int sort_phase_cell = 266;
 inline constexpr int size = 300;
@@ -89,14 +89,20 @@ class SessionBlock {
   void set_word(int n, uint16_t value) const { v_.set_word(n, value); }
 
   // Fixed-width texts, padded with blanks when written shorter.
-  std::string company_code() const { return v_.text(session_field::company_code, session_field::company_code_width); }
+  std::string company_code() const {
+    return v_.text(session_field::company_code, session_field::company_code_width);
+  }
   void set_company_code(std::string_view code) const {
     v_.set_text(session_field::company_code, session_field::company_code_width, code);
   }
   std::string as_of_date() const { return v_.text(session_field::as_of_date, session_field::date_width); }
-  void set_as_of_date(std::string_view d) const { v_.set_text(session_field::as_of_date, session_field::date_width, d); }
+  void set_as_of_date(std::string_view d) const {
+    v_.set_text(session_field::as_of_date, session_field::date_width, d);
+  }
   std::string today_date() const { return v_.text(session_field::today_date, session_field::date_width); }
-  void set_today_date(std::string_view d) const { v_.set_text(session_field::today_date, session_field::date_width, d); }
+  void set_today_date(std::string_view d) const {
+    v_.set_text(session_field::today_date, session_field::date_width, d);
+  }
   std::string entered_password() const {
     return v_.text(session_field::entered_password, session_field::entered_password_width);
   }
@@ -179,7 +185,9 @@ class SessionBlock {
   uint8_t video_mode_copy() const { return v_.byte(session_field::video_mode_copy); }
   void set_video_mode_copy(uint8_t m) const { v_.set_byte(session_field::video_mode_copy, m); }
   uint8_t program_drive_type_copy() const { return v_.byte(session_field::program_drive_type_copy); }
-  void set_program_drive_type_copy(uint8_t t) const { v_.set_byte(session_field::program_drive_type_copy, t); }
+  void set_program_drive_type_copy(uint8_t t) const {
+    v_.set_byte(session_field::program_drive_type_copy, t);
+  }
   char program_drive_letter_copy() const { return char(v_.byte(session_field::program_drive_letter_copy)); }
   void set_program_drive_letter_copy(char c) const {
     v_.set_byte(session_field::program_drive_letter_copy, uint8_t(c));

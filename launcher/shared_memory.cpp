@@ -64,7 +64,8 @@ void SharedMemory::move(uint32_t from, uint32_t to, uint32_t length) const {
 }
 
 bool SharedMemory::resize(uint32_t wanted) {
-  const uint32_t new_end = rounded_memory_end(area_.memory_start(), std::max<uint32_t>(wanted, system_block_size));
+  const uint32_t new_end =
+      rounded_memory_end(area_.memory_start(), std::max<uint32_t>(wanted, system_block_size));
   const uint32_t end = area_.memory_end();
   if (new_end == end) return true;
   if (new_end > end) {
@@ -72,8 +73,7 @@ bool SharedMemory::resize(uint32_t wanted) {
     const uint32_t growth = new_end - end;
     const uint32_t low = lowest_block_address();
     move(low, low + growth, end + 1 - low);
-    for (int k = 1; k <= block_count(); ++k)
-      set_block_address(k, uint16_t(block_address(k) + growth));
+    for (int k = 1; k <= block_count(); ++k) set_block_address(k, uint16_t(block_address(k) + growth));
     set_end(new_end);
     return true;
   }
@@ -93,7 +93,8 @@ bool SharedMemory::create(uint32_t wanted) {
   const uint32_t end = rounded_memory_end(area_.memory_start(), wanted);
   if (end > 0xFFFF || !set_memory_block_end(end)) return false;
   set_end(end);
-  for (uint32_t a = area_.memory_start(); a <= end; ++a) area_.memory().set_byte(area_.segment(), uint16_t(a), 0);
+  for (uint32_t a = area_.memory_start(); a <= end; ++a)
+    area_.memory().set_byte(area_.segment(), uint16_t(a), 0);
   const uint16_t block_1 = uint16_t(end - (system_block_size - 1));
   area_.set_block_count(1);
   set_block_address(1, block_1);

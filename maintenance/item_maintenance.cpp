@@ -2,7 +2,6 @@
 #include "maintenance/item_maintenance.h"
 
 #include "common/record_access.h"
-#include "maintenance/sort_chains.h"
 
 namespace maintenance {
 
@@ -16,7 +15,13 @@ namespace {
 ItemMaintenance::ItemMaintenance(plat::Runtime& rt, std::string prefix, const common::IndexBlockRef& block,
                                  common::StatusFile& status, SortBookmarks& marks, int branch_count)
     : rt_(rt), prefix_(std::move(prefix)), index_(rt, block), status_(status), marks_(marks),
-      branch_count_(branch_count) {}
+      branch_count_(branch_count), chains_(rt, marks) {}
+
+void ItemMaintenance::write_item_records(int record, const common::Item& item) {
+  if (record < 1 || record % 2 == 0 || record >= 32767) common::damaged_file();
+  chains_.write_record(record, common::encode_item_a(item.a));
+  rt_.put(common::slot::item, record + 1, common::encode_item_b(item.b, branch_count_));
+}
 
 ItemCells ItemMaintenance::cells() { return checked_item_cells(status_, index_, common::item_file_records(rt_)); }
 
@@ -53,7 +58,7 @@ ItemAddResult ItemMaintenance::add(int number, common::Item item) {
   }
 
   for (common::ChainLinks& l : item.a.links) l = {};
-  common::write_item_at(rt_, record, item, branch_count_);
+  write_item_records(record, item);
 
   int p = c.index_end;
   for (int i = 1; i < c.index_end; ++i) {
@@ -70,10 +75,9 @@ ItemAddResult ItemMaintenance::add(int number, common::Item item) {
   set_partition_cells(c.index_end - 1);
   index_changed_ = true;
 
-  SortChains chains(rt_, marks_);
   ChainChanges changes{};
-  for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains.link(SortOrder(k), record);
-  chains.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
+  for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains_.link(SortOrder(k), record);
+  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
   write_bookmarks();
   return ItemAddResult::added;
 }
@@ -84,9 +88,8 @@ void ItemMaintenance::remove(int number) {
   if (p == 0) broken_invariant();
   const int record = index_.record(p);
 
-  SortChains chains(rt_, marks_);
   ChainChanges changes{};
-  for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains.unlink(SortOrder(k), record);
+  for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains_.unlink(SortOrder(k), record);
 
   index_.remove_at(p, c.index_end);
   index_.set(c.index_end - 1, 0, record);
@@ -96,7 +99,7 @@ void ItemMaintenance::remove(int number) {
   status_.cell(cell::item_index_end) = float(c.index_end);
   index_changed_ = true;
 
-  chains.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::unlink, changes);
+  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::unlink, changes);
   write_bookmarks();
 }
 
@@ -104,25 +107,26 @@ void ItemMaintenance::change(int position, const common::Item& updated) {
   const ItemCells c = cells();
   if (position < 1 || position >= c.index_end) broken_invariant();
   const int record = index_.record(position);
-  const common::Item old = common::read_item_at(rt_, record);
+  common::Item old;
+  old.a = common::decode_item_a(chains_.read_record(record));
+  old.b = common::decode_item_b(rt_.get(common::slot::item, record + 1));
 
   common::Item item = updated;
   item.a.links = old.a.links;
-  common::write_item_at(rt_, record, item, branch_count_);
+  write_item_records(record, item);
 
   ChainChanges changed{};
   for (int k = 0; k < common::sort_order_count; ++k)
     changed[size_t(k)].touched = common::sort_key(old.a, SortOrder(k)) != common::sort_key(item.a, SortOrder(k));
   if (!changed[0].touched && !changed[1].touched && !changed[2].touched) return;
 
-  SortChains chains(rt_, marks_);
   ChainChanges changes{};
   for (int k = 0; k < common::sort_order_count; ++k)
-    if (changed[size_t(k)].touched) changes[size_t(k)] = chains.unlink(SortOrder(k), record);
-  chains.update_bookmarks(bookmark_row_of(c.item_count() - 2), ChainMove::unlink, changes);
+    if (changed[size_t(k)].touched) changes[size_t(k)] = chains_.unlink(SortOrder(k), record);
+  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 2), ChainMove::unlink, changes);
   for (int k = 0; k < common::sort_order_count; ++k)
-    if (changed[size_t(k)].touched) changes[size_t(k)] = chains.link(SortOrder(k), record);
-  chains.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
+    if (changed[size_t(k)].touched) changes[size_t(k)] = chains_.link(SortOrder(k), record);
+  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
   write_bookmarks();
 }
 

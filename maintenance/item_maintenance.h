@@ -1,6 +1,10 @@
 // Adding, deleting and changing inventory items: the item file (slot 3,
 // open), the item index in block 4 with the status cells that keep its
 // bookkeeping, the three sort chains and the ".FKY" bookmarks file.
+//
+// While an ItemMaintenance lives it keeps copies of the A records it has
+// read: every item write of the program goes through it (change() for a
+// rewrite of any field), never around it.
 #pragma once
 
 #include <string>
@@ -11,6 +15,7 @@
 #include "common/status_file.h"
 #include "maintenance/item_index_block.h"
 #include "maintenance/sort_bookmarks.h"
+#include "maintenance/sort_chains.h"
 #include "platform/runtime.h"
 
 namespace maintenance {
@@ -47,6 +52,7 @@ class ItemMaintenance {
   ItemCells cells();
   void set_partition_cells(int items);
   void write_bookmarks();
+  void write_item_records(int record, const common::Item& item);
 
   plat::Runtime& rt_;
   std::string prefix_;
@@ -55,6 +61,7 @@ class ItemMaintenance {
   SortBookmarks& marks_;
   int branch_count_ = 0;
   bool index_changed_ = false;
+  SortChains chains_;
 };
 
 }  // namespace maintenance

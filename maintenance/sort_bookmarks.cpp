@@ -9,16 +9,25 @@ namespace maintenance {
 using common::slot::sequential;
 
 void write_sort_bookmarks(plat::Runtime& rt, std::string_view prefix, const SortBookmarks& marks) {
-  rt.open(sequential, common::company_file(prefix, ".FKY"), plat::FileMode::output);
-  rt.write_single(sequential, float(chain_end_count));
-  for (int16_t e : marks.chain_end) rt.write_single(sequential, float(e));
-  rt.write_single(sequential, float(marks.last_row()));
+  // The whole text goes out in one write: with 250 rows it has 1500 lines.
+  std::string text;
+  auto number = [&](int v) {
+    text += plat::number_text_single(float(v));
+    text += "\r\n";
+  };
+  number(chain_end_count);
+  for (int16_t e : marks.chain_end) number(e);
+  number(marks.last_row());
   for (const BookmarkRow& row : marks.rows) {
     for (const Bookmark& b : row) {
-      rt.write_single(sequential, float(b.record));
-      rt.write_line(sequential, "\"" + b.key + "\"");
+      number(b.record);
+      text += '"';
+      text += b.key;
+      text += "\"\r\n";
     }
   }
+  rt.open(sequential, common::company_file(prefix, ".FKY"), plat::FileMode::output);
+  rt.write_text(sequential, text);
   rt.close(sequential);
 }
 

@@ -11,51 +11,71 @@ namespace off = common::item_a_offset;
 
 namespace {
 
-int16_t word_at(const std::vector<uint8_t>& b, size_t at) {
+using Record = common::ItemRecordBytes;
+
+int16_t word_at(const Record& b, size_t at) {
   return plat::int16_from(std::span<const uint8_t, 2>(b.data() + at, 2));
 }
-void put_word(std::vector<uint8_t>& b, size_t at, int v) {
+void put_word(Record& b, size_t at, int v) {
   auto w = plat::int16_bytes(int16_t(v));
   b[at] = w[0];
   b[at + 1] = w[1];
 }
-int next_of(const std::vector<uint8_t>& b, SortOrder o) { return word_at(b, off::next_link(o)); }
-int prev_of(const std::vector<uint8_t>& b, SortOrder o) { return word_at(b, off::prev_link(o)); }
+int next_of(const Record& b, SortOrder o) { return word_at(b, off::next_link(o)); }
+int prev_of(const Record& b, SortOrder o) { return word_at(b, off::prev_link(o)); }
 
 // Records reached through a walk that is longer than a chain can be.
 constexpr int walk_step = 33;
 
 }  // namespace
 
-SortChains::SortChains(plat::Runtime& rt, SortBookmarks& marks)
-    : rt_(rt), marks_(marks), file_records_(common::item_file_records(rt)) {}
+SortChains::SortChains(plat::Runtime& rt, SortBookmarks& marks) : rt_(rt), marks_(marks) {}
 
-std::vector<uint8_t> SortChains::read(int record) {
+void SortChains::refresh_file_size() { file_records_ = common::item_file_records(rt_); }
+
+const Record& SortChains::read(int record) {
+  if (record + 1 > file_records_) refresh_file_size();
   if (record < 1 || record % 2 == 0 || record + 1 > file_records_) common::damaged_file();
-  return rt_.get(common::slot::item, record);
+  const size_t slot = size_t(record - 1) / 2;
+  if (slot >= kept_.size()) kept_.resize(slot + 1);
+  if (!kept_[slot]) {
+    const std::vector<uint8_t> bytes = rt_.get(common::slot::item, record);
+    Record r{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), r.size()), r.begin());
+    kept_[slot] = r;
+  }
+  return *kept_[slot];
 }
 
-void SortChains::write(int record, const std::vector<uint8_t>& bytes) const {
+Record SortChains::read_record(int record) { return read(record); }
+
+void SortChains::write_record(int record, const Record& bytes) {
+  if (record < 1 || record % 2 == 0) common::damaged_file();
+  const size_t slot = size_t(record - 1) / 2;
+  // The copy is dropped first: if the write fails the file decides.
+  if (slot < kept_.size()) kept_[slot].reset();
   rt_.put(common::slot::item, record, bytes);
+  if (slot >= kept_.size()) kept_.resize(slot + 1);
+  kept_[slot] = bytes;
 }
 
 std::string SortChains::key_of(int record, SortOrder order) { return common::sort_key(read(record), order); }
 
 void SortChains::insert_after(SortOrder o, int p, int n) {
-  std::vector<uint8_t> pb = read(p);
+  Record pb = read(p);
   const int s = next_of(pb, o);
   put_word(pb, off::next_link(o), n);
-  write(p, pb);
-  std::vector<uint8_t> nb = read(n);
+  write_record(p, pb);
+  Record nb = read(n);
   put_word(nb, off::prev_link(o), p);
   put_word(nb, off::next_link(o), s);
-  write(n, nb);
+  write_record(n, nb);
   if (s == -1) {
     marks_.tail(o) = int16_t(n);
   } else {
-    std::vector<uint8_t> sb = read(s);
+    Record sb = read(s);
     put_word(sb, off::prev_link(o), n);
-    write(s, sb);
+    write_record(s, sb);
   }
 }
 
@@ -66,13 +86,13 @@ void SortChains::insert_before(SortOrder o, int r, int n) {
     insert_after(o, p, n);
     return;
   }
-  std::vector<uint8_t> nb = read(n);
+  Record nb = read(n);
   put_word(nb, off::prev_link(o), -1);
   put_word(nb, off::next_link(o), r);
-  write(n, nb);
-  std::vector<uint8_t> rb = read(r);
+  write_record(n, nb);
+  Record rb = read(r);
   put_word(rb, off::prev_link(o), n);
-  write(r, rb);
+  write_record(r, rb);
   marks_.head(o) = int16_t(n);
 }
 
@@ -81,10 +101,10 @@ ChainChange SortChains::link(SortOrder o, int n) {
   if (marks_.last_row() < 0) {
     // No bookmark row: the chain is empty and N becomes its only member.
     if (marks_.head(o) != -1) common::damaged_file();
-    std::vector<uint8_t> nb = read(n);
+    Record nb = read(n);
     put_word(nb, off::prev_link(o), -1);
     put_word(nb, off::next_link(o), -1);
-    write(n, nb);
+    write_record(n, nb);
     marks_.head(o) = marks_.tail(o) = int16_t(n);
     return change;
   }
@@ -104,7 +124,7 @@ ChainChange SortChains::link(SortOrder o, int n) {
   // (position 32 further on) already sorts after the new key.
   int at = marks_.mark(r, o).record;
   for (int visited = 1;; ++visited) {
-    const std::vector<uint8_t> b = read(at);
+    const Record b = read(at);
     if (common::sort_key(b, o) > key) {
       insert_before(o, at, n);
       break;
@@ -121,7 +141,7 @@ ChainChange SortChains::link(SortOrder o, int n) {
 
 ChainChange SortChains::unlink(SortOrder o, int n) {
   ChainChange change{true, 0};
-  const std::vector<uint8_t> nb = read(n);
+  const Record nb = read(n);
   const int p = prev_of(nb, o);
   const int s = next_of(nb, o);
 
@@ -151,17 +171,17 @@ ChainChange SortChains::unlink(SortOrder o, int n) {
     if (marks_.head(o) != n) common::damaged_file();
     marks_.head(o) = int16_t(s);
   } else {
-    std::vector<uint8_t> pb = read(p);
+    Record pb = read(p);
     put_word(pb, off::next_link(o), s);
-    write(p, pb);
+    write_record(p, pb);
   }
   if (s == -1) {
     if (marks_.tail(o) != n) common::damaged_file();
     marks_.tail(o) = int16_t(p);
   } else {
-    std::vector<uint8_t> sb = read(s);
+    Record sb = read(s);
     put_word(sb, off::prev_link(o), p);
-    write(s, sb);
+    write_record(s, sb);
   }
   return change;
 }
@@ -187,7 +207,7 @@ void SortChains::update_bookmarks(int new_last_row, ChainMove move, const ChainC
     if (!changes[size_t(k)].touched) continue;
     for (int j = std::max(changes[size_t(k)].first_row_to_shift, 0); j <= old_last; ++j) {
       Bookmark& m = marks_.mark(j, o);
-      const std::vector<uint8_t> b = read(m.record);
+      const Record b = read(m.record);
       const int to = move == ChainMove::link ? prev_of(b, o) : next_of(b, o);
       if (to == -1) continue;
       m = {int16_t(to), key_of(to, o)};
@@ -197,6 +217,7 @@ void SortChains::update_bookmarks(int new_last_row, ChainMove move, const ChainC
 }
 
 std::vector<int> SortChains::walk(SortOrder o) {
+  refresh_file_size();
   std::vector<int> out;
   const size_t limit = size_t(file_records_ / 2);
   for (int at = marks_.head(o); at != -1; at = next_of(read(at), o)) {

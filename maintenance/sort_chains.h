@@ -6,9 +6,15 @@
 // Every record reached is checked (an odd record whose pair lies inside the
 // file) and every walk is bounded by the number of item slots, so a damaged
 // chain stops with damaged_file_error instead of running on.
+//
+// The A records read are kept, written through to the file, so that moving
+// the bookmarks of a full index does not read the same records again at
+// every add and delete. While a SortChains lives, A records of its file must
+// be written through write_record (or not at all).
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +53,14 @@ class SortChains {
   // The records of a chain from its head (for reports and checks).
   std::vector<int> walk(common::SortOrder order);
 
+  // A records through the kept copies.
+  common::ItemRecordBytes read_record(int record);
+  void write_record(int record, const common::ItemRecordBytes& bytes);
+  // Takes the item file's length again (after records were appended).
+  void refresh_file_size();
+
  private:
-  std::vector<uint8_t> read(int record);
-  void write(int record, const std::vector<uint8_t>& bytes) const;
+  const common::ItemRecordBytes& read(int record);
   std::string key_of(int record, common::SortOrder order);
   void insert_after(common::SortOrder order, int p, int n);
   void insert_before(common::SortOrder order, int r, int n);
@@ -57,6 +68,7 @@ class SortChains {
   plat::Runtime& rt_;
   SortBookmarks& marks_;
   int file_records_ = 0;
+  std::vector<std::optional<common::ItemRecordBytes>> kept_;  // by (record - 1) / 2
 };
 
 }  // namespace maintenance

@@ -1,14 +1,14 @@
 // Amount texts and the number text without its sign position.
+#include "common/amount.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/amount.h"
-
 namespace {
 
-using common::AmountField;
 using common::amount_text;
+using common::AmountField;
 using common::format_amount;
 
 struct AmountCase {
@@ -60,16 +60,17 @@ TEST(FormatAmount, RightAlignedBehindPrefixAndCutOnlyInBlanks) {
   } const cases[] = {
       {1234, {1e9, 10, ""}, "    12.34 "},
       {1234, {1e9, 10, "$"}, "$    12.34 "},
-      {100, {1e9, 6, ""}, " 1.00 "},        // leading blanks cut
-      {123456, {1e9, 9, ""}, "1,234.56 "},  // exactly fits once the blanks go
+      {100, {1e9, 6, ""}, " 1.00 "},              // leading blanks cut
+      {123456, {1e9, 9, ""}, "1,234.56 "},        // exactly fits once the blanks go
       {123456789, {1e11, 10, ""}, "     **** "},  // a digit would be lost
-      {-12345, {1e9, 6, ""}, " **** "},      // a negative amount never shrinks
+      {-12345, {1e9, 6, ""}, " **** "},           // a negative amount never shrinks
       {-12345, {1e9, 7, ""}, "123.45-"},
-      {5, {1e9, 3, ""}, "** "},             // ".05" cannot lose its point
+      {5, {1e9, 3, ""}, "** "},  // ".05" cannot lose its point
       {50000, {100, 12, ""}, "       **** "},
-      {50000, {100, 3, ""}, "** "},         // the mark itself is cut like any text
+      {50000, {100, 3, ""}, "** "},  // the mark itself is cut like any text
   };
-  for (const auto& c : cases) EXPECT_EQ(format_amount(c.cents, c.field), c.text) << c.cents << " " << c.field.width;
+  for (const auto& c : cases)
+    EXPECT_EQ(format_amount(c.cents, c.field), c.text) << c.cents << " " << c.field.width;
 }
 
 TEST(FormatAmount, WideFieldKeepsAllFifteenCharactersRightAligned) {

@@ -1,5 +1,7 @@
 // Memory-image files: the byte layout written, the data read back through
 // 128-byte records, the header checks and the index search over block 4.
+#include "common/memory_image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "common/item_index.h"
-#include "common/memory_image.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 
@@ -72,7 +73,8 @@ TEST_F(Images, WhatWasWrittenLoadsBackIntoMemoryAndTrailingBytesAreIgnored) {
   common::write_memory_image(rt, 1, "C:ROUND.XX", data_of(500));
   common::MemoryTarget target{0x3000, 0x10, 500};
   EXPECT_EQ(common::load_memory_image(rt, 1, "C:ROUND.XX", target), 500);
-  for (int k = 0; k < 500; ++k) ASSERT_EQ(hm.memory().byte(0x3000, uint16_t(0x10 + k)), data_of(500)[size_t(k)]);
+  for (int k = 0; k < 500; ++k)
+    ASSERT_EQ(hm.memory().byte(0x3000, uint16_t(0x10 + k)), data_of(500)[size_t(k)]);
 
   put_file("C:TAIL.X", image_of(5, 200));
   Bytes table(8, 0);
@@ -90,15 +92,22 @@ TEST_F(Images, RefusedImagesLeaveTheTargetUntouched) {
       {"first byte not FDh", image_of(8, 0, 0xFE), 100, common::image_error_not_an_image},
       {"empty file", Bytes{}, 100, common::image_error_not_an_image},
       {"longer than the target", image_of(101), 100, common::image_error_too_long},
-      {"file ends inside the data", [&] { Bytes b = image_of(90); b.resize(60); return b; }(), 100,
-       common::image_error_cut_short},
+      {"file ends inside the data",
+       [&] {
+         Bytes b = image_of(90);
+         b.resize(60);
+         return b;
+       }(),
+       100, common::image_error_cut_short},
   };
   for (const auto& c : cases) {
     put_file("C:BAD.X", c.image);
     Bytes table(size_t(c.capacity), 0xAA);
     hm.memory().set_byte(0x3000, 0, 0x55);
     EXPECT_EQ(trap([&] { common::load_memory_image(rt, 3, "C:BAD.X", table); }), c.error) << c.what;
-    EXPECT_EQ(trap([&] { common::load_memory_image(rt, 3, "C:BAD.X", common::MemoryTarget{0x3000, 0, c.capacity}); }),
+    EXPECT_EQ(trap([&] {
+                common::load_memory_image(rt, 3, "C:BAD.X", common::MemoryTarget{0x3000, 0, c.capacity});
+              }),
               c.error)
         << c.what;
     EXPECT_EQ(table, Bytes(size_t(c.capacity), 0xAA)) << c.what;
@@ -160,15 +169,12 @@ TEST_F(IndexSearch, LinearSearchUpToTheIndexEndAndNeverPastTheBlock) {
     double item;
     int position;
   } const cases[] = {
-      {5, 10, 1},  // first of two equal keys
-      {5, 3, 2},   // keys are not assumed ascending
-      {5, 7, 4},
-      {4, 7, 0},   // entry 4 lies beyond the index end
-      {1, 10, 0},  // an empty index looks at no entry
-      {0, 10, 0},
-      {99, 20, 0},  // the count says more, but the block ends at entry 4
-      {99, 7, 4},
-      {5, 0, 0},    // entry 0 is never looked at
+      {5, 10, 1},               // first of two equal keys
+      {5, 3, 2},                // keys are not assumed ascending
+      {5, 7, 4},  {4, 7, 0},    // entry 4 lies beyond the index end
+      {1, 10, 0},               // an empty index looks at no entry
+      {0, 10, 0}, {99, 20, 0},  // the count says more, but the block ends at entry 4
+      {99, 7, 4}, {5, 0, 0},    // entry 0 is never looked at
   };
   for (const auto& c : cases)
     EXPECT_EQ(common::find_item_in_index(rt, block, c.end, c.item), c.position) << c.end << " " << c.item;

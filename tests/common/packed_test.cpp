@@ -1,11 +1,12 @@
 // Packed numbers: big-endian bytes of a rounded whole value.
+#include "common/packed.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "common/packed.h"
 #include "platform/errors.h"
 
 namespace {
@@ -39,10 +40,18 @@ TEST(Packed, PackTable) {
   for (const auto& c : cases) {
     std::string t;
     switch (c.width) {
-      case 1: t = common::fn_pack1(c.value); break;
-      case 2: t = common::fn_pack2(c.value); break;
-      case 3: t = common::fn_pack3(c.value); break;
-      default: t = common::fn_pack4(c.value); break;
+      case 1:
+        t = common::fn_pack1(c.value);
+        break;
+      case 2:
+        t = common::fn_pack2(c.value);
+        break;
+      case 3:
+        t = common::fn_pack3(c.value);
+        break;
+      default:
+        t = common::fn_pack4(c.value);
+        break;
     }
     EXPECT_EQ(bytes_of(t), c.bytes) << c.width << " " << c.value;
   }

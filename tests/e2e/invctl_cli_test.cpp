@@ -1,7 +1,7 @@
 // The invctl command as a user runs it: the real binary on a machine folder.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/install.h"
@@ -171,8 +170,8 @@ TEST_F(Invctl, HeadlessRunKeepsEveryScreenAtAKeyWaitAndPrintsTheLastOne) {
   EXPECT_EQ(app::run_headless(settings, programs, "x", &screens, out), 0);
   EXPECT_EQ(lines(out.str()).size(), 25u);
   EXPECT_EQ(lines(out.str()).at(0), "first?x second?");
-  EXPECT_EQ(screens.str(), "--- screen 1\nfirst?" + std::string(24, '\n') + "\n--- screen 2\nfirst?x second?" +
-                               std::string(24, '\n') + "\n");
+  EXPECT_EQ(screens.str(), "--- screen 1\nfirst?" + std::string(24, '\n') +
+                               "\n--- screen 2\nfirst?x second?" + std::string(24, '\n') + "\n");
 
   // The whole script typed: the session ends and its last screen is printed.
   std::ostringstream out2;
@@ -183,8 +182,8 @@ TEST_F(Invctl, HeadlessRunKeepsEveryScreenAtAKeyWaitAndPrintsTheLastOne) {
 TEST_F(Invctl, ScreensOptionCreatesItsFileEvenWhenNoKeyIsAwaited) {
   const fs::path m = installed_machine();
   fs::remove(m / "C" / "C00INIT.EXE");
-  const Result r = invctl({"--machine", m.string(), "--keys", keys("").string(), "--screens",
-                           path("screens.txt").string()});
+  const Result r = invctl(
+      {"--machine", m.string(), "--keys", keys("").string(), "--screens", path("screens.txt").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(path("screens.txt")));
   EXPECT_EQ(read_text(path("screens.txt")), "");
@@ -240,7 +239,8 @@ TEST_F(Invctl, WithoutATerminalTheSessionIsRefusedWithStatus2) {
 TEST_F(Invctl, HelpSaysHowToRunIt) {
   const Result r = invctl({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* s : {"--machine DIR", "--keys FILE", "--screens FILE", "INVCTL_MACHINE", "--- screen N", "25"})
+  for (const char* s :
+       {"--machine DIR", "--keys FILE", "--screens FILE", "INVCTL_MACHINE", "--- screen N", "25"})
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
 }
 

@@ -24,7 +24,9 @@ class ConsoleHook : public LauncherTest {
 TEST_F(ConsoleHook, Character1DMovesLeftLikeABackspaceAlsoWithoutAColour) {
   in_program([](plat::Runtime& rt) {
     plat::Video& v = rt.machine().video();
-    rt.print("AB\x1D" "C");
+    rt.print(
+        "AB\x1D"
+        "C");
     EXPECT_EQ(v.row_text(0).substr(0, 3), "AC ");
     EXPECT_EQ(v.cursor_col(), 2);
     // Nothing is erased: the character stays where the cursor went back.

@@ -39,8 +39,8 @@ inline launcher::LauncherArea area_of(plat::Runtime& rt) {
 }
 
 // What a shell program does to hand over to the launcher, then ends.
-[[noreturn]] inline void hand_over(plat::Runtime& rt, int flag, std::string_view file, std::string_view tail = {},
-                                   uint16_t size = 0) {
+[[noreturn]] inline void hand_over(plat::Runtime& rt, int flag, std::string_view file,
+                                   std::string_view tail = {}, uint16_t size = 0) {
   const launcher::LauncherArea a = area_of(rt);
   a.set_run_flag(uint8_t(flag));
   a.set_file_name(file);

@@ -95,7 +95,8 @@ TEST_F(LauncherTest, FirstProgramFindsTheAreaWithItsInitialValues) {
 
   // After the session: pointer cleared, vector back, cursor shown.
   EXPECT_EQ(pointer(), std::make_pair(uint16_t(0), uint16_t(0)));
-  EXPECT_EQ(memory().vector(0x21), std::make_pair(plat::Memory::stub_segment, plat::Memory::stub_offset(0x21)));
+  EXPECT_EQ(memory().vector(0x21),
+            std::make_pair(plat::Memory::stub_segment, plat::Memory::stub_offset(0x21)));
   EXPECT_FALSE(video().hooked());
   EXPECT_EQ(video().cursor_shape(), 0x0607);
   EXPECT_EQ(launcher->boot_error(), 0);
@@ -198,16 +199,19 @@ TEST_P(BootErrors, ShowTheDosErrorInHexAndEndTheSession) {
   EXPECT_EQ(launcher->closing_text(), std::string("\r\n") + c.shown + "\r\n");
   EXPECT_EQ(pointer(), std::make_pair(uint16_t(0), uint16_t(0)));
   EXPECT_FALSE(video().hooked());
-  EXPECT_EQ(memory().vector(0x21), std::make_pair(plat::Memory::stub_segment, plat::Memory::stub_offset(0x21)));
+  EXPECT_EQ(memory().vector(0x21),
+            std::make_pair(plat::Memory::stub_segment, plat::Memory::stub_offset(0x21)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Launcher, BootErrors,
-    ::testing::Values(BootErrorCase{"missing", nullptr, 0xA000, "ZEB BOOT ERROR 02"},
-                      BootErrorCase{"names no program", "INVCTL PROGRAM NOSUCH\r\n", 0xA000, "ZEB BOOT ERROR 0B"},
-                      BootErrorCase{"not a program file", "MZ garbage", 0xA000, "ZEB BOOT ERROR 0B"},
-                      BootErrorCase{"no memory for it", "INVCTL PROGRAM C00XXX\r\n", 0x1800, "ZEB BOOT ERROR 08"}),
-    boot_error_name);
+INSTANTIATE_TEST_SUITE_P(Launcher, BootErrors,
+                         ::testing::Values(BootErrorCase{"missing", nullptr, 0xA000, "ZEB BOOT ERROR 02"},
+                                           BootErrorCase{"names no program", "INVCTL PROGRAM NOSUCH\r\n",
+                                                         0xA000, "ZEB BOOT ERROR 0B"},
+                                           BootErrorCase{"not a program file", "MZ garbage", 0xA000,
+                                                         "ZEB BOOT ERROR 0B"},
+                                           BootErrorCase{"no memory for it", "INVCTL PROGRAM C00XXX\r\n",
+                                                         0x1800, "ZEB BOOT ERROR 08"}),
+                         boot_error_name);
 
 TEST_F(LauncherTest, AHandOverToAMissingFileEndsWithBootError02AfterTheFirstProgram) {
   add("C00INIT", [](plat::Runtime& rt) {

@@ -38,21 +38,25 @@ TEST_P(MachineTable, DecidesTypeAndCursorShape) {
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, MachineTable,
-    ::testing::Values(
-        MakerCase{"IBM ", 0xFE00, 0x0010, 0xFC, 3, 0xFC, 0x0607}, MakerCase{"IBM ", 0xFE00, 0x0001, 0xFF, 7, 0xFF, 0x0B0C},
-        MakerCase{"Tandy Corp", 0xFE00, 0x0020, 0xFF, 3, 2, 0x0006},
-        MakerCase{"COMPAQ", 0xFE00, 0x0010, 0xFE, 3, 0x0B, 0x0607},
-        MakerCase{"COMPAQ", 0xFE00, 0x0010, 0xFC, 3, 3, 0x0607}, MakerCase{"Corona", 0xFE00, 0x0010, 0xFC, 3, 4, 0x0A0B},
-        MakerCase{"Columbia", 0xFF73, 0x0005, 0xFC, 3, 5, 0x0607}, MakerCase{"TVS ", 0xF000, 0x003E, 0xFC, 3, 6, 0x0607},
-        MakerCase{"Matsus", 0xFF9B, 0x0010, 0xFC, 3, 7, 0x0607},
-        MakerCase{"ITT Corp", 0xF800, 0x0010, 0xFC, 7, 8, 0x0B0C},
-        MakerCase{"ITT Corp", 0xF800, 0x0010, 0xFC, 3, 8, 0x0607},
-        MakerCase{"OLIVETTI", 0xFC04, 0x0010, 0xFC, 3, 9, 0x0607},
-        MakerCase{"Tandon", 0xFE00, 0x0010, 0xFC, 7, 0x0A, 0x0B0C},
-        // Not found: the search covers start offsets 1..3Eh of the row's segment only.
-        MakerCase{"IBM ", 0xFE00, 0x0000, 0xFC, 3, 0, 0x0607}, MakerCase{"IBM ", 0xFE00, 0x003F, 0xFC, 7, 0, 0x0B0C},
-        MakerCase{"IBM ", 0xF000, 0x0010, 0xFC, 3, 0, 0x0607}, MakerCase{"", 0xFE00, 0x0010, 0xFC, 3, 0, 0x0607},
-        MakerCase{"", 0xFE00, 0x0010, 0xFC, 7, 0, 0x0B0C}));
+    ::testing::Values(MakerCase{"IBM ", 0xFE00, 0x0010, 0xFC, 3, 0xFC, 0x0607},
+                      MakerCase{"IBM ", 0xFE00, 0x0001, 0xFF, 7, 0xFF, 0x0B0C},
+                      MakerCase{"Tandy Corp", 0xFE00, 0x0020, 0xFF, 3, 2, 0x0006},
+                      MakerCase{"COMPAQ", 0xFE00, 0x0010, 0xFE, 3, 0x0B, 0x0607},
+                      MakerCase{"COMPAQ", 0xFE00, 0x0010, 0xFC, 3, 3, 0x0607},
+                      MakerCase{"Corona", 0xFE00, 0x0010, 0xFC, 3, 4, 0x0A0B},
+                      MakerCase{"Columbia", 0xFF73, 0x0005, 0xFC, 3, 5, 0x0607},
+                      MakerCase{"TVS ", 0xF000, 0x003E, 0xFC, 3, 6, 0x0607},
+                      MakerCase{"Matsus", 0xFF9B, 0x0010, 0xFC, 3, 7, 0x0607},
+                      MakerCase{"ITT Corp", 0xF800, 0x0010, 0xFC, 7, 8, 0x0B0C},
+                      MakerCase{"ITT Corp", 0xF800, 0x0010, 0xFC, 3, 8, 0x0607},
+                      MakerCase{"OLIVETTI", 0xFC04, 0x0010, 0xFC, 3, 9, 0x0607},
+                      MakerCase{"Tandon", 0xFE00, 0x0010, 0xFC, 7, 0x0A, 0x0B0C},
+                      // Not found: the search covers start offsets 1..3Eh of the row's segment only.
+                      MakerCase{"IBM ", 0xFE00, 0x0000, 0xFC, 3, 0, 0x0607},
+                      MakerCase{"IBM ", 0xFE00, 0x003F, 0xFC, 7, 0, 0x0B0C},
+                      MakerCase{"IBM ", 0xF000, 0x0010, 0xFC, 3, 0, 0x0607},
+                      MakerCase{"", 0xFE00, 0x0010, 0xFC, 3, 0, 0x0607},
+                      MakerCase{"", 0xFE00, 0x0010, 0xFC, 7, 0, 0x0B0C}));
 
 TEST_F(LauncherTest, TandySetsVideoMode2AtOnce) {
   plat::MachineSettings s;
@@ -77,7 +81,8 @@ TEST_F(LauncherTest, TheFirstRowOfTheTableThatIsFoundDecides) {
   s.profile.maker = "Tandon";
   boot(s);
   const std::string compaq = "COMPAQ";
-  for (size_t i = 0; i < compaq.size(); ++i) memory().set_byte(0xFE00, uint16_t(0x0030 + i), uint8_t(compaq[i]));
+  for (size_t i = 0; i < compaq.size(); ++i)
+    memory().set_byte(0xFE00, uint16_t(0x0030 + i), uint8_t(compaq[i]));
   run();
   EXPECT_EQ(area().machine_type(), 3);
 }
@@ -118,7 +123,8 @@ TEST_F(LauncherTest, TheCodePatchIsAppliedOnlyWhereAllOldBytesAreFound) {
   for (size_t i = 0; i < old_bytes.size(); ++i) m.set_byte(0xF000, uint16_t(0x0BD2 + i), old_bytes[i]);
   m.set_byte(0xF000, 0x0BD2 + 8, 0x03);
   run();
-  for (size_t i = 0; i < new_bytes.size(); ++i) EXPECT_EQ(m.byte(0x2000, uint16_t(0x0BD2 + i)), new_bytes[i]) << i;
+  for (size_t i = 0; i < new_bytes.size(); ++i)
+    EXPECT_EQ(m.byte(0x2000, uint16_t(0x0BD2 + i)), new_bytes[i]) << i;
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(m.byte(0xF000, uint16_t(0x0BD2 + i)), old_bytes[i]) << i;
 }
 

@@ -1,8 +1,9 @@
 // The launcher's services, called as programs call them: a far call to
 // the service table with 16-bit integers passed by address.
+#include "launcher/services.h"
+
 #include <gtest/gtest.h>
 
-#include "launcher/services.h"
 #include "launcher_fixture.h"
 
 namespace launcher_test {

@@ -1,12 +1,13 @@
 // Size rounding, block allocation and release, and the launcher's resize
 // of the shared memory, on a bare emulated memory with the launcher's area.
+#include "launcher/shared_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "launcher/launcher_area.h"
 #include "launcher/layout.h"
-#include "launcher/shared_memory.h"
 #include "platform/errors.h"
 
 namespace {
@@ -27,7 +28,8 @@ TEST(SizeRounding, KeepsTheEndOnAParagraphAndLosesAByteAfterAMultipleOf16) {
     }
   }
   // Worked wide: a size near the segment's end does not wrap.
-  EXPECT_EQ(launcher::rounded_memory_end(0x0740, 65535), 0x0740u + 65535 + 14 - ((0x0740 + 65535 + 14) % 16) - 1);
+  EXPECT_EQ(launcher::rounded_memory_end(0x0740, 65535),
+            0x0740u + 65535 + 14 - ((0x0740 + 65535 + 14) % 16) - 1);
   EXPECT_GT(launcher::rounded_memory_end(0x0740, 65535), 0xFFFFu);
 }
 

@@ -1,0 +1,271 @@
+// Purchase order records, the usage bitmap and the open purchase order list.
+#include "common/purchase_order_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/memory_image.h"
+#include "common/record_access.h"
+#include "platform/numbers.h"
+
+namespace common {
+namespace {
+
+void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
+  const auto w = plat::int16_bytes(v);
+  b[off] = w[0];
+  b[off + 1] = w[1];
+}
+int16_t word_at(std::span<const uint8_t> b, size_t off) {
+  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
+}
+void need(std::span<const uint8_t> b, size_t n) {
+  if (b.size() < n) damaged_file();
+}
+void check_po_record(int record) {
+  if (record < 1 || record > po_max_records) damaged_file();
+}
+
+constexpr int bits_per_bitmap_record = po_bitmap_record_length * 8;
+
+}  // namespace
+
+// ---- records ----
+
+PoRecordBytes encode_po_head(const PurchaseOrderHead& h) {
+  using namespace po_head_offset;
+  PoRecordBytes b{};
+  for (size_t i = 0; i < size_t(po_number_text_width); ++i)
+    b[po_number + i] = i < h.po_number.size() ? uint8_t(h.po_number[i]) : uint8_t(' ');
+  const auto d = plat::float_to_mbf4(h.order_date);
+  std::copy(d.begin(), d.end(), b.begin() + order_date);
+  put_word(b, first_line, h.first_line);
+  return b;
+}
+
+PoRecordBytes encode_po_line(const PurchaseOrderLine& l) {
+  using namespace po_line_offset;
+  PoRecordBytes b{};
+  put_word(b, item_number, l.item_number);
+  put_word(b, line_qty, l.line_qty);
+  const auto c = plat::double_to_mbf8(l.unit_cost);
+  std::copy(c.begin(), c.end(), b.begin() + unit_cost);
+  put_word(b, next_line, l.next_line);
+  return b;
+}
+
+PurchaseOrderHead decode_po_head(std::span<const uint8_t> b) {
+  using namespace po_head_offset;
+  need(b, size_t(po_record_length));
+  PurchaseOrderHead h;
+  h.po_number.assign(b.begin(), b.begin() + po_number_text_width);
+  h.order_date = plat::mbf4_to_float(std::span<const uint8_t, 4>(b.subspan(order_date, 4)));
+  h.first_line = word_at(b, first_line);
+  return h;
+}
+
+PurchaseOrderLine decode_po_line(std::span<const uint8_t> b) {
+  using namespace po_line_offset;
+  need(b, size_t(po_record_length));
+  PurchaseOrderLine l;
+  l.item_number = word_at(b, item_number);
+  l.line_qty = word_at(b, line_qty);
+  l.unit_cost = plat::mbf8_to_double(std::span<const uint8_t, 8>(b.subspan(unit_cost, 8)));
+  l.next_line = word_at(b, next_line);
+  return l;
+}
+
+void open_order_file(plat::Runtime& rt, std::string_view prefix) {
+  rt.open(slot::order, company_file(prefix, ".PO"), plat::FileMode::random, po_record_length);
+}
+
+void create_order_file(plat::Runtime& rt, std::string_view prefix) {
+  rt.open(slot::order, company_file(prefix, ".PO"), plat::FileMode::output);
+  rt.close(slot::order);
+}
+
+PurchaseOrderHead read_order_header(plat::Runtime& rt, int record) {
+  check_po_record(record);
+  return decode_po_head(rt.get(slot::order, record));
+}
+
+void write_order_header(plat::Runtime& rt, int record, const PurchaseOrderHead& head) {
+  check_po_record(record);
+  rt.put(slot::order, record, encode_po_head(head));
+}
+
+PurchaseOrderLine read_order_line(plat::Runtime& rt, int record) {
+  check_po_record(record);
+  return decode_po_line(rt.get(slot::order, record));
+}
+
+void write_order_line(plat::Runtime& rt, int record, const PurchaseOrderLine& line) {
+  check_po_record(record);
+  rt.put(slot::order, record, encode_po_line(line));
+}
+
+PurchaseOrder read_purchase_order(plat::Runtime& rt, int head_record) {
+  PurchaseOrder o;
+  o.head = read_order_header(rt, head_record);
+  for (int r = o.head.first_line; r != 0;) {
+    // No order holds more lines than the file has records besides its head.
+    if (int(o.lines.size()) >= po_max_records - 1) damaged_file();
+    OrderLineAt at{r, read_order_line(rt, r)};
+    r = at.line.next_line;
+    o.lines.push_back(at);
+  }
+  return o;
+}
+
+// ---- usage bitmap ----
+
+PoBitPosition po_bit_position(int n) {
+  check_po_record(n);
+  const int i = n - 1;
+  return PoBitPosition{i / bits_per_bitmap_record + 1, (i % bits_per_bitmap_record) / 8, 7 - i % 8};
+}
+
+int po_record_of(int bitmap_record, int byte, int bit) {
+  return (bitmap_record - 1) * bits_per_bitmap_record + byte * 8 + (8 - bit);
+}
+
+std::optional<int> first_free_in(int bitmap_record, const PoBitmapRecord& bits) {
+  for (int b = 0; b < po_bitmap_record_length; ++b) {
+    if (bits[size_t(b)] == 0) continue;
+    for (int k = 7; k >= 0; --k)
+      if (bits[size_t(b)] & (1u << k)) return po_record_of(bitmap_record, b, k);
+  }
+  return std::nullopt;
+}
+
+PoBitmapRecord read_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r) {
+  if (r < 1 || r > po_bitmap_records) damaged_file();
+  rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
+  return closing_on_error(rt, po_bitmap_slot, [&] {
+    PoBitmapRecord bits{};
+    // A record behind the end of the file reads as zeros: nothing free there.
+    const std::vector<uint8_t> b = rt.get(po_bitmap_slot, r);
+    std::copy_n(b.begin(), std::min(b.size(), bits.size()), bits.begin());
+    rt.close(po_bitmap_slot);
+    return bits;
+  });
+}
+
+void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, const PoBitmapRecord& bits) {
+  if (r < 1 || r > po_bitmap_records) damaged_file();
+  rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
+  closing_on_error(rt, po_bitmap_slot, [&] {
+    rt.put(po_bitmap_slot, r, bits);
+    rt.close(po_bitmap_slot);
+  });
+}
+
+void create_bitmap_file(plat::Runtime& rt, std::string_view prefix) {
+  rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::output);
+  rt.close(po_bitmap_slot);
+  PoBitmapRecord all_free{};
+  all_free.fill(0xFF);
+  for (int r = 1; r <= po_bitmap_records; ++r) write_bitmap_record(rt, prefix, r, all_free);
+}
+
+int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
+  for (int r = 1; r <= po_bitmap_records; ++r) {
+    PoBitmapRecord bits = read_bitmap_record(rt, prefix, r);
+    const std::optional<int> n = first_free_in(r, bits);
+    if (!n) continue;
+    const PoBitPosition p = po_bit_position(*n);
+    bits[size_t(p.byte)] = uint8_t(bits[size_t(p.byte)] & ~(1u << p.bit));
+    write_bitmap_record(rt, prefix, r, bits);
+    return *n;
+  }
+  return 0;
+}
+
+void release_po_record(plat::Runtime& rt, std::string_view prefix, int n) {
+  const PoBitPosition p = po_bit_position(n);
+  PoBitmapRecord bits = read_bitmap_record(rt, prefix, p.record);
+  bits[size_t(p.byte)] = uint8_t(bits[size_t(p.byte)] | (1u << p.bit));
+  write_bitmap_record(rt, prefix, p.record, bits);
+}
+
+// ---- open purchase order list ----
+
+int find_open_po_slot(const OpenPoList& list, int16_t vendor_key) {
+  for (int i = 1; i < list.count(); ++i)
+    if (list.entries[size_t(i)].vendor_key > vendor_key) return i;
+  return list.count();
+}
+
+void insert_open_po(OpenPoList& list, int slot, const OpenPoEntry& entry) {
+  if (!list.has_room() || slot < 1 || slot > list.count()) plat::raise(plat::err::illegal_function_call);
+  list.entries.insert(list.entries.begin() + slot, entry);
+}
+
+void remove_open_po(OpenPoList& list, int position) {
+  if (position < 1 || position >= list.count()) plat::raise(plat::err::illegal_function_call);
+  list.entries.erase(list.entries.begin() + position);
+}
+
+std::vector<uint8_t> open_po_list_bytes(const OpenPoList& list) {
+  std::vector<uint8_t> out;
+  out.reserve(size_t(open_po_entry_size * list.count()));
+  for (const OpenPoEntry& e : list.entries) {
+    for (int16_t w : {e.vendor_key, e.head_record}) {
+      const auto b = plat::int16_bytes(w);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+  }
+  return out;
+}
+
+OpenPoList open_po_list_from_bytes(std::span<const uint8_t> data, int count) {
+  if (count < 1 || count > open_po_max_count || data.size() < size_t(open_po_entry_size * count))
+    damaged_file();
+  OpenPoList list;
+  list.entries.clear();
+  for (int i = 0; i < count; ++i) {
+    const size_t at = size_t(open_po_entry_size * i);
+    const OpenPoEntry e{word_at(data, at), word_at(data, at + 2)};
+    if (i > 0) check_po_record(e.head_record);
+    list.entries.push_back(e);
+  }
+  return list;
+}
+
+OpenPoList load_open_order_list(plat::Runtime& rt, std::string_view prefix, const StatusFile& status) {
+  const float c = status.cell(status_cell::open_po_list_length);
+  if (!(c >= 1 && c <= float(open_po_max_count)) || c != std::floor(c)) damaged_file();
+  const std::vector<uint8_t> data = read_memory_image(rt, slot::sequential, company_file(prefix, ".POX"),
+                                                      open_po_entry_size * open_po_max_count);
+  return open_po_list_from_bytes(data, int(c));
+}
+
+void write_open_order_list(plat::Runtime& rt, std::string_view prefix, const OpenPoList& list,
+                           StatusFile& status) {
+  write_memory_image(rt, slot::sequential, company_file(prefix, ".POX"), open_po_list_bytes(list));
+  status.cell(status_cell::open_po_list_length) = float(list.count());
+}
+
+// ---- purchase order numbers ----
+
+std::vector<std::string> open_order_numbers(plat::Runtime& rt, const OpenPoList& list) {
+  std::vector<std::string> out;
+  for (int i = 1; i < list.count(); ++i)
+    out.push_back(read_order_header(rt, list.entries[size_t(i)].head_record).po_number);
+  return out;
+}
+
+std::string next_po_number(std::string_view mmddyy, const std::vector<std::string>& completed,
+                           const std::vector<std::string>& open_heads) {
+  int same_day = 0;
+  for (const auto* numbers : {&completed, &open_heads})
+    for (const std::string& n : *numbers)
+      if (n.size() >= 6 && std::string_view(n).substr(0, 6) == mmddyy.substr(0, 6)) ++same_day;
+  const int seq = (1 + same_day) % 100;
+  std::string out(mmddyy.substr(0, 6));
+  out += char('0' + seq / 10);
+  out += char('0' + seq % 10);
+  return out;
+}
+
+}  // namespace common

@@ -1,0 +1,188 @@
+// A headless machine with the real programs of the system on C: (the
+// launcher, C00INIT, C99GATE, C03QRN, C03MNU) and stand-ins for the
+// programs that carry out commands. Each stand-in records the command it
+// was started for and chains back to the queue runner. A company "ACME" can
+// be laid out on the data drive and chosen in the session when the menu
+// starts, as menu choice 4 would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/install.h"
+#include "app/program_table.h"
+#include "common/memory_image.h"
+#include "common/module_program.h"
+#include "launcher/launcher.h"
+#include "launcher/launcher_area.h"
+#include "launcher/session_block.h"
+#include "launcher/system_block.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+
+namespace shell_test {
+
+// The screen as it stood when a program waited for a key.
+struct Shot {
+  std::vector<std::string> rows;
+  std::vector<std::vector<plat::Cell>> cells;
+  std::string row(int r) const { return rows[size_t(r)]; }
+  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
+  bool shows(std::string_view text) const {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  }
+};
+
+// What a stand-in saw when it started.
+struct Started {
+  std::string program;
+  launcher::QueueEntry current;
+  int block_count = 0;
+  int index_loaded = 0;
+};
+
+class StandIn : public common::ModuleProgram {
+ public:
+  using Body = std::function<void(StandIn&)>;
+  StandIn(const std::string& name, Body body) : ModuleProgram(name), body_(std::move(body)) {}
+
+ protected:
+  void main() override { body_(*this); }
+
+ private:
+  Body body_;
+};
+
+class QueueSessionTest : public ::testing::Test {
+ protected:
+  QueueSessionTest() : table(app::make_program_table()) {}
+
+  // A stand-in for program C03<code>: records its start and chains back.
+  void stand_in(const std::string& code, StandIn::Body body = {}) {
+    const std::string name = "C03" + code;
+    table.add(name, [this, name, body] {
+      return std::make_unique<StandIn>(name, [this, name, body](StandIn& p) {
+        Started s{name, p.ctx().current_command, p.ctx().block_count, 0};
+        if (p.ctx().has_session) s.index_loaded = p.session().index_loaded();
+        started.push_back(s);
+        if (body) body(p);
+        p.chain_to_program("QRN");
+      });
+    });
+  }
+  void stand_ins(std::initializer_list<std::string> codes) {
+    for (const auto& c : codes) stand_in(c);
+  }
+
+  // Installs the programs on C: and types `keys` once the session runs.
+  void boot(std::string_view keys, plat::MachineSettings settings = {}) {
+    hm = std::make_unique<plat::HeadlessMachine>(table, keys, std::move(settings));
+    app::install_program_drive(hm->dos(), 'C', table);
+    for (const std::string& name : missing) hm->dos().remove("C:" + name + ".EXE");
+    hm->machine().set_program_listener([this](const std::string& name) { on_start(name); });
+    hm->machine().keyboard().set_before_wait([this] { shots.push_back(shot()); });
+  }
+
+  void run() {
+    launcher = std::make_unique<launcher::Launcher>(hm->machine());
+    launcher->run({});
+  }
+
+  // ---- the company on the data drive ----
+  // A status file of 22 cells with the journal state and the item index
+  // capacity given, and an item index image of `items` entries behind
+  // entry 0 (item i has key 2i, record 2i - 1).
+  void write_company(int journal_state, int items = 2, const std::string& capacity = "8000.01") {
+    std::vector<std::string> cells(23, "0");
+    cells[6] = std::to_string(journal_state);
+    cells[11] = cells[12] = cells[15] = "1";
+    cells[16] = std::to_string(items + 1);
+    cells[17] = std::to_string(2 * items);
+    cells[18] = capacity;
+    std::string s = " 22 \r\n";
+    for (int i = 1; i <= 22; ++i) s += " " + cells[size_t(i)] + " \r\n";
+    for (int k = 0; k < 8; ++k) s += k == 0 ? " 1 \r\n" : " 18 \r\n";
+    write_file("C:I-ACME.S", s);
+    write_bytes("C:I-ACME.XX", common::encode_memory_image(index_data(items)));
+  }
+  static std::vector<uint8_t> index_data(int items) {
+    std::vector<uint8_t> data(4, 0);
+    for (int i = 1; i <= items; ++i) {
+      const int key = 2 * i, record = 2 * i - 1;
+      data.insert(data.end(), {uint8_t(key), uint8_t(key >> 8), uint8_t(record), uint8_t(record >> 8)});
+    }
+    return data;
+  }
+  void write_file(const std::string& name, const std::string& text) {
+    hm->dos().write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) { hm->dos().write_all(name, bytes); }
+  std::string read_file(const std::string& name) {
+    const auto b = hm->dos().read_all(name);
+    return std::string(b.begin(), b.end());
+  }
+
+  // ---- the shared memory ----
+  launcher::LauncherArea area() {
+    auto a = launcher::LauncherArea::find(hm->memory());
+    if (!a) a = launcher->area();
+    return *a;
+  }
+  launcher::SessionBlock session() { return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3)); }
+  launcher::SystemBlock system() { return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1)); }
+
+  Shot shot() const {
+    Shot s;
+    const plat::Video& v = hm->video();
+    for (int r = 0; r < v.rows(); ++r) {
+      s.rows.push_back(hm->row(r));
+      std::vector<plat::Cell> cells;
+      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
+      s.cells.push_back(cells);
+    }
+    return s;
+  }
+  // The first screen shot showing `text`.
+  std::optional<Shot> shot_with(std::string_view text) const {
+    for (const Shot& s : shots)
+      if (s.shows(text)) return s;
+    return std::nullopt;
+  }
+  int starts_of(const std::string& program) const { return int(std::count(road.begin(), road.end(), program)); }
+
+  plat::ProgramTable table;
+  std::unique_ptr<plat::HeadlessMachine> hm;
+  std::unique_ptr<launcher::Launcher> launcher;
+  std::vector<std::string> road;
+  std::vector<Shot> shots;
+  std::vector<Started> started;
+  std::vector<std::string> missing;  // program files taken off C: after the install
+  // Chosen in the session whenever the menu starts ("" leaves it alone).
+  std::string company = "ACME";
+  // Session bytes 64..75 as the queue runner found them when it started
+  // right after the menu.
+  std::vector<std::array<uint8_t, 12>> written_queues;
+
+ private:
+  void on_start(const std::string& name) {
+    const bool after_menu = !road.empty() && road.back() == "C03MNU";
+    road.push_back(name);
+    const auto a = launcher::LauncherArea::find(hm->memory());
+    if (!a || a->block_count() < 3) return;
+    if (name == "C03MNU" && !company.empty()) session().set_company_code(company);
+    if (name == "C03QRN" && after_menu) {
+      std::array<uint8_t, 12> bytes{};
+      for (int i = 0; i < 12; ++i) bytes[size_t(i)] = session().byte(64 + i);
+      written_queues.push_back(bytes);
+    }
+  }
+};
+
+}  // namespace shell_test
