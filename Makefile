@@ -31,7 +31,8 @@ bench: release
 	./build/release/bench/platform_bench
 
 # Every libFuzzer target for FUZZ_SECONDS each, on its own corpus.
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	@for t in build/fuzz/fuzz/*_fuzz; do \

@@ -127,7 +127,12 @@ void BM_WriteBookmarks(benchmark::State& state) {
 
 BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteAndAddItem)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddAndDeleteAtTheHeads)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddAndDeleteAtTheHeads)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(7999)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteBookmarks)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -86,7 +86,9 @@ void create_address_file(plat::Runtime& rt, std::string_view prefix) {
   rt.close(slot::address);
 }
 
-AddressHeader read_address_header(plat::Runtime& rt) { return decode_header(rt.get(slot::address, header_record)); }
+AddressHeader read_address_header(plat::Runtime& rt) {
+  return decode_header(rt.get(slot::address, header_record));
+}
 
 int allocate_address_record(plat::Runtime& rt) {
   std::vector<uint8_t> buffer = rt.get(slot::address, header_record);

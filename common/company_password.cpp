@@ -10,8 +10,7 @@ namespace common {
 namespace {
 
 // Codes 33..96 without the double quote, the comma and "X".
-constexpr std::string_view stored_alphabet =
-    "!#$%&'()*+-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWYZ[\\]^_`";
+constexpr std::string_view stored_alphabet = "!#$%&'()*+-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWYZ[\\]^_`";
 constexpr int stored_size = 61;
 static_assert(stored_alphabet.size() == stored_size);
 
@@ -82,7 +81,8 @@ std::optional<char> plain_password_char(char stored, int position) {
 std::optional<std::string> stored_password(std::string_view plain) {
   if (!password_valid(plain)) return std::nullopt;
   std::string out(size_t(password_length), ' ');
-  for (int p = 1; p <= password_length; ++p) out[size_t(p - 1)] = stored_password_char(plain[size_t(p - 1)], p);
+  for (int p = 1; p <= password_length; ++p)
+    out[size_t(p - 1)] = stored_password_char(plain[size_t(p - 1)], p);
   return out;
 }
 

@@ -40,11 +40,15 @@ void open_cost_file(plat::Runtime& rt, std::string_view prefix) {
   rt.open(slot::address, company_file(prefix, ".M"), plat::FileMode::random, cost_record_length);
 }
 
-std::vector<uint8_t> new_cost_file_bytes() {
+std::vector<uint8_t> cost_accumulator_bytes(const CostAccumulator& content) {
   std::vector<uint8_t> out;
-  for (int d = 0; d < cost_department_count; ++d) {
-    const auto z = amount_bytes(0);
-    out.insert(out.end(), z.begin(), z.end());
+  for (double d : content.departments) {
+    const auto b = amount_bytes(d);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  for (const std::string& n : content.completed_orders) {
+    const std::string text = padded(n, size_t(po_number_width));
+    out.insert(out.end(), text.begin(), text.end());
   }
   const auto end = amount_bytes(list_end_value);
   out.insert(out.end(), end.begin(), end.end());
@@ -60,6 +64,10 @@ void create_cost_file(plat::Runtime& rt, std::string_view prefix) {
     write_cost_record(rt, completed_orders_first_record, list_end_value);
     rt.close(slot::address);
   });
+}
+
+CostAccumulator read_cost_accumulator(plat::Runtime& rt) {
+  return CostAccumulator{read_department_costs(rt), read_completed_orders(rt)};
 }
 
 double read_cost_record(plat::Runtime& rt, int record) {

@@ -24,12 +24,22 @@ inline constexpr int po_number_width = 8;
 
 using DepartmentCosts = std::array<double, cost_department_count>;  // cents, department 1 first
 
+// What the file holds: the ten department sums, then the completed orders.
+struct CostAccumulator {
+  DepartmentCosts departments{};
+  std::vector<std::string> completed_orders;  // 8 characters each
+  bool operator==(const CostAccumulator&) const = default;
+};
+// The file's bytes: records 1 to 10, the orders, the end mark -1. A new
+// company's file is that of CostAccumulator{}: ten zeros and -1.
+std::vector<uint8_t> cost_accumulator_bytes(const CostAccumulator& content);
+
 void open_cost_file(plat::Runtime& rt, std::string_view prefix);
 // Creates (or empties) ".M" with records 1 to 10 holding 0 and record 11 the
 // end mark -1; left closed.
 void create_cost_file(plat::Runtime& rt, std::string_view prefix);
-// The bytes of a new company's file: ten zeros and -1 as 8-byte MBF reals.
-std::vector<uint8_t> new_cost_file_bytes();
+// The whole content of the open file.
+CostAccumulator read_cost_accumulator(plat::Runtime& rt);
 
 double read_cost_record(plat::Runtime& rt, int record);
 void write_cost_record(plat::Runtime& rt, int record, double amount);

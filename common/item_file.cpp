@@ -26,7 +26,9 @@ void put_amount(std::span<uint8_t> b, size_t off, double v) {
   auto m = plat::double_to_mbf8(v);
   std::copy(m.begin(), m.end(), b.begin() + std::ptrdiff_t(off));
 }
-double packed_at(std::span<const uint8_t> b, size_t off, size_t width) { return get_packed(b.subspan(off, width)); }
+double packed_at(std::span<const uint8_t> b, size_t off, size_t width) {
+  return get_packed(b.subspan(off, width));
+}
 void put_packed_at(std::span<uint8_t> b, size_t off, size_t width, double v) {
   put_packed(b.subspan(off, width), v);
 }
@@ -109,7 +111,8 @@ ItemRecordBytes encode_item_b(const ItemRecordB& r, int branch_count) {
   put_packed_at(b, o::layer_cost_2, 4, r.layer_cost[1]);
   put_text(b, o::stocking_unit, stocking_unit_width, r.stocking_unit);
   const int branches = std::clamp(branch_count, 0, item_branch_count);
-  for (int i = 0; i < branches; ++i) put_packed_at(b, o::branch_qty + 2 * size_t(i), 2, r.branch_qty[size_t(i)]);
+  for (int i = 0; i < branches; ++i)
+    put_packed_at(b, o::branch_qty + 2 * size_t(i), 2, r.branch_qty[size_t(i)]);
   put_amount(b, o::cost_of_sales_ptd, r.cost_of_sales_ptd);
   put_amount(b, o::cost_of_sales_ytd, r.cost_of_sales_ytd);
   put_amount(b, o::sales_ptd, r.sales_ptd);
@@ -127,7 +130,8 @@ ItemRecordB decode_item_b(std::span<const uint8_t> b) {
   r.layer_cost[0] = packed_at(b, o::layer_cost_1, 4);
   r.layer_cost[1] = packed_at(b, o::layer_cost_2, 4);
   r.stocking_unit = text_at(b, o::stocking_unit, stocking_unit_width);
-  for (size_t i = 0; i < size_t(item_branch_count); ++i) r.branch_qty[i] = packed_at(b, o::branch_qty + 2 * i, 2);
+  for (size_t i = 0; i < size_t(item_branch_count); ++i)
+    r.branch_qty[i] = packed_at(b, o::branch_qty + 2 * i, 2);
   r.cost_of_sales_ptd = amount_at(b, o::cost_of_sales_ptd);
   r.cost_of_sales_ytd = amount_at(b, o::cost_of_sales_ytd);
   r.sales_ptd = amount_at(b, o::sales_ptd);
@@ -185,7 +189,8 @@ Item read_item(plat::Runtime& rt, const IndexBlockRef& block, int position) {
   return read_item_at(rt, record_of(rt, block, position));
 }
 
-void write_item(plat::Runtime& rt, const IndexBlockRef& block, int position, const Item& item, int branch_count) {
+void write_item(plat::Runtime& rt, const IndexBlockRef& block, int position, const Item& item,
+                int branch_count) {
   write_item_at(rt, record_of(rt, block, position), item, branch_count);
 }
 

@@ -74,7 +74,7 @@ struct ItemRecordA {
   double reorder_qty = 0;
   int16_t units_sold_ptd = 0;
   float units_sold_ytd = 0;
-  double list_price = 0;  // cents
+  double list_price = 0;              // cents
   std::array<double, 3> layer_qty{};  // newest first
   // Texts exactly as stored: blank-padded to their widths.
   std::string item_key = "0000  ";
@@ -139,7 +139,8 @@ Item read_item_at(plat::Runtime& rt, int record);
 void write_item_at(plat::Runtime& rt, int record, const Item& item, int branch_count);
 // Through entry `position` of the item index in block 4.
 Item read_item(plat::Runtime& rt, const IndexBlockRef& block, int position);
-void write_item(plat::Runtime& rt, const IndexBlockRef& block, int position, const Item& item, int branch_count);
+void write_item(plat::Runtime& rt, const IndexBlockRef& block, int position, const Item& item,
+                int branch_count);
 
 // The inventory listings' read: record A alone, and the item number as text
 // through the mask "00000".

@@ -117,8 +117,8 @@ std::vector<uint8_t> ledger_index_bytes(const LedgerIndex& index) {
 
 LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const SectionStarts& starts) {
   if (!section_starts_valid(starts)) damaged_file();
-  std::vector<uint8_t> data = read_memory_image(rt, slot::sequential, company_file(prefix, ".X"),
-                                                4 * ledger_index_max_entries);
+  std::vector<uint8_t> data =
+      read_memory_image(rt, slot::sequential, company_file(prefix, ".X"), 4 * ledger_index_max_entries);
   const size_t count = size_t(starts[ledger_section::end]);
   if (data.size() < 4 * count) damaged_file();
   LedgerIndex index;
@@ -142,7 +142,8 @@ LedgerRecord read_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int
   return read_ledger_record_at(rt, record);
 }
 
-void write_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int position, const LedgerRecord& value) {
+void write_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int position,
+                         const LedgerRecord& value) {
   if (position < 1 || size_t(position) >= index.entries.size()) damaged_file();
   const int record = index.entries[size_t(position)].record;
   if (record < 1) damaged_file();

@@ -74,6 +74,7 @@ void write_new_company_ledger(plat::Runtime& rt, std::string_view prefix);
 
 // The record of a position, read from and written to the open ledger file.
 LedgerRecord read_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int position);
-void write_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int position, const LedgerRecord& value);
+void write_ledger_record(plat::Runtime& rt, const LedgerIndex& index, int position,
+                         const LedgerRecord& value);
 
 }  // namespace common

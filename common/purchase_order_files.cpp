@@ -129,7 +129,7 @@ int po_record_of(int bitmap_record, int byte, int bit) {
   return (bitmap_record - 1) * bits_per_bitmap_record + byte * 8 + (8 - bit);
 }
 
-std::optional<int> first_free_in(int bitmap_record, const PoBitmapRecord& bits) {
+std::optional<int> first_free_in(int bitmap_record, const PoBitmap& bits) {
   for (int b = 0; b < po_bitmap_record_length; ++b) {
     if (bits[size_t(b)] == 0) continue;
     for (int k = 7; k >= 0; --k)
@@ -138,11 +138,11 @@ std::optional<int> first_free_in(int bitmap_record, const PoBitmapRecord& bits) 
   return std::nullopt;
 }
 
-PoBitmapRecord read_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r) {
+PoBitmap read_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r) {
   if (r < 1 || r > po_bitmap_records) damaged_file();
   rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
   return closing_on_error(rt, po_bitmap_slot, [&] {
-    PoBitmapRecord bits{};
+    PoBitmap bits{};
     // A record behind the end of the file reads as zeros: nothing free there.
     const std::vector<uint8_t> b = rt.get(po_bitmap_slot, r);
     std::copy_n(b.begin(), std::min(b.size(), bits.size()), bits.begin());
@@ -151,7 +151,7 @@ PoBitmapRecord read_bitmap_record(plat::Runtime& rt, std::string_view prefix, in
   });
 }
 
-void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, const PoBitmapRecord& bits) {
+void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, const PoBitmap& bits) {
   if (r < 1 || r > po_bitmap_records) damaged_file();
   rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
   closing_on_error(rt, po_bitmap_slot, [&] {
@@ -163,14 +163,14 @@ void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, cons
 void create_bitmap_file(plat::Runtime& rt, std::string_view prefix) {
   rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::output);
   rt.close(po_bitmap_slot);
-  PoBitmapRecord all_free{};
+  PoBitmap all_free{};
   all_free.fill(0xFF);
   for (int r = 1; r <= po_bitmap_records; ++r) write_bitmap_record(rt, prefix, r, all_free);
 }
 
 int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
   for (int r = 1; r <= po_bitmap_records; ++r) {
-    PoBitmapRecord bits = read_bitmap_record(rt, prefix, r);
+    PoBitmap bits = read_bitmap_record(rt, prefix, r);
     const std::optional<int> n = first_free_in(r, bits);
     if (!n) continue;
     const PoBitPosition p = po_bit_position(*n);
@@ -183,7 +183,7 @@ int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
 
 void release_po_record(plat::Runtime& rt, std::string_view prefix, int n) {
   const PoBitPosition p = po_bit_position(n);
-  PoBitmapRecord bits = read_bitmap_record(rt, prefix, p.record);
+  PoBitmap bits = read_bitmap_record(rt, prefix, p.record);
   bits[size_t(p.byte)] = uint8_t(bits[size_t(p.byte)] | (1u << p.bit));
   write_bitmap_record(rt, prefix, p.record, bits);
 }

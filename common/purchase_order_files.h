@@ -84,7 +84,7 @@ PurchaseOrder read_purchase_order(plat::Runtime& rt, int head_record);
 inline constexpr int po_bitmap_record_length = 128;
 inline constexpr int po_bitmap_records = 4;
 inline constexpr int po_bitmap_slot = 6;  // opened and closed by every access
-using PoBitmapRecord = std::array<uint8_t, po_bitmap_record_length>;
+using PoBitmap = std::array<uint8_t, po_bitmap_record_length>;
 
 // Where the bit of purchase order record n (1..4096) lies: bitmap record
 // 1..4, byte 0..127 of it, bit 7..0 (7 the most significant).
@@ -99,13 +99,13 @@ PoBitPosition po_bit_position(int n);
 int po_record_of(int bitmap_record, int byte, int bit);
 // The lowest set bit's record in one bitmap record, scanning bytes 0..127
 // and bits 7 down to 0; none when every bit is clear.
-std::optional<int> first_free_in(int bitmap_record, const PoBitmapRecord& bits);
+std::optional<int> first_free_in(int bitmap_record, const PoBitmap& bits);
 
 // `access_bitmap_record`: opens ".PBM" (prefix chosen by the caller) with
 // 128-byte records, reads or writes record r and closes it again. A record
 // the file does not hold reads as all clear: no free record in it.
-PoBitmapRecord read_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r);
-void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, const PoBitmapRecord& bits);
+PoBitmap read_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r);
+void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, const PoBitmap& bits);
 // Creates (or empties) ".PBM" with records 1 to 4 all FFh (every record free).
 void create_bitmap_file(plat::Runtime& rt, std::string_view prefix);
 

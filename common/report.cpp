@@ -11,7 +11,8 @@ void Report::start() {
   engine_.set_report_width(layout_.width);
   if (layout_.margin == MarginRule::report_program) {
     if (engine_.to_screen())
-      engine_.set_left_margin_blanks(engine_.screen().ctx().screen_width == 40 ? 0 : report_program_screen_margin);
+      engine_.set_left_margin_blanks(
+          engine_.screen().ctx().screen_width == 40 ? 0 : report_program_screen_margin);
     else
       engine_.set_left_margin_blanks(engine_.session().left_margin());
   }

@@ -42,11 +42,15 @@ std::string hex_word(uint16_t value) {
 
 ReportSink report_sink_of(int destination) {
   switch (destination) {
-    case 0: return ReportSink::screen;
+    case 0:
+      return ReportSink::screen;
     case 1:
-    case 2: return ReportSink::parallel_printer;
-    case 4: return ReportSink::report_file;
-    default: return ReportSink::serial_printer;
+    case 2:
+      return ReportSink::parallel_printer;
+    case 4:
+      return ReportSink::report_file;
+    default:
+      return ReportSink::serial_printer;
   }
 }
 
@@ -86,9 +90,15 @@ void ReportEngine::start_report_output() {
 
   blank_line_text_ = s.advance_blank_flag() == 1 ? " " : "";
   switch (s.line_end_mode()) {
-    case 1: line_end_ = "\r\n"; break;
-    case 2: line_end_ = "\n\r"; break;
-    default: line_end_ = "\r"; break;
+    case 1:
+      line_end_ = "\r\n";
+      break;
+    case 2:
+      line_end_ = "\n\r";
+      break;
+    default:
+      line_end_ = "\r";
+      break;
   }
 
   if (sink() == ReportSink::screen) apply_screen_margin();
@@ -141,7 +151,8 @@ void ReportEngine::open_report_file() {
 bool ReportEngine::print_report_line() {
   if (check_operator_keys()) return false;
   ++line_count_;
-  const std::string text = upper_case_option_ && !line_.empty() ? upper_case_line(line_.text()) : line_.text();
+  const std::string text =
+      upper_case_option_ && !line_.empty() ? upper_case_line(line_.text()) : line_.text();
   if (to_screen()) {
     show_on_screen(text);
     return true;
@@ -230,8 +241,10 @@ void ReportEngine::send_line(std::string_view text, Echo echo, std::string_view 
 bool ReportEngine::try_send(ReportSink target, std::string_view text, uint16_t& status) {
   plat::Runtime& rt = screen_.rt();
   switch (target) {
-    case ReportSink::parallel_printer: return rt.trap([&] { rt.lprint(text); }) == 0;
-    case ReportSink::report_file: return rt.trap([&] { rt.write_text(slot::report, text); }) == 0;
+    case ReportSink::parallel_printer:
+      return rt.trap([&] { rt.lprint(text); }) == 0;
+    case ReportSink::report_file:
+      return rt.trap([&] { rt.write_text(slot::report, text); }) == 0;
     case ReportSink::serial_printer:
       for (char c : text) {
         int16_t character = int16_t(uint8_t(c));
@@ -243,7 +256,8 @@ bool ReportEngine::try_send(ReportSink target, std::string_view text, uint16_t& 
         }
       }
       return true;
-    case ReportSink::screen: break;
+    case ReportSink::screen:
+      break;
   }
   return true;
 }
@@ -263,7 +277,11 @@ void ReportEngine::fall_back_to_screen() {
 // ---------------------------------------------------------------- pages
 
 bool ReportEngine::new_page() {
-  if (line_count_ + 1 > lines_per_page_) line_count_ -= lines_per_page_;
+  // The count is the number of the next line on the page, so a count past
+  // the page length means the page has run over into the next one. A count
+  // equal to the page length is one line short of a full page: it gets one
+  // blank line, not a blank page more.
+  if (line_count_ > lines_per_page_) line_count_ -= lines_per_page_;
   if (line_count_ == 1) return true;
   if (!to_screen() && form_feed_option_) {
     send_line(std::string(1, form_feed), Echo::none, {});

@@ -63,7 +63,25 @@ void SharedMemory::move(uint32_t from, uint32_t to, uint32_t length) const {
   area_.memory().move(base + from, base + to, length);
 }
 
+bool SharedMemory::directory_intact() const {
+  const int count = block_count();
+  const uint32_t start = area_.memory_start();
+  const uint32_t end = area_.memory_end();
+  if (count < 1 || count > max_blocks || end < start) return false;
+  // Every block lies inside the shared memory, each below the one before.
+  uint32_t above = end + 1;
+  for (int k = 1; k <= count; ++k) {
+    const uint32_t address = block_address(k);
+    if (address < start || address > above) return false;
+    above = address;
+  }
+  return true;
+}
+
 bool SharedMemory::resize(uint32_t wanted) {
+  // The blocks are moved by what the directory says: a directory a program
+  // has damaged is left alone rather than moved by figures that do not hold.
+  if (!directory_intact()) return false;
   const uint32_t new_end =
       rounded_memory_end(area_.memory_start(), std::max<uint32_t>(wanted, system_block_size));
   const uint32_t end = area_.memory_end();

@@ -47,8 +47,12 @@ class SharedMemory {
   // first and moves the blocks up with their contents; shrinking drops the
   // lowest blocks that no longer fit, moves the others down and reduces the
   // memory block. False when a grow is refused (the memory block cannot
-  // grow, or the end would lie beyond the segment): then nothing changes.
+  // grow, or the end would lie beyond the segment) or when the block
+  // directory is damaged (directory_intact): then nothing changes.
   bool resize(uint32_t wanted);
+  // True when block_count is 1..16 and every directory entry lies inside the
+  // shared memory, each block at or below the one before it.
+  bool directory_intact() const;
 
   // Start of the launcher: the region of `wanted` bytes, cleared, with the
   // launcher's memory block ending at its end; then block 1 (first byte 77).

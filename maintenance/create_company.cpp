@@ -46,6 +46,14 @@ void create_empty_file(plat::Runtime& rt, int file_slot, const std::string& name
 
 bool file_exists(plat::Runtime& rt, const std::string& name) { return !rt.find(name).empty(); }
 
+// An extension that a company's files carry and a rename would give: the
+// fixed list and the item-index partitions "I1", "I2", ...
+bool company_extension(std::string_view ext) {
+  for (std::string_view e : rename_extensions)
+    if (ext == e) return true;
+  return ext.size() >= 2 && ext[0] == 'I' && ext.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
 }  // namespace
 
 void write_new_company_files(plat::Runtime& rt, std::string_view prefix, std::string_view release_tag,
@@ -99,8 +107,7 @@ void CompanyMaintenance::main() {
 void CompanyMaintenance::create_company() {
   draw_heading("I/C - Create Company ");
   draw_create_caution();
-  std::string code = ask_new_code();
-  write_company(code);
+  write_company(ask_new_code());
 }
 
 void CompanyMaintenance::draw_create_caution() {
@@ -270,7 +277,7 @@ bool CompanyMaintenance::ask_go() {
     const int exit =
         editor().input_text_field(common::Field{change_go_row, field_column, common::FieldType::text, 2, ""});
     if (exit == exit_f1) return false;
-    if (exit == common::field_exit::accepted && common::upper_case_answer(editor().field_text()) == "GO")
+    if (exit == common::field_exit::accepted && editor().field_text() == "GO")
       return true;
   }
 }
@@ -319,10 +326,11 @@ bool CompanyMaintenance::rename_company_files(const std::string& old_code, const
   for (int i = 1; file_exists(rt(), from + ".I" + std::to_string(i)); ++i)
     extensions.push_back("I" + std::to_string(i));
 
-  // Every new name is looked at before the first rename, so that a conflict
-  // never leaves the company under two codes.
-  for (const std::string& e : extensions)
-    if (file_exists(rt(), to + "." + e)) return false;
+  // Every name of the new code is looked at before the first rename, so that
+  // a conflict never leaves the company under two codes, nor mixes in files
+  // of another company that already carries the new code.
+  for (const plat::FoundFile& f : rt().find(to + ".*"))
+    if (company_extension(f.name.substr(f.name.find('.') + 1))) return false;
 
   std::vector<std::string> done;
   for (const std::string& e : extensions) {

@@ -22,12 +22,6 @@ namespace maintenance {
 inline constexpr std::string_view rename_extensions[] = {"CNF", "L",   "X",  "S",  "P", "J",   "INV", "PO",
                                                          "POX", "PBM", "BO", "VO", "M", "FKY", "XX",  "ADD"};
 
-// The files of a new company in the order Create Company writes them: the
-// configuration file comes last, so that a company whose writing stopped
-// half-way is never taken for an existing one.
-inline constexpr std::string_view new_company_extensions[] = {
-    ".L", ".X", ".S", ".P", ".J", ".INV", ".FKY", ".XX", ".PO", ".POX", ".PBM", ".M", ".ADD", ".CNF"};
-
 // The posting date of a new company: 01/01/77.
 inline constexpr float new_company_posting_date = 770101;
 

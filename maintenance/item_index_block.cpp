@@ -35,17 +35,20 @@ int ItemIndexBlock::find(int number, int end) const {
 
 void ItemIndexBlock::insert_at(int p, int end, int key, int record) {
   if (p < 1 || p > end || end >= entry_capacity()) common::damaged_file();
-  if (p < end) rt_->machine().memory().move(address(p), address(p + 1), uint32_t(end - p) * common::index_entry_size);
+  if (p < end)
+    rt_->machine().memory().move(address(p), address(p + 1), uint32_t(end - p) * common::index_entry_size);
   set(p, key, record);
 }
 
 void ItemIndexBlock::remove_at(int p, int end) {
   if (p < 1 || p >= end || end > entry_capacity()) common::damaged_file();
   if (p + 1 < end)
-    rt_->machine().memory().move(address(p + 1), address(p), uint32_t(end - p - 1) * common::index_entry_size);
+    rt_->machine().memory().move(address(p + 1), address(p),
+                                 uint32_t(end - p - 1) * common::index_entry_size);
 }
 
-ItemCells checked_item_cells(const common::StatusFile& status, const ItemIndexBlock& block, int file_records) {
+ItemCells checked_item_cells(const common::StatusFile& status, const ItemIndexBlock& block,
+                             int file_records) {
   using namespace common::status_cell;
   auto whole = [](float v, int low, int high) {
     if (!(v >= float(low) && v <= float(high)) || v != std::floor(v)) common::damaged_file();

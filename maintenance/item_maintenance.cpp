@@ -14,8 +14,13 @@ namespace {
 
 ItemMaintenance::ItemMaintenance(plat::Runtime& rt, std::string prefix, const common::IndexBlockRef& block,
                                  common::StatusFile& status, SortBookmarks& marks, int branch_count)
-    : rt_(rt), prefix_(std::move(prefix)), index_(rt, block), status_(status), marks_(marks),
-      branch_count_(branch_count), chains_(rt, marks) {}
+    : rt_(rt),
+      prefix_(std::move(prefix)),
+      index_(rt, block),
+      status_(status),
+      marks_(marks),
+      branch_count_(branch_count),
+      chains_(rt, marks) {}
 
 void ItemMaintenance::write_item_records(int record, const common::Item& item) {
   if (record < 1 || record % 2 == 0 || record >= 32767) common::damaged_file();
@@ -23,7 +28,9 @@ void ItemMaintenance::write_item_records(int record, const common::Item& item) {
   rt_.put(common::slot::item, record + 1, common::encode_item_b(item.b, branch_count_));
 }
 
-ItemCells ItemMaintenance::cells() { return checked_item_cells(status_, index_, common::item_file_records(rt_)); }
+ItemCells ItemMaintenance::cells() {
+  return checked_item_cells(status_, index_, common::item_file_records(rt_));
+}
 
 int ItemMaintenance::find(int number) const {
   const float end = status_.cell(cell::item_index_end);
@@ -89,7 +96,8 @@ void ItemMaintenance::remove(int number) {
   const int record = index_.record(p);
 
   ChainChanges changes{};
-  for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains_.unlink(SortOrder(k), record);
+  for (int k = 0; k < common::sort_order_count; ++k)
+    changes[size_t(k)] = chains_.unlink(SortOrder(k), record);
 
   index_.remove_at(p, c.index_end);
   index_.set(c.index_end - 1, 0, record);
@@ -117,7 +125,8 @@ void ItemMaintenance::change(int position, const common::Item& updated) {
 
   ChainChanges changed{};
   for (int k = 0; k < common::sort_order_count; ++k)
-    changed[size_t(k)].touched = common::sort_key(old.a, SortOrder(k)) != common::sort_key(item.a, SortOrder(k));
+    changed[size_t(k)].touched =
+        common::sort_key(old.a, SortOrder(k)) != common::sort_key(item.a, SortOrder(k));
   if (!changed[0].touched && !changed[1].touched && !changed[2].touched) return;
 
   ChainChanges changes{};

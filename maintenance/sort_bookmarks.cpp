@@ -44,7 +44,8 @@ SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix) {
       for (Bookmark& b : row) {
         b.record = plat::to_int16(rt.input_number(sequential));
         b.key = rt.line_input(sequential);
-        if (b.key.size() >= 2 && b.key.front() == '"' && b.key.back() == '"') b.key = b.key.substr(1, b.key.size() - 2);
+        if (b.key.size() >= 2 && b.key.front() == '"' && b.key.back() == '"')
+          b.key = b.key.substr(1, b.key.size() - 2);
       }
     }
     rt.close(sequential);

@@ -46,7 +46,8 @@ struct SortBookmarks {
 // The bookmark row of chain position `position`, rounded down (floor) also
 // for negative positions: row_of(-1) is -1.
 constexpr int bookmark_row_of(int position) {
-  return position >= 0 ? position / bookmark_spacing : -((-position + bookmark_spacing - 1) / bookmark_spacing);
+  return position >= 0 ? position / bookmark_spacing
+                       : -((-position + bookmark_spacing - 1) / bookmark_spacing);
 }
 
 // The file text: 6, the six chain ends, the last row, then per row and order

@@ -59,7 +59,10 @@ void Memory::write(uint32_t address, std::span<const uint8_t> in) {
 void Memory::move(uint32_t from, uint32_t to, uint32_t length) {
   from &= 0xFFFFF;
   to &= 0xFFFFF;
-  if (from + length > size || to + length > size) {
+  // Addresses wrap at 1 MiB, so no move can take more than the whole memory
+  // (a length worked out from damaged figures must not run past the buffer).
+  length = std::min(length, size);
+  if (uint64_t(from) + length > size || uint64_t(to) + length > size) {
     std::vector<uint8_t> tmp(length);
     read(from, tmp);
     write(to, tmp);

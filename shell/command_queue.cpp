@@ -10,14 +10,15 @@ namespace {
 bool one_of(int n, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), n) != set.end(); }
 
 // The typed option forms each menu accepts: four characters for options
-// 1..9, five for 10 and above and for 99.
+// 1..9, five for 10 and above and for 99. At the prompt 99 is taken for
+// every command with options, 25 included, though its sub-menu offers none.
 bool accepted_option(int menu, int command, int option) {
   if (menu == 1) {
     if (command != 25) return false;
   } else if (!one_of(command, {32, 34, 73})) {
     return false;
   }
-  if (option == 99) return offers_all_option(command);
+  if (option == 99) return true;
   return option >= 1 && option <= highest_option(command);
 }
 

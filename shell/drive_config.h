@@ -26,8 +26,8 @@ inline constexpr uint8_t drive_code_fixed = 2;
 
 struct DriveConfig {
   std::string identification_line{default_identification_line};
-  double spare_value = 0;                   // read and written back, never used
-  std::array<uint8_t, 26> drive_codes{};    // A..Z
+  double spare_value = 0;                 // read and written back, never used
+  std::array<uint8_t, 26> drive_codes{};  // A..Z
 
   // The number of configured drives: the non-zero codes.
   int configured_count() const;

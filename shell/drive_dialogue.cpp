@@ -20,7 +20,8 @@ std::vector<DriveSlot> drive_list(const std::array<uint8_t, 26>& codes, char pro
   std::vector<DriveSlot> list;
   for (int i = 0; i < 26 && int(list.size()) < max_dialogue_drives; ++i)
     if (codes[size_t(i)] != drive_code_none) list.push_back({char('A' + i), codes[size_t(i)]});
-  const auto at = std::find_if(list.begin(), list.end(), [&](const DriveSlot& s) { return s.letter == program_drive; });
+  const auto at =
+      std::find_if(list.begin(), list.end(), [&](const DriveSlot& s) { return s.letter == program_drive; });
   if (at != list.end()) std::iter_swap(list.begin(), at);
   return list;
 }
@@ -46,31 +47,49 @@ std::array<uint8_t, 26> proposed_drive_codes(uint8_t machine_type, char program_
 
 std::string drive_type_name(uint8_t type) {
   switch (type) {
-    case drive_code_removable: return "Removable      ";
-    case drive_code_fixed: return "Fixed           ";
-    default: return "? ('R' or 'F')";
+    case drive_code_removable:
+      return "Removable      ";
+    case drive_code_fixed:
+      return "Fixed           ";
+    default:
+      return "? ('R' or 'F')";
   }
 }
 
 DriveDialogue::DriveDialogue(plat::Runtime& rt, common::SharedContext& ctx, common::Screen& screen,
                              common::FieldEditor& editor, std::string program_prefix, char program_drive)
-    : rt_(rt), ctx_(ctx), screen_(screen), editor_(editor), prefix_(std::move(program_prefix)),
+    : rt_(rt),
+      ctx_(ctx),
+      screen_(screen),
+      editor_(editor),
+      prefix_(std::move(program_prefix)),
       program_drive_(program_drive) {}
 
 void DriveDialogue::run(DriveConfig& config, uint8_t machine_type) {
-  const auto codes =
-      config.configured_count() == 0 ? proposed_drive_codes(machine_type, program_drive_) : config.drive_codes;
+  const auto codes = config.configured_count() == 0 ? proposed_drive_codes(machine_type, program_drive_)
+                                                    : config.drive_codes;
   slots_ = drive_list(codes, program_drive_);
   draw_screen(config.identification_line);
   Step step = Step::search;
   while (step != Step::done) {
     switch (step) {
-      case Step::search: step = search(); break;
-      case Step::type: step = edit_type(position_); break;
-      case Step::letter: step = edit_letter(position_); break;
-      case Step::count: step = edit_count(); break;
-      case Step::confirm: step = confirm(config); break;
-      case Step::done: break;
+      case Step::search:
+        step = search();
+        break;
+      case Step::type:
+        step = edit_type(position_);
+        break;
+      case Step::letter:
+        step = edit_letter(position_);
+        break;
+      case Step::count:
+        step = edit_count();
+        break;
+      case Step::confirm:
+        step = confirm(config);
+        break;
+      case Step::done:
+        break;
     }
   }
 }
@@ -207,8 +226,9 @@ DriveDialogue::Step DriveDialogue::edit_letter(int i) {
       return Step::type;
     }
     if (exit == common::field_exit::empty_enter && slot.letter != unchosen_letter) break;
-    const std::string answer =
-        exit == common::field_exit::accepted ? common::upper_case_answer(editor_.field_text()) : std::string();
+    const std::string answer = exit == common::field_exit::accepted
+                                   ? common::upper_case_answer(editor_.field_text())
+                                   : std::string();
     const char letter = answer.size() == 1 ? answer[0] : '\0';
     if (letter < 'A' || letter > 'Z') {
       screen_.show_error_message("Please Enter a Letter");

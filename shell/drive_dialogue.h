@@ -42,8 +42,8 @@ std::string drive_type_name(uint8_t type);
 
 class DriveDialogue {
  public:
-  DriveDialogue(plat::Runtime& rt, common::SharedContext& ctx, common::Screen& screen, common::FieldEditor& editor,
-                std::string program_prefix, char program_drive);
+  DriveDialogue(plat::Runtime& rt, common::SharedContext& ctx, common::Screen& screen,
+                common::FieldEditor& editor, std::string program_prefix, char program_drive);
 
   // Runs the dialogue on `config` (the file as read) until the user confirms
   // and the file is written; the system block's drive count, drive table and

@@ -64,9 +64,12 @@ SystemScan scan_installed_systems(plat::Runtime& rt, char file_initial) {
 
 std::string entry_file_name(const FoundSystem& entry, char file_initial) {
   switch (entry.kind) {
-    case SystemKind::system_file: return std::string(1, file_initial) + two_digits(entry.number) + "SYCNF.ZEB";
-    case SystemKind::sibling_file: return "KVSCNF" + two_digits(entry.number) + ".ZEB";
-    case SystemKind::sibling_program: break;
+    case SystemKind::system_file:
+      return std::string(1, file_initial) + two_digits(entry.number) + "SYCNF.ZEB";
+    case SystemKind::sibling_file:
+      return "KVSCNF" + two_digits(entry.number) + ".ZEB";
+    case SystemKind::sibling_program:
+      break;
   }
   return std::string(sibling_program_file);
 }

@@ -19,9 +19,9 @@ inline constexpr int sibling_program_system_number = 25;
 inline constexpr int drive_free_system_number = 14;
 
 enum class SystemKind {
-  system_file = 1,       // a suite system file: startable
-  sibling_file = 2,      // a sibling-package file: listed, run from DOS
-  sibling_program = 3,   // the sibling package's program
+  system_file = 1,      // a suite system file: startable
+  sibling_file = 2,     // a sibling-package file: listed, run from DOS
+  sibling_program = 3,  // the sibling package's program
 };
 
 struct FoundSystem {
@@ -32,7 +32,7 @@ struct FoundSystem {
 struct SystemScan {
   std::vector<FoundSystem> entries;  // sorted by number, equal numbers in search order
   bool found_drive_free_system = false;
-  int run_from_dos_count = 0;        // kinds 2 and 3, as the scan counts them
+  int run_from_dos_count = 0;  // kinds 2 and 3, as the scan counts them
   // At the scan, sibling entries count as run from DOS, so that a lone
   // sibling program is never started on its own.
   bool only_entry_runs_from_dos() const {

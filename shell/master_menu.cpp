@@ -46,7 +46,8 @@ void MasterMenu::main() {
   editor_->set_function_keys(2);
   screen().cursor_off();
 
-  heading_ = ctx().system_title.empty() ? read_identification_line(rt(), ctx().program_prefix) : ctx().system_title;
+  heading_ =
+      ctx().system_title.empty() ? read_identification_line(rt(), ctx().program_prefix) : ctx().system_title;
   scan();
   const launcher::SystemBlock block = system_block();
   const int found = int(scan_.entries.size());
@@ -55,8 +56,10 @@ void MasterMenu::main() {
                          block.drive_setup_request() != 0;
   Next next = Next::menu;
   if (!show_menu) {
-    if (found == 0) next = Next::insert_disk;
-    else if (!scan_.only_entry_runs_from_dos()) start_entry(0, false, 0);
+    if (found == 0)
+      next = Next::insert_disk;
+    else if (!scan_.only_entry_runs_from_dos())
+      start_entry(0, false, 0);
   }
   for (;;) next = next == Next::menu ? master_menu_screen() : insert_disk_screen();
 }
@@ -64,16 +67,17 @@ void MasterMenu::main() {
 void MasterMenu::scan() {
   scan_ = scan_installed_systems(rt(), file_initial());
   details_.clear();
-  for (const FoundSystem& entry : scan_.entries) details_.push_back(read_entry_details(rt(), entry, file_initial()));
+  for (const FoundSystem& entry : scan_.entries)
+    details_.push_back(read_entry_details(rt(), entry, file_initial()));
 }
 
-void MasterMenu::draw_heading_rows(bool change_disk_title) {
+void MasterMenu::draw_heading_rows(bool insert_disk_title) {
   screen().clear_screen();
   screen().colour_heading();
   screen().locate(0, 0);
   screen().print_centred(heading_);
   screen().colour_normal();
-  screen().print_centred(change_disk_title ? "Select ZEB System" : "Master Menu");
+  screen().print_centred(insert_disk_title ? "Select ZEB System" : "Master Menu");
 }
 
 MasterMenu::Next MasterMenu::master_menu_screen() {
@@ -107,7 +111,8 @@ MasterMenu::Next MasterMenu::master_menu_screen() {
                         layout.first_column + (k % layout.columns) * layout.column_width, text);
     }
     const int last_row = line + 2 + layout.rows - 1;
-    if (any_from_dos) screen().print_at(last_row + 1, centre - 23, " * Means you must exit to DOS to run the system.");
+    if (any_from_dos)
+      screen().print_at(last_row + 1, centre - 23, " * Means you must exit to DOS to run the system.");
     prompt_row = last_row + 2;
   }
 
@@ -192,7 +197,8 @@ MasterMenu::Next MasterMenu::insert_disk_screen() {
 bool MasterMenu::exit_confirmed(int row) {
   const int centre = ctx().centre_column;
   const bool wide = ctx().screen_width >= 80;
-  const std::string question = wide ? " You have selected 'Exit to DOS'.  OK? (Y/N) " : "Exit to DOS.  OK? (Y/N) ";
+  const std::string question =
+      wide ? " You have selected 'Exit to DOS'.  OK? (Y/N) " : "Exit to DOS.  OK? (Y/N) ";
   const int column = centre - (wide ? 22 : 13);
   for (;;) {
     screen().colour_normal();
@@ -220,7 +226,8 @@ void MasterMenu::start_entry(int index, bool clear_prompt_rows, int prompt_row) 
 void MasterMenu::drive_configuration() {
   const std::string drive(1, ctx().program_prefix.empty() ? 'A' : ctx().program_prefix[0]);
   for (;;) {
-    const int error = rt().trap([&] { rt().open(1, ctx().program_prefix + "00INIT.EXE", plat::FileMode::input); });
+    const int error =
+        rt().trap([&] { rt().open(1, ctx().program_prefix + "00INIT.EXE", plat::FileMode::input); });
     rt().trap([&] { rt().close(1); });
     if (error == 0) leave(2, std::string(1, file_initial()) + "00INIT.EXE", "", 0);
     draw_heading_rows(false);

@@ -40,15 +40,15 @@ class MasterMenu : public common::ModuleProgram {
   bool removable() { return ctx().program_drive_type != 2; }
   char file_initial() { return ctx().program_prefix.size() >= 3 ? ctx().program_prefix[2] : 'C'; }
   void scan();
-  void draw_heading_rows(bool change_disk_title);
+  void draw_heading_rows(bool insert_disk_title);
   Next master_menu_screen();
   Next insert_disk_screen();
   // The exit question two rows below `row`; true on "Y".
   bool exit_confirmed(int row);
   [[noreturn]] void start_entry(int index, bool clear_prompt_rows, int prompt_row);
   [[noreturn]] void drive_configuration();
-  [[noreturn]] void leave(int flag, std::string_view file, std::string_view tail, double size, double word_2 = 0,
-                          double word_3 = 0);
+  [[noreturn]] void leave(int flag, std::string_view file, std::string_view tail, double size,
+                          double word_2 = 0, double word_3 = 0);
 
   std::optional<common::FieldEditor> editor_;
   std::string heading_;

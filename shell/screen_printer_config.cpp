@@ -172,7 +172,8 @@ std::optional<PrinterSettings> read_printer_group(plat::Runtime& rt, std::string
   return p;
 }
 
-void save_screen_group(plat::Runtime& rt, std::string_view program_prefix, const ScreenSettings& screen, int n) {
+void save_screen_group(plat::Runtime& rt, std::string_view program_prefix, const ScreenSettings& screen,
+                       int n) {
   KeptGroup old_screen;
   KeptGroup old_printer;
   if (!read_old_file(rt, program_prefix, n, old_screen, old_printer)) old_printer = {};
@@ -183,7 +184,8 @@ void save_printer_group(plat::Runtime& rt, std::string_view program_prefix, cons
                         const ScreenSettings& current_screen, int n) {
   KeptGroup old_screen;
   KeptGroup old_printer;
-  if (!read_old_file(rt, program_prefix, n, old_screen, old_printer)) old_screen = screen_lines(current_screen);
+  if (!read_old_file(rt, program_prefix, n, old_screen, old_printer))
+    old_screen = screen_lines(current_screen);
   write_file(rt, program_prefix, n, old_screen, printer_lines(printer));
 }
 

@@ -26,8 +26,8 @@ inline constexpr int printer_setup_code_slots = 5;
 struct ScreenSettings {
   // Normal text, heading, field, background, inverse (system bytes 3..7).
   std::array<int, 5> colours{};
-  int width = 80;         // 40 or 80
-  int display_mode = 1;   // 1 colour, 2 black and white
+  int width = 80;        // 40 or 80
+  int display_mode = 1;  // 1 colour, 2 black and white
 
   // Within what the screen configuration writes: the four edited colours 1 to
   // `highest_colour` but never 8, the background 0 to 15, width 40 or 80,
@@ -38,15 +38,15 @@ struct ScreenSettings {
 struct PrinterSettings {
   std::string id_line;
   int printer_option = 0;
-  int line_end_mode = 1;      // 0 CR only, 1 CR then LF, 2 LF then CR
-  int form_feed_flag = 0;     // 1 form feeds
-  int advance_blank_flag = 0; // 1 a blank before each line end
-  int printer_kind = 2;       // 2 parallel, 3 serial
-  int lines_per_page = 66;    // 11 to 199
-  int left_margin = 0;        // 0 to 40
+  int line_end_mode = 1;       // 0 CR only, 1 CR then LF, 2 LF then CR
+  int form_feed_flag = 0;      // 1 form feeds
+  int advance_blank_flag = 0;  // 1 a blank before each line end
+  int printer_kind = 2;        // 2 parallel, 3 serial
+  int lines_per_page = 66;     // 11 to 199
+  int left_margin = 0;         // 0 to 40
   int baud_rate = 1200;
   int print_upper_case = 0;
-  int setup_code_count = 0;   // 0 to 5
+  int setup_code_count = 0;  // 0 to 5
   std::array<int, printer_setup_code_slots> setup_codes{};
 
   bool valid() const;

@@ -28,9 +28,34 @@ std::string lines(std::initializer_list<std::string_view> items) {
 // blank, lines counted to the page end, CR LF, printer 1, 6 foot lines,
 // 1200 baud, mixed case.
 std::string module_system_file() {
-  return lines({" 1 ", " 3 ", "ZEB Inventory Control", "I/C", "Inventory Control", " 5 ", "C03QRN.EXE", " ",
-                " 38401 ", " 0 ", " 0 ", "C", " 1 ", " 3 ", "860213", "", " 0 ", " 0 ", " 0 ", " 66 ", " 2 ",
-                " 0 ", " 0 ", " 1 ", " 1 ", " 6 ", " 1200 ", " 0 "});
+  return lines({" 1 ",
+                " 3 ",
+                "ZEB Inventory Control",
+                "I/C",
+                "Inventory Control",
+                " 5 ",
+                "C03QRN.EXE",
+                " ",
+                " 38401 ",
+                " 0 ",
+                " 0 ",
+                "C",
+                " 1 ",
+                " 3 ",
+                "860213",
+                "",
+                " 0 ",
+                " 0 ",
+                " 0 ",
+                " 66 ",
+                " 2 ",
+                " 0 ",
+                " 0 ",
+                " 1 ",
+                " 1 ",
+                " 6 ",
+                " 1200 ",
+                " 0 "});
 }
 
 // C00SYCNF.ZEB: the maker's line, spare 0, and drive C: a fixed disk.

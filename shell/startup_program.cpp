@@ -19,6 +19,7 @@ constexpr int logo_column_narrow = 2;
 constexpr int logo_foreground = 15;
 constexpr int logo_background = 1;
 // The maker's three letters, eight rows of 34 columns; '#' marks a block.
+// clang-format off
 constexpr std::array<std::string_view, 8> maker_letters = {
     "##########  ##########  ######### ",
     "       ##   ##          ##      ##",
@@ -29,6 +30,7 @@ constexpr std::array<std::string_view, 8> maker_letters = {
     "  ##        ##          ##      ##",
     "##########  ##########  ######### ",
 };
+// clang-format on
 
 bool graphics_mode(int mode) { return mode > 7 || (mode >= 4 && mode <= 6); }
 
@@ -46,7 +48,8 @@ std::array<std::string, 14> logo_rows() {
   rows[10] = "           Systems, Inc.          ";
   rows[11] = blank;
   rows[12] = blank;
-  rows[13] = " Start-up Version  " + std::string(startup_version) + "  " + std::string(startup_version_date) + " ";
+  rows[13] =
+      " Start-up Version  " + std::string(startup_version) + "  " + std::string(startup_version_date) + " ";
   return rows;
 }
 
@@ -212,7 +215,8 @@ void StartupProgram::fill_system_block(const DriveConfig& config, const StartupS
   b.set_fkey_base_code(a.fkey_base_code());
   // Bytes 61 to 72: the Enter-key name with its length, byte for byte.
   for (int i = 0; i <= launcher::area::enter_key_name_width; ++i)
-    b.set_byte(launcher::system_field::enter_key_name_length + i, a.byte(launcher::area::enter_key_name_length + i));
+    b.set_byte(launcher::system_field::enter_key_name_length + i,
+               a.byte(launcher::area::enter_key_name_length + i));
   b.set_colour_range(a.initial_colour_range());
   b.set_session_ready(a.initial_session_ready());
 }

@@ -1,11 +1,12 @@
 // The company password transform, the configuration file, the status file
 // and the prompt account file: byte-exact readers and writers.
+#include "common/company_config.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "common/company_config.h"
 #include "common/company_password.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
@@ -99,7 +100,8 @@ struct Config : CompanyFiles {
 std::string config_body(std::string_view line1) {
   std::string s(line1);
   s += "\r\n";
-  for (int i = 0; i < 42; ++i) s += i == 0 ? " 9999 \r\n" : i == 11 ? " 3 \r\n" : i == 12 ? " 5100 \r\n" : " 0 \r\n";
+  for (int i = 0; i < 42; ++i)
+    s += i == 0 ? " 9999 \r\n" : i == 11 ? " 3 \r\n" : i == 12 ? " 5100 \r\n" : " 0 \r\n";
   s += lines({"12 Main St., Suite 4", "Springfield, IL", "62701", "", "", "", "555 123-4567", "TX-1,2",
               "6.25", " 66", "BLACKHORSE", "2"});
   return s;
@@ -136,8 +138,8 @@ TEST_F(Config, LongNameAndTextsWithCommasAndQuotesRoundTripByteForByte) {
   const std::string name(70, 'N');
   std::string body = name + sep + common::stored_no_password() + sep + "03.01.00\r\n";
   for (int i = 0; i < 42; ++i) body += i == 0 ? " 9999 \r\n" : i % 7 == 0 ? " 4010 \r\n" : " 0 \r\n";
-  body += lines({"1, 2, 3 \"Quoted\"", "  leading blanks", "9", "a,b", "\"", ",", "000 000-0000", "", "0", " 130",
-                 "QWERTYUIOP", "10"});
+  body += lines({"1, 2, 3 \"Quoted\"", "  leading blanks", "9", "a,b", "\"", ",", "000 000-0000", "", "0",
+                 " 130", "QWERTYUIOP", "10"});
   put_text(".CNF", body);
   CompanyConfig c = read();
   ASSERT_EQ(c.read_flag, 0);
@@ -223,17 +225,20 @@ TEST_F(Status, NewCompany) {
   common::write_status_file(rt, prefix, common::new_company_status(860131));
   std::string expect = " 22 \r\n";
   for (int i = 1; i <= 22; ++i)
-    expect += i == 5 ? " 860131 \r\n" : (i == 11 || i == 12 || i == 15 || i == 16) ? " 1 \r\n" : i == 18 ? " 8000.01 \r\n" : " 0 \r\n";
+    expect += i == 5                                       ? " 860131 \r\n"
+              : (i == 11 || i == 12 || i == 15 || i == 16) ? " 1 \r\n"
+              : i == 18                                    ? " 8000.01 \r\n"
+                                                           : " 0 \r\n";
   expect += lines({" 1 ", " 18 ", " 18 ", " 18 ", " 18 ", " 18 ", " 18 ", " 18 "});
   EXPECT_EQ(text(".S"), expect);
 }
 
 TEST_F(Status, DamagedCountsAndStartsAreErrorsAndLeaveTheSlotFree) {
   const std::string bad[] = {
-      " 5000 \r\n",                                  // more cells than any table
-      " 0 \r\n",                                     // fewer than the known cells
-      status_text(22, " 8000.01 ").substr(0, 40),    // ends early
-      [] {                                           // a start that goes back
+      " 5000 \r\n",                                // more cells than any table
+      " 0 \r\n",                                   // fewer than the known cells
+      status_text(22, " 8000.01 ").substr(0, 40),  // ends early
+      [] {                                         // a start that goes back
         std::string s = status_text(22, " 8000.01 ");
         return s.replace(s.find(" 20 \r\n"), 6, " 17 \r\n");
       }(),
@@ -258,7 +263,8 @@ TEST_F(Status, MissingFileIsFileNotFound) {
 
 TEST_F(Status, PromptAccountsRoundTrip) {
   std::string body;
-  for (int i = 0; i < 20; ++i) body += i == 0 ? " 4000 \r\n" : i == 10 ? " 6100 \r\n" : i == 11 ? " 7999 \r\n" : " 0 \r\n";
+  for (int i = 0; i < 20; ++i)
+    body += i == 0 ? " 4000 \r\n" : i == 10 ? " 6100 \r\n" : i == 11 ? " 7999 \r\n" : " 0 \r\n";
   put_text(".P", body);
   common::PromptAccounts p = common::read_prompt_accounts_file(rt, prefix);
   EXPECT_EQ(p.department_sales_account(1), 4000);

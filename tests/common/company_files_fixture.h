@@ -32,7 +32,9 @@ struct CompanyFiles : ::testing::Test {
   void put_text(std::string_view extension, std::string_view text) {
     hm.dos().write_all(name(extension), Bytes(text.begin(), text.end()));
   }
-  void put_file(std::string_view extension, const Bytes& bytes) { hm.dos().write_all(name(extension), bytes); }
+  void put_file(std::string_view extension, const Bytes& bytes) {
+    hm.dos().write_all(name(extension), bytes);
+  }
   bool exists(std::string_view extension) { return hm.dos().exists(name(extension)); }
   template <class F>
   int trap(F&& f) {

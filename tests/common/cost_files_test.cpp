@@ -38,7 +38,7 @@ struct CostFile : CompanyFiles {
 
 TEST_F(CostFile, ANewCompanyHasTenZerosAndTheEndMark) {
   EXPECT_EQ(file(".M"), new_cost_file());
-  EXPECT_EQ(common::new_cost_file_bytes(), new_cost_file());
+  EXPECT_EQ(common::cost_accumulator_bytes({}), new_cost_file());
   // Creating it again over a used file starts afresh.
   put_file(".M", Bytes(200, 0x41));
   common::create_cost_file(rt, prefix);
@@ -54,7 +54,9 @@ TEST_F(CostFile, CompletedOrdersGoWhereTheEndMarkWas) {
   const Bytes departments(80, 0x00);
   EXPECT_EQ(file(".M"), departments + chars("01058601") + chars("010586  ") + minus_one);
   common::open_cost_file(rt, prefix);
-  EXPECT_EQ(common::read_completed_orders(rt), (std::vector<std::string>{"01058601", "010586  "}));
+  const common::CostAccumulator content{{}, {"01058601", "010586  "}};
+  EXPECT_EQ(common::read_cost_accumulator(rt), content);
+  EXPECT_EQ(common::cost_accumulator_bytes(content), file(".M"));
 }
 
 TEST_F(CostFile, DepartmentCostsAreRecordsOneToTen) {

@@ -1,5 +1,7 @@
 // Ledger records, the ledger index with its sections and free area, and the
 // address file's allocation and free list.
+#include "common/ledger_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/address_file.h"
-#include "common/ledger_file.h"
 #include "common/ledger_index.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
@@ -63,10 +64,10 @@ TEST(LedgerRecordLayout, HeadingWordsBlankNamesAndNegativeAmounts) {
 }
 
 TEST(LedgerRecordLayout, AccountClassTableAndInitialLedger) {
-  const std::pair<double, int> cases[] = {{999, 0},    {1000, 1}, {1499, 1}, {1500, 1}, {1999, 1}, {2000, 2},
-                                          {2999, 2},   {3000, 3}, {4000, 4}, {5000, 5}, {6500, 5}, {7999, 5},
-                                          {8000, 4},   {8499, 4}, {8500, 5}, {9998, 5}, {9999, 0}, {1499.5, 1},
-                                          {7999.5, 4}, {8499.5, 5}};
+  const std::pair<double, int> cases[] = {{999, 0},  {1000, 1}, {1499, 1},   {1500, 1},   {1999, 1},
+                                          {2000, 2}, {2999, 2}, {3000, 3},   {4000, 4},   {5000, 5},
+                                          {6500, 5}, {7999, 5}, {8000, 4},   {8499, 4},   {8500, 5},
+                                          {9998, 5}, {9999, 0}, {1499.5, 1}, {7999.5, 4}, {8499.5, 5}};
   for (auto [number, cls] : cases) EXPECT_EQ(common::account_class(number), cls) << number;
 
   const auto ledger = common::initial_ledger();
@@ -76,7 +77,8 @@ TEST(LedgerRecordLayout, AccountClassTableAndInitialLedger) {
   EXPECT_EQ(ledger[16].number, 9999);
   EXPECT_EQ(ledger[16].class_or_address, 4);
   // Headings take the class of the account half a number above them.
-  for (size_t i = 5; i < 16; ++i) EXPECT_EQ(ledger[i].class_or_address, common::account_class(ledger[i].number + 0.5));
+  for (size_t i = 5; i < 16; ++i)
+    EXPECT_EQ(ledger[i].class_or_address, common::account_class(ledger[i].number + 0.5));
 }
 
 struct LedgerFiles : CompanyFiles {};
@@ -85,7 +87,8 @@ TEST_F(LedgerFiles, NewCompanyLedgerAndIndexImage) {
   common::write_new_company_ledger(rt, prefix);
   const Bytes l = file(".L");
   ASSERT_EQ(l.size(), 17u * 51);
-  EXPECT_EQ(Bytes(l.begin() + 51 * 6, l.begin() + 51 * 6 + 4), (Bytes{0x01, 0x00, 0xB7, 0x0B}));  // 1499.5: 2999
+  EXPECT_EQ(Bytes(l.begin() + 51 * 6, l.begin() + 51 * 6 + 4),
+            (Bytes{0x01, 0x00, 0xB7, 0x0B}));  // 1499.5: 2999
   const Bytes x = file(".X");
   Bytes head{0xFD, 0x05, 0x06, 0x00, 0x00, 72, 0x00, 0, 0, 0, 0, 2, 0, 1, 0};
   EXPECT_EQ(Bytes(x.begin(), x.begin() + 15), head);
@@ -96,7 +99,8 @@ TEST_F(LedgerFiles, NewCompanyLedgerAndIndexImage) {
   ASSERT_EQ(index.entries.size(), 18u);
   EXPECT_EQ(index.entries[17], (common::LedgerIndexEntry{19998, 17}));
   common::open_ledger_file(rt, prefix);
-  EXPECT_EQ(common::read_ledger_record(rt, index, common::find_account(index, starts, 0, 9999)).name, "Income Transfer");
+  EXPECT_EQ(common::read_ledger_record(rt, index, common::find_account(index, starts, 0, 9999)).name,
+            "Income Transfer");
   EXPECT_EQ(common::find_account(index, starts, 0, 1499.5), 7);
   EXPECT_EQ(common::find_account(index, starts, 1, 1), 0);
   rt.close(common::slot::ledger);
@@ -131,8 +135,8 @@ TEST(LedgerIndexOps, InsertionPositionsAndHeadings) {
   SectionStarts s{1, 18, 18, 18, 18, 18, 18, 18};
   // Empty customer section: its start. A heading sorts before the account above it.
   EXPECT_EQ(common::insertion_position(index, s, 1, 5), 18);
-  EXPECT_EQ(common::insertion_position(index, s, 0, 1000), 7);   // after 999.5
-  EXPECT_EQ(common::insertion_position(index, s, 0, 1499), 7);   // before 1499.5
+  EXPECT_EQ(common::insertion_position(index, s, 0, 1000), 7);  // after 999.5
+  EXPECT_EQ(common::insertion_position(index, s, 0, 1499), 7);  // before 1499.5
   EXPECT_EQ(common::insertion_position(index, s, 0, 1500), 8);
   EXPECT_THROW(common::insertion_position(index, s, 0, 2999.5), plat::RuntimeError);
 }
@@ -170,7 +174,8 @@ TEST(LedgerIndexOps, RandomAddChangeDeleteKeepsEveryInvariant) {
     std::vector<int16_t> records;
     for (int k = 0; k < 3; ++k) {
       std::vector<std::pair<int16_t, int16_t>> got;
-      for (int p = s[size_t(k)]; p < s[size_t(k) + 1]; ++p) got.emplace_back(index.entries[size_t(p)].key, index.entries[size_t(p)].record);
+      for (int p = s[size_t(k)]; p < s[size_t(k) + 1]; ++p)
+        got.emplace_back(index.entries[size_t(p)].key, index.entries[size_t(p)].record);
       const std::vector<std::pair<int16_t, int16_t>> want(model[size_t(k)].begin(), model[size_t(k)].end());
       ASSERT_EQ(got, want);
     }
@@ -217,8 +222,12 @@ TEST(LedgerIndexOps, RandomAddChangeDeleteKeepsEveryInvariant) {
     const int k = int(rng() % 3);
     const int number = k == 0 ? 1000 + int(rng() % 60) : 1 + int(rng() % 60);
     switch (rng() % 3) {
-      case 0: add(k, number); break;
-      case 1: remove(k, number); break;
+      case 0:
+        add(k, number);
+        break;
+      case 1:
+        remove(k, number);
+        break;
       default:  // a change of number: delete and add again
         if (common::find_account(index, s, k, number)) {
           remove(k, number);

@@ -17,7 +17,7 @@ namespace {
 using namespace testing_files;
 using common::OpenPoEntry;
 using common::OpenPoList;
-using common::PoBitmapRecord;
+using common::PoBitmap;
 using common::PoBitPosition;
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -64,9 +64,9 @@ TEST(PoBitmapLayout, BitPositionsOfRecords) {
 
 struct PoFiles : CompanyFiles {
   void SetUp() override { common::create_bitmap_file(rt, prefix); }
-  PoBitmapRecord bitmap(int r) { return common::read_bitmap_record(rt, prefix, r); }
+  PoBitmap bitmap(int r) { return common::read_bitmap_record(rt, prefix, r); }
   void set_bitmap(int r, uint8_t fill) {
-    PoBitmapRecord b{};
+    PoBitmap b{};
     b.fill(fill);
     common::write_bitmap_record(rt, prefix, r, b);
   }
@@ -92,7 +92,7 @@ TEST_F(PoFiles, AllocationTakesTheLowestFreeRecord) {
       {"the first free bit of a later bitmap record",
        [](PoFiles& f) {
          f.set_bitmap(1, 0x00);
-         PoBitmapRecord b{};
+         PoBitmap b{};
          b[0] = 0x40;
          b[5] = 0x01;
          common::write_bitmap_record(f.rt, prefix, 2, b);

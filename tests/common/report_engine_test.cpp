@@ -1,6 +1,8 @@
 // The report output engine on the headless machine: printer, serial and
 // report-file bytes, the screen work area, paging, the operator keys and the
 // fall-back to the screen.
+#include "common/report_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "common/field_editor.h"
 #include "common/record_access.h"
 #include "common/report.h"
-#include "common/report_engine.h"
 #include "launcher/layout.h"
 #include "launcher/services.h"
 #include "program_fixture.h"
@@ -31,10 +32,16 @@ TEST(ReportLine, PlacesTextAtColumnsCentredAndRightAligned) {
     const char* after;
   };
   const Case cases[] = {
-      {"", 0, 4, "AB", "   AB"},        {"ABCDEF", 0, 3, "X", "ABX"},   {"AB", 0, 1, "X", "X"},
-      {"AB", 0, 0, "X", "X"},           {"", 1, 0, "ABCD", "   ABCD"}, {"", 1, 0, "ABC", "   ABC"},
+      {"", 0, 4, "AB", "   AB"},
+      {"ABCDEF", 0, 3, "X", "ABX"},
+      {"AB", 0, 1, "X", "X"},
+      {"AB", 0, 0, "X", "X"},
+      {"", 1, 0, "ABCD", "   ABCD"},
+      {"", 1, 0, "ABC", "   ABC"},
       {"", 1, 0, "ABCDEFGHIJK", "ABCDEFGHIJK"},  // one too wide: floor(-0.5) = -1, column 0 counts as 1
-      {"", 2, 5, "12", "   12"},        {"ABCDEFG", 2, 5, "12", "ABC12"}, {"", 2, 2, "1234", "1234"},
+      {"", 2, 5, "12", "   12"},
+      {"ABCDEFG", 2, 5, "12", "ABC12"},
+      {"", 2, 2, "1234", "1234"},
   };
   for (const Case& c : cases) {
     common::ReportLine l;
@@ -106,10 +113,15 @@ class ReportEngineTest : public ProgramTest {
     const auto bytes = hm->dos().read_all(name);
     return std::string(bytes.begin(), bytes.end());
   }
-  // Shots taken while an error message waited for its key.
+  // Shots taken while an error message waited for its key (rows come
+  // without their trailing blanks).
   int message_shots(const std::string& text) const {
-    return int(std::count_if(shots.begin(), shots.end(),
-                             [&](const Shot& s) { return s.row(24).find(" Error: " + text + " ") != std::string::npos; }));
+    const std::string message = " Error: " + text;
+    return int(std::count_if(shots.begin(), shots.end(), [&](const Shot& s) {
+      const std::string row = s.row(24);
+      return row.size() >= message.size() &&
+             row.compare(row.size() - message.size(), message.size(), message) == 0;
+    }));
   }
   static void type(TestProgram& p, plat::Key k) { p.rt().machine().keyboard().type(k); }
 
@@ -145,8 +157,8 @@ TEST_F(ReportEngineTest, LineEndsAndBlankLines) {
     std::string expected;
   };
   const Case cases[] = {
-      {1, 0, " A\r\n\r\n"}, {2, 0, " A\n\r\n\r"}, {0, 0, " A\r\r"}, {7, 0, " A\r\r"}, {1, 1, " A\r\n \r\n"},
-      {2, 1, " A\n\r \n\r"},
+      {1, 0, " A\r\n\r\n"}, {2, 0, " A\n\r\n\r"},  {0, 0, " A\r\r"},
+      {7, 0, " A\r\r"},     {1, 1, " A\r\n \r\n"}, {2, 1, " A\n\r \n\r"},
   };
   std::vector<std::string> outputs;
   run_report([&](TestProgram& p, ReportEngine& e) {
@@ -166,7 +178,9 @@ TEST_F(ReportEngineTest, LineEndsAndBlankLines) {
 
 TEST_F(ReportEngineTest, CapitalsAndSetUpCodes) {
   printer.upper_case = 1;
-  printer.setup_codes = "\x1b" "E";
+  printer.setup_codes =
+      "\x1b"
+      "E";
   std::string to_printer_2, to_printer_1;
   run_report([&](TestProgram& p, ReportEngine& e) {
     e.start_report_output();
@@ -182,7 +196,10 @@ TEST_F(ReportEngineTest, CapitalsAndSetUpCodes) {
     e.end_report_output();
     to_printer_1 = p.rt().machine().printer().output();
   });
-  EXPECT_EQ(to_printer_2, "\x1b" "E" " ABC {X} 12\r\n \r\n");
+  EXPECT_EQ(to_printer_2,
+            "\x1b"
+            "E"
+            " ABC {X} 12\r\n \r\n");
   EXPECT_EQ(to_printer_1, " Z\r\n");
 }
 
@@ -193,10 +210,10 @@ TEST_F(ReportEngineTest, NewPageByFormFeedOrCountedBlankLines) {
     bool form_feed_sent;
   };
   const Case cases[] = {
-      {0, 1, 0, false},  {1, 1, 0, false},
-      {0, 60, 7, false}, {1, 60, 0, true},
-      {0, 66, 0, false},  // a full page: the next line is the first of a new one
-      {0, 73, 60, false},  // the start count: 73 - 66 = 7, filled up to 67
+      {0, 1, 0, false},   {1, 1, 0, false},  {0, 60, 7, false},
+      {1, 60, 0, true},   {0, 66, 1, false},  // one line short of a full page
+      {0, 67, 0, false},                      // a full page: the next line is the first of a new one
+      {0, 73, 60, false},                     // the start count: 73 - 66 = 7, filled up to 67
       {1, 73, 0, true},
   };
   std::vector<std::string> outputs;
@@ -228,7 +245,8 @@ void install_resident_handler(plat::Memory& m) {
   m.set_byte(0x9000, 0, 0xEB);
   m.set_byte(0x9000, 1, 0x0F);
   for (size_t i = 0; i < launcher::keyboard_handler_signature.size(); ++i)
-    m.set_byte(0x9000, uint16_t(launcher::keyboard_signature_at + i), launcher::keyboard_handler_signature[i]);
+    m.set_byte(0x9000, uint16_t(launcher::keyboard_signature_at + i),
+               launcher::keyboard_handler_signature[i]);
   m.set_word(0x9000, launcher::keyboard_chained_offset_at, off);
   m.set_word(0x9000, launcher::keyboard_chained_segment_at, seg);
   m.set_vector(launcher::keyboard_interrupt, 0x9000, 0);
@@ -263,7 +281,10 @@ TEST_F(ReportEngineTest, ReportFileIsAppendedWithCodesAndFormFeedsAndHandlerIsOu
         e.end_report_output();
         after = m.memory().vector(launcher::keyboard_interrupt);
       },
-      {}, [&] { hm->dos().write_all(report_file, std::vector<uint8_t>{'O', 'L', 'D', '\r', '\n'}); });
+      {},
+      [&] {
+        hm->dos().write_all(report_file, std::vector<uint8_t>{'O', 'L', 'D', '\r', '\n'});
+      });
   EXPECT_EQ(file_text(report_file), "OLD\r\n\x1b@ LINE 1\r\n\f LINE 2\r\n\f");
   EXPECT_EQ(message_shots("Data Disk is Full"), 0);
   EXPECT_EQ(destination_after, 4);
@@ -278,7 +299,6 @@ TEST_F(ReportEngineTest, ScreenReportScrollsTheWorkAreaAtItsPace) {
   printer.left_margin = 10;  // for printers: the screen takes 1 blank
   uint64_t delay_per_line = 0, delay_after_faster = 0;
   std::string row_after_first;
-  bool clock_live = true;
   run_report([&](TestProgram& p, ReportEngine& e) {
     plat::Clock& clock = p.rt().machine().clock();
     e.start_report_output();
@@ -294,16 +314,33 @@ TEST_F(ReportEngineTest, ScreenReportScrollsTheWorkAreaAtItsPace) {
     delay_after_faster = clock.recorded_delay_units() - before_faster;
     e.end_report_output();
   });
-  (void)clock_live;
-  EXPECT_EQ(row_after_first, " first line" + std::string(69, ' '));
-  EXPECT_EQ(hm->row(20).substr(0, 12), " first line ");
-  EXPECT_EQ(hm->row(21), std::string(80, ' '));
-  EXPECT_EQ(hm->row(22).substr(0, 13), " second line ");
-  EXPECT_EQ(hm->row(23), std::string(80, ' '));
+  EXPECT_EQ(row_after_first, " first line");
+  EXPECT_EQ(hm->row(20), " first line");
+  EXPECT_EQ(hm->row(21), "");
+  EXPECT_EQ(hm->row(22), " second line");
+  EXPECT_EQ(hm->row(23), "");
   ASSERT_GT(speed_count, 0);
   EXPECT_EQ(delay_per_line, uint64_t(double(speed_count) * 0.125 * 2.5));
   EXPECT_EQ(delay_after_faster, uint64_t(double(speed_count) * 0.0625 * 2.5));
   EXPECT_EQ(printed(), "");
+}
+
+TEST_F(ReportEngineTest, FortyColumnScreenTakesNoMarginAndScrollsTwoRowsPerLine) {
+  printer.destination = 0;
+  uint64_t delay = 0;
+  run_report([&](TestProgram& p, ReportEngine& e) {
+    p.ctx().screen_width = 40;
+    e.start_report_output();
+    EXPECT_EQ(e.left_margin_blanks(), 0);
+    const uint64_t before = p.rt().machine().clock().recorded_delay_units();
+    e.print_line("NARROW");
+    delay = p.rt().machine().clock().recorded_delay_units() - before;
+    e.end_report_output();
+  });
+  // Written on row 22 (the line takes rows 22 and 23 at 40 columns), then
+  // two scrolls; one pace delay.
+  EXPECT_EQ(hm->row(20), "NARROW");
+  EXPECT_EQ(delay, uint64_t(double(speed_count) * 0.125 * 2.5));
 }
 
 TEST_F(ReportEngineTest, PaceKeysHalveAndDoubleUpToEight) {
@@ -425,11 +462,10 @@ TEST_F(ReportEngineTest, ReportNotEndedClosesWithANewPageOnDevicesAndBlankLinesO
   EXPECT_EQ(printed(), expected);
   // Count 2 becomes 10 - 8 = 2, then blank lines up to 11.
   EXPECT_EQ(rows_scrolled, std::vector<int>{9});
-  EXPECT_EQ(hm->row(13).substr(0, 6), " LAST ");
+  EXPECT_EQ(hm->row(13), " LAST");
 }
 
 TEST_F(ReportEngineTest, StopShowsTheNoticeInInverseAndWaitsForGo) {
-  Shot stopped;
   std::string row_after;
   OperatorState state = OperatorState::running;
   double pace = 0;
@@ -446,15 +482,16 @@ TEST_F(ReportEngineTest, StopShowsTheNoticeInInverseAndWaitsForGo) {
       },
       "xsg<G");
   ASSERT_GE(shots.size(), 1u);
-  stopped = shots.front();
+  const Shot& stopped = shots.front();
   EXPECT_EQ(stopped.row(23).substr(65, 13), "==>STOPPED<==");
   EXPECT_EQ(stopped.attr(23, 65), inverse_attr);
   EXPECT_EQ(stopped.attr(23, 77), inverse_attr);
-  EXPECT_EQ(row_after, std::string(80, ' '));
+  EXPECT_EQ(row_after, "");
   EXPECT_EQ(state, OperatorState::running);
   EXPECT_EQ(pace, 0.25);  // "<" while stopped
   EXPECT_EQ(printed(), " ONE\r\n TWO\r\n");
-  EXPECT_EQ(shots.size(), 4u);  // x, s, g and < were read while waiting
+  // The x went to the poll before ONE; s, g, < and G were waited for.
+  EXPECT_EQ(shots.size(), 4u);
 }
 
 TEST_F(ReportEngineTest, StopThenFlushEndsARunningReportButOnlyGoResumesAnEndedOne) {
@@ -504,8 +541,8 @@ TEST_F(ReportEngineTest, PrinterThatFailsEveryWriteGivesThreeMessagesThenTheScre
   EXPECT_EQ(message_shots("Printer Not Ready"), 3);
   EXPECT_EQ(printed(), "");
   EXPECT_EQ(destination_after, 0);
-  EXPECT_EQ(hm->row(21).substr(0, 5), " ONE ");
-  EXPECT_EQ(hm->row(22).substr(0, 5), " TWO ");
+  EXPECT_EQ(hm->row(21), " ONE");
+  EXPECT_EQ(hm->row(22), " TWO");
 }
 
 TEST_F(ReportEngineTest, PrinterFailuresAddUpOverLinesUntilABlankLine) {
@@ -580,7 +617,7 @@ TEST_F(ReportEngineTest, SerialPortRefusingItsSpeedFallsBackToTheScreen) {
   EXPECT_EQ(message_shots("Printer Not Ready"), 3);
   EXPECT_EQ(destination_after, 0);
   EXPECT_EQ(hm->machine().serial().output(), "");
-  EXPECT_EQ(hm->row(22).substr(0, 4), " AB ");
+  EXPECT_EQ(hm->row(22), " AB");
 }
 
 TEST_F(ReportEngineTest, FullDataDiskGivesOneMessageAndTheReportGoesOnOnTheScreen) {
@@ -602,8 +639,8 @@ TEST_F(ReportEngineTest, FullDataDiskGivesOneMessageAndTheReportGoesOnOnTheScree
   EXPECT_EQ(destination_after, 0);
   EXPECT_EQ(reopen_error, 0);
   EXPECT_EQ(file_text(report_file), "");
-  EXPECT_EQ(hm->row(21).substr(0, 10), " LINE ONE ");
-  EXPECT_EQ(hm->row(22).substr(0, 10), " LINE TWO ");
+  EXPECT_EQ(hm->row(21), " LINE ONE");
+  EXPECT_EQ(hm->row(22), " LINE TWO");
 }
 
 // ---------------------------------------------------------------- Report
@@ -613,7 +650,8 @@ TEST_F(ReportEngineTest, ReportPrintsHeadingsOnEveryPageWithinTheBodyLimit) {
   printer.page_foot_lines = 2;  // body limit 10
   printer.form_feed = 1;
   run_report([&](TestProgram&, ReportEngine& e) {
-    common::Report report(e, {.heading = [](common::Report& r) { r.line("HEAD " + std::to_string(r.page_number())); }});
+    common::Report report(
+        e, {.heading = [](common::Report& r) { r.line("HEAD " + std::to_string(r.page_number())); }});
     report.start();
     for (int i = 1; i <= 20; ++i) ASSERT_TRUE(report.line("L" + std::to_string(i)));
     report.finish();
@@ -633,7 +671,8 @@ TEST_F(ReportEngineTest, ReportProgramFootTextAndMargin) {
   printer.form_feed = 1;
   int screen_margin = -1;
   run_report([&](TestProgram& p, ReportEngine& e) {
-    common::PageLayout layout{.margin = common::MarginRule::report_program, .print_foot = true, .foot_text = "ID LINE"};
+    common::PageLayout layout{
+        .margin = common::MarginRule::report_program, .print_foot = true, .foot_text = "ID LINE"};
     common::Report report(e, layout);
     report.start();
     report.line("BODY");
@@ -665,9 +704,10 @@ TEST_F(ReportEngineTest, ReportTakesNoLinesAfterTheOperatorEndedIt) {
     report.finish();
   });
   EXPECT_EQ(accepted, 2);
-  std::string expected = " L1\r\n L2\r\n";
-  for (int i = 0; i < 5; ++i) expected += "\r\n";
-  expected += " " + std::string(41, ' ') + " ** TERMINATED BY OPERATOR **\r\n\r\n\r\n";
+  // Count 4 after two lines: blank lines up to 7, the notice, blank lines
+  // up to 11.
+  std::string expected = " L1\r\n L2\r\n\r\n\r\n\r\n\r\n";
+  expected += " " + std::string(41, ' ') + " ** TERMINATED BY OPERATOR **\r\n\r\n\r\n\r\n";
   EXPECT_EQ(printed(), expected);
   EXPECT_EQ(queued_command_after, 22);
 }

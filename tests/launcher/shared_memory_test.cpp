@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "launcher/launcher_area.h"
@@ -194,6 +195,53 @@ TEST_F(Blocks, ARefusedGrowChangesNothing) {
   EXPECT_FALSE(shared.resize(65535));
   EXPECT_EQ(area.memory_size(), 512);
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(intact(k)) << k;
+}
+
+TEST_F(Blocks, ADamagedDirectoryIsNeverMovedByItsFigures) {
+  make({10, 300});
+  // What a program could leave behind: a block above the shared memory's
+  // end, a block below its start, blocks out of order, a count past 16.
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+  } const damages[] = {
+      {"block above the end", [this] { area.set_block_address(3, 0x2000); }},
+      {"block below the start", [this] { area.set_block_address(3, 0x0100); }},
+      {"blocks out of order", [this] { area.set_block_address(3, uint16_t(shared.block_address(1) + 4)); }},
+      {"count past 16", [this] { area.set_block_count(200); }},
+      {"no block at all", [this] { area.set_block_count(0); }},
+  };
+  for (const auto& d : damages) {
+    const std::vector<uint8_t> before = [this] {
+      std::vector<uint8_t> out;
+      for (uint32_t a = 0; a < 0x10000; ++a) out.push_back(memory.byte(area.segment(), uint16_t(a)));
+      return out;
+    }();
+    const uint8_t count = area.block_count();
+    const uint16_t three = area.block_address(3);
+    d.apply();
+    EXPECT_FALSE(shared.directory_intact()) << d.what;
+    EXPECT_FALSE(shared.resize(38401)) << d.what;
+    EXPECT_FALSE(shared.resize(100)) << d.what;
+    EXPECT_EQ(area.memory_size(), 512) << d.what;
+    // Put the directory back: nothing else in the segment moved.
+    area.set_block_count(count);
+    area.set_block_address(3, three);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+      ASSERT_EQ(memory.byte(area.segment(), uint16_t(a)), before[a]) << d.what << " at " << a;
+  }
+  EXPECT_TRUE(shared.directory_intact());
+  EXPECT_TRUE(shared.resize(38401));
+}
+
+TEST(MemoryMove, ALengthBeyondTheWholeMemoryStaysInsideIt) {
+  plat::Memory memory;
+  memory.set_byte(0x10, 0x5A);
+  // A length that wrapped below zero: the move wraps at 1 MiB and ends.
+  memory.move(0x10, 0x20, 0xFFFFF940u);
+  EXPECT_EQ(memory.byte(0x20), 0x5A);
+  memory.move(0xFFFF0, 0x100, 0x20);  // across the top of the memory
+  EXPECT_EQ(memory.byte(0x110), memory.byte(0x00000));
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/company_config.h"
-#include "common/company_password.h"
 #include "common/program_fixture.h"
 #include "launcher/system_block.h"
 #include "maintenance/programs.h"
+#include "new_company_files.h"
 
 namespace {
 
@@ -23,101 +23,10 @@ using common_test::ProgramTest;
 using common_test::TestProgram;
 
 constexpr std::string_view release_tag = "T-2024";
+using maintenance_test::bytes_of;
+using maintenance_test::lines;
 
-// ---- the files of a new company, from the record layouts ----
-
-std::string lines(const std::vector<std::string>& ls) {
-  std::string out;
-  for (const std::string& l : ls) out += l + "\r\n";
-  return out;
-}
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-void add_word(Bytes& b, int v) {
-  b.push_back(uint8_t(v & 0xFF));
-  b.push_back(uint8_t((v >> 8) & 0xFF));
-}
-Bytes image(const Bytes& data) {
-  Bytes b{0xFD, 0x05, 0x06, 0x00, 0x00};
-  add_word(b, int(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
-}
-
-struct GlAccount {
-  int cls;
-  int number_x2;
-  std::string name;
-};
-const std::vector<GlAccount> initial_accounts = {
-    {1, 2, "Assets"},
-    {2, 4, "Liabilities"},
-    {3, 6, "Capital"},
-    {4, 8, "Income"},
-    {5, 10, "Expense"},
-    {1, 1999, "Current Assets"},
-    {1, 2999, "Fixed Assets"},
-    {1, 3599, "Other Assets"},
-    {2, 3999, "Current Liabilities"},
-    {2, 5199, "Long Term Liabilities"},
-    {3, 5999, "Capital"},
-    {4, 7999, "Income"},
-    {5, 9999, "Cost of Sales"},
-    {5, 11999, "Expenses"},
-    {4, 15999, "Other Income"},
-    {5, 16999, "Other Expenses"},
-    {4, 19998, "Income Transfer"},
-};
-
-std::map<std::string, Bytes> new_company_files() {
-  std::map<std::string, Bytes> f;
-  // Configuration: name, stored "no password", tag; 42 numbers; 12 texts.
-  std::vector<std::string> cnf = {"\x14" + common::stored_no_password() + "\x14" + std::string(release_tag)};
-  for (int i = 0; i < 42; ++i) cnf.push_back(i == 0 ? " 9999 " : i == 3 ? " 1 " : " 0 ");
-  for (const char* t : {"", "", "", "", "", "", "000 000-0000", "", "0", " 2"}) cnf.push_back(t);
-  cnf.push_back(std::string(common::default_price_label_code));
-  cnf.push_back("0");
-  f[".CNF"] = bytes_of(lines(cnf));
-
-  Bytes ledger, index(4, 0);
-  int record = 1;
-  for (const GlAccount& a : initial_accounts) {
-    add_word(ledger, a.cls);
-    add_word(ledger, a.number_x2);
-    std::string name = a.name;
-    name.resize(27, ' ');
-    ledger.insert(ledger.end(), name.begin(), name.end());
-    ledger.insert(ledger.end(), 4 + 16, 0x00);  // aux words, two amounts of 0
-    add_word(index, a.number_x2);
-    add_word(index, record++);
-  }
-  f[".L"] = ledger;
-  f[".X"] = image(index);
-
-  std::vector<std::string> status = {" 22 "};
-  for (int c = 1; c <= 22; ++c) {
-    std::string v = " 0 ";
-    if (c == 5) v = " 770101 ";
-    if (c == 11 || c == 12 || c == 15 || c == 16) v = " 1 ";
-    if (c == 18) v = " 8000.01 ";
-    status.push_back(v);
-  }
-  for (int s = 0; s < 8; ++s) status.push_back(s == 0 ? " 1 " : " 18 ");
-  f[".S"] = bytes_of(lines(status));
-  f[".P"] = bytes_of(lines(std::vector<std::string>(20, " 0 ")));
-  f[".J"] = {};
-  f[".INV"] = {};
-  f[".PO"] = {};
-  std::vector<std::string> fky = {" 6 "};
-  for (int i = 0; i < 7; ++i) fky.push_back("-1 ");
-  f[".FKY"] = bytes_of(lines(fky));
-  f[".XX"] = image(Bytes(4, 0));
-  f[".POX"] = image(Bytes(4, 0));
-  f[".PBM"] = Bytes(512, 0xFF);
-  Bytes cost(80, 0x00);
-  cost.insert(cost.end(), {0, 0, 0, 0, 0, 0, 0x80, 0x81});
-  f[".M"] = cost;
-  return f;
-}
+std::map<std::string, Bytes> new_company_files() { return maintenance_test::new_company_files(release_tag); }
 
 // ---- the fixture ----
 
@@ -173,6 +82,10 @@ class CompanyProgram : public ProgramTest {
 
 TEST_F(CompanyProgram, CreateCompanyWritesEveryFileOfANewCompany) {
   start(71, "ACME01<Enter>Y<Enter>");
+  // Pieces of an earlier company of that code without its configuration
+  // file: they are replaced, and files made empty are really empty.
+  for (const char* ext : {"J", "INV", "PO", "L", "M"})
+    hm->dos().write_all(std::string("B:I-ACME01.") + ext, Bytes(300, 0x55));
   run();
   EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03CMP", "C03QRN"}));
   EXPECT_EQ(code_at_queue_runner, "ACME01");
@@ -244,13 +157,27 @@ TEST_F(CompanyProgram, NoAtTheQuestionAsksForTheCodeAgain) {
   EXPECT_TRUE(files_on_b().count("I-ACME02.CNF"));
 }
 
-TEST_F(CompanyProgram, AWriteProtectedDataDiskIsFoundBeforeAnyFileIsTouched) {
-  start(71, "ACME01<Enter>Y<Enter> <F1>");
-  faults().write_protected = true;
-  run();
-  EXPECT_TRUE(shown("Error: Data Disk Write Protected"));
-  EXPECT_EQ(code_at_queue_runner, "XXXXXX");
-  EXPECT_TRUE(files_on_b().empty());
+TEST_F(CompanyProgram, AnUnusableDataDiskIsFoundBeforeAnyFileIsTouched) {
+  struct Case {
+    const char* message;
+    std::function<void(plat::DriveFaults&)> fault;
+    const char* keys = "ACME01<Enter>Y<Enter> <F1>";
+  } cases[] = {
+      {"Error: Data Disk Write Protected", [](plat::DriveFaults& f) { f.write_protected = true; }},
+      {"Error: Disk Capacity Exceeded", [](plat::DriveFaults& f) { f.full_for_new_files = true; }},
+      // Found already when the configuration file is looked for.
+      {"Error: Data Disk Not Ready", [](plat::DriveFaults& f) { f.not_ready = true; }, "ACME01<Enter> <F1>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    start(71, c.keys);
+    c.fault(faults());
+    run();
+    EXPECT_TRUE(shown(c.message));
+    EXPECT_EQ(code_at_queue_runner, "XXXXXX");
+    faults() = plat::DriveFaults{};
+    EXPECT_TRUE(files_on_b().empty());
+  }
 }
 
 TEST_F(CompanyProgram, ADiskThatFillsUpHalfWayLeavesNothingOfTheNewCompany) {
@@ -271,15 +198,6 @@ TEST_F(CompanyProgram, ADiskThatFillsUpHalfWayLeavesNothingOfTheNewCompany) {
     EXPECT_EQ(left.size(), 1u);
     EXPECT_TRUE(left.count("I-OTHER.CNF"));
   }
-}
-
-TEST_F(CompanyProgram, ADiskWhoseDirectoryIsFullFailsTheScratchTest) {
-  start(71, "ACME01<Enter>Y<Enter> <F1>");
-  faults().full_for_new_files = true;
-  run();
-  EXPECT_TRUE(shown("Error: Disk Capacity Exceeded"));
-  EXPECT_EQ(code_at_queue_runner, "XXXXXX");
-  EXPECT_TRUE(files_on_b().empty());
 }
 
 // ---- Change Company Code ----
@@ -326,14 +244,25 @@ TEST_F(ChangeCode, EveryFileOfTheCompanyGetsTheNewCode) {
   EXPECT_TRUE(shown("Insert a valid I/C data disk"));
 }
 
-TEST_F(ChangeCode, AConflictWithAnyTargetRenamesNothing) {
-  prepare("GO<Enter>ACME02<Enter>Y<Enter> ");
-  hm->dos().write_all("B:I-ACME02.FKY", bytes_of("another company's bookmarks"));
-  const auto before = files_on_b();
+TEST_F(ChangeCode, AnyFileOfTheNewCodeIsAConflictAndNothingIsRenamed) {
+  // A file the company has too, one it has not (a rename would mix it in),
+  // and a further index partition.
+  for (const char* ext : {"FKY", "BO", "I3"}) {
+    SCOPED_TRACE(ext);
+    prepare("GO<Enter>ACME02<Enter>Y<Enter> ");
+    hm->dos().write_all(std::string("B:I-ACME02.") + ext, bytes_of("another company's file"));
+    const auto before = files_on_b();
+    run();
+    EXPECT_TRUE(shown("Error: Company Code Already Exists"));
+    EXPECT_EQ(code_at_queue_runner, "ACME01");
+    EXPECT_EQ(files_on_b(), before);
+  }
+  // A report file left under the new code is no company.
+  prepare("GO<Enter>ACME02<Enter>Y<Enter>");
+  hm->dos().write_all("B:I-ACME02.RPT", bytes_of("an old report"));
   run();
-  EXPECT_TRUE(shown("Error: Company Code Already Exists"));
-  EXPECT_EQ(code_at_queue_runner, "ACME01");
-  EXPECT_EQ(files_on_b(), before);
+  EXPECT_EQ(code_at_queue_runner, "ACME02");
+  EXPECT_TRUE(files_on_b().count("I-ACME02.CNF"));
 }
 
 TEST_F(ChangeCode, ARenameThatFailsHalfWayIsUndone) {

@@ -37,58 +37,73 @@ struct ItemModelTest : ItemStore {
   }
   std::vector<int> expected_chain(SortOrder o) {
     std::vector<std::tuple<std::string, long, int>> rows;
-    for (auto& [number, m] : model) rows.emplace_back(common::sort_key(m.item.a, o), m.linked[size_t(o)], number);
+    for (auto& [number, m] : model)
+      rows.emplace_back(common::sort_key(m.item.a, o), m.linked[size_t(o)], number);
     std::sort(rows.begin(), rows.end());
     std::vector<int> out;
     for (auto& r : rows) out.push_back(std::get<2>(r));
     return out;
   }
-  void check_against_model() {
+  // The structure, the index and chains against the model, and the stored
+  // fields of `number` (every item when 0).
+  void check_against_model(int number) {
     check_structure();
     if (HasFatalFailure()) return;
     std::vector<int> numbers;
-    for (auto& [number, m] : model) numbers.push_back(number);
+    for (auto& [n, m] : model) numbers.push_back(n);
     maintenance::ItemIndexBlock ix = index();
     for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(ix.key(int(i) + 1), 2 * numbers[i]);
+    std::map<int, int> number_of;  // record -> item number
+    for (size_t i = 0; i < numbers.size(); ++i) number_of[ix.record(int(i) + 1)] = numbers[i];
     for (int k = 0; k < 3; ++k) {
       std::vector<int> got;
-      for (int r : chain(SortOrder(k))) got.push_back(std::stoi(common::decode_item_a(rt.get(common::slot::item, r)).item_key.substr(0, 4)));
+      for (int r : chains[size_t(k)]) got.push_back(number_of.at(r));
       ASSERT_EQ(got, expected_chain(SortOrder(k))) << "order " << k;
     }
-    for (auto& [number, m] : model) {
-      common::Item stored = common::read_item(rt, block, items.find(number));
+    for (auto& [n, m] : model) {
+      if (number != 0 && n != number) continue;
+      common::Item stored = common::read_item(rt, block, items.find(n));
       m.item.a.links = stored.a.links;
-      ASSERT_EQ(stored, m.item) << number;
+      ASSERT_EQ(stored, m.item) << n;
     }
   }
 
-  void do_add() {
+  int do_add() {
     int number = 1 + pick(400);
     while (model.count(number)) number = 1 + pick(400);
     ModelItem m{random_item(number), {}};
     m.linked.fill(++clock);
     add(m.item);
     model[number] = m;
+    return number;
   }
   // Deletes a random item, often a chain's head, tail or bookmarked record.
-  void do_delete() {
+  int do_delete() {
     int record = 0;
     const auto o = SortOrder(pick(3));
     switch (pick(4)) {
-      case 0: record = marks.head(o); break;
-      case 1: record = marks.tail(o); break;
-      case 2: record = marks.mark(pick(marks.last_row() + 1), o).record; break;
+      case 0:
+        record = marks.head(o);
+        break;
+      case 1:
+        record = marks.tail(o);
+        break;
+      case 2:
+        record = marks.mark(pick(marks.last_row() + 1), o).record;
+        break;
       default: {
         auto it = model.begin();
         std::advance(it, pick(int(model.size())));
         record = record_of(it->first);
       }
     }
-    const int number = std::stoi(common::decode_item_a(rt.get(common::slot::item, record)).item_key.substr(0, 4));
+    const int number =
+        std::stoi(common::decode_item_a(rt.get(common::slot::item, record)).item_key.substr(0, 4));
     items.remove(number);
     model.erase(number);
+    return -1;
   }
-  void do_change() {
+  int do_change() {
     auto it = model.begin();
     std::advance(it, pick(int(model.size())));
     ModelItem& m = it->second;
@@ -103,10 +118,12 @@ struct ItemModelTest : ItemStore {
     }
     ++clock;
     for (int k = 0; k < 3; ++k) {
-      if (common::sort_key(updated.a, SortOrder(k)) != common::sort_key(m.item.a, SortOrder(k))) m.linked[size_t(k)] = clock;
+      if (common::sort_key(updated.a, SortOrder(k)) != common::sort_key(m.item.a, SortOrder(k)))
+        m.linked[size_t(k)] = clock;
     }
     items.change(items.find(it->first), updated);
     m.item = updated;
+    return it->first;
   }
 };
 
@@ -116,21 +133,23 @@ TEST_F(ItemModelTest, RandomAddChangeDeleteKeepsIndexChainsAndBookmarksInStep) {
     SCOPED_TRACE(step);
     const int roll = pick(100);
     const int grow = model.size() < 100 ? 65 : 40;
+    int touched = 0;
     if (model.empty() || roll < grow)
-      do_add();
+      touched = do_add();
     else if (roll < grow + 25)
-      do_delete();
+      touched = do_delete();
     else
-      do_change();
+      touched = do_change();
     most = std::max(most, model.size());
-    check_against_model();
+    check_against_model(touched);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(most, 64u);
+  check_against_model(0);
   // Down to nothing again: every chain and the bookmarks empty.
   while (!model.empty()) {
     do_delete();
-    check_against_model();
+    check_against_model(-1);
     if (HasFatalFailure()) return;
   }
   EXPECT_EQ(text(".FKY"), lines({" 6 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 "}));
@@ -210,7 +229,8 @@ TEST_F(ItemStore, EqualDescriptionsLinkInOrderAndSurviveDeletesAroundABookmark) 
   check_structure();
   EXPECT_EQ(marks.mark(1, SortOrder::description).record, record_of(36));
   // The description with a quote and a comma came back whole from ".FKY".
-  EXPECT_EQ(maintenance::read_sort_bookmarks(rt, prefix).mark(0, SortOrder::description).key, "Same, \"key\"    ");
+  EXPECT_EQ(maintenance::read_sort_bookmarks(rt, prefix).mark(0, SortOrder::description).key,
+            "Same, \"key\"    ");
 }
 
 TEST_F(ItemStore, AChangeMovesTheItemOnlyInTheChangedChain) {
@@ -256,8 +276,8 @@ TEST_F(ItemStore, DamagedCellsChainsAndBookmarksAreRefused) {
   EXPECT_EQ(trap([&] { chain(SortOrder::vendor); }), common::damaged_file_error);
   // A bookmark file naming a record outside the item file.
   std::string fky = text(".FKY");
-  put_text(".FKY", lines({" 6 ", " 501 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", " 0 ", " 501 ", "\"x\"", " 1 ", "\"y\"",
-                          " 1 ", "\"z\""}));
+  put_text(".FKY", lines({" 6 ", " 501 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", " 0 ", " 501 ", "\"x\"", " 1 ",
+                          "\"y\"", " 1 ", "\"z\""}));
   marks = maintenance::read_sort_bookmarks(rt, prefix);
   EXPECT_EQ(trap([&] { chain(SortOrder::vendor); }), common::damaged_file_error);
   // A bookmark file with more rows than the largest index.

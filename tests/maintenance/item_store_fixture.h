@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +54,8 @@ struct ItemStore : CompanyFiles {
     ASSERT_EQ(items.add(number, it), maintenance::ItemAddResult::added) << number;
   }
   std::vector<int> chain(common::SortOrder o) { return maintenance::SortChains(rt, marks).walk(o); }
+  // The chains as the last check_structure() walked them.
+  std::array<std::vector<int>, 3> chains;
   int record_of(int number) { return index().record(items.find(number)); }
 
   // Every invariant that does not need a model: the live index entries, the
@@ -83,15 +87,25 @@ struct ItemStore : CompanyFiles {
     ASSERT_EQ(cell(22), n);
 
     ASSERT_EQ(marks.last_row(), maintenance::bookmark_row_of(n - 1));
+    // Every allocated A record read once; the chains are walked over these.
+    std::map<int, common::ItemRecordA> a_records;
+    for (int r = 1; r < allocated; r += 2)
+      a_records[r] = common::decode_item_a(rt.get(common::slot::item, r));
     for (int k = 0; k < 3; ++k) {
       const auto o = common::SortOrder(k);
-      const std::vector<int> c = chain(o);
+      std::vector<int> c;
+      for (int at = marks.head(o); at != -1; at = a_records.at(at).chain(o).next) {
+        ASSERT_TRUE(a_records.count(at)) << at;
+        ASSERT_LE(c.size(), live.size());
+        c.push_back(at);
+      }
       ASSERT_EQ(std::set<int>(c.begin(), c.end()), live);
+      ASSERT_EQ(c.size(), live.size());
       ASSERT_EQ(marks.head(o), c.empty() ? -1 : c.front());
       ASSERT_EQ(marks.tail(o), c.empty() ? -1 : c.back());
       std::string previous_key;
       for (size_t p = 0; p < c.size(); ++p) {
-        const common::ItemRecordA a = common::decode_item_a(rt.get(common::slot::item, c[p]));
+        const common::ItemRecordA& a = a_records.at(c[p]);
         ASSERT_EQ(a.chain(o).prev, p ? c[p - 1] : -1);
         ASSERT_EQ(a.chain(o).next, p + 1 < c.size() ? c[p + 1] : -1);
         const std::string key = common::sort_key(a, o);
@@ -102,6 +116,7 @@ struct ItemStore : CompanyFiles {
           ASSERT_EQ(marks.mark(int(p / 32), o).key, key);
         }
       }
+      chains[size_t(k)] = c;
     }
     ASSERT_EQ(maintenance::read_sort_bookmarks(rt, prefix), marks);
   }

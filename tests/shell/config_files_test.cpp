@@ -46,10 +46,10 @@ struct ConfigFiles : ::testing::Test {
 TEST_F(ConfigFiles, MissingShortOrDamagedDriveConfigurationGivesTheDefaults) {
   const std::string good = drive_file("Acme", " 5 ", "00200000000000000000000000");
   const std::string cases[] = {
-      "",                                          // no file at all (not written)
-      "Acme\r\n 5 \r\n 0 \r\n 0 \r\n",             // short: codes missing
+      "",                                                       // no file at all (not written)
+      "Acme\r\n 5 \r\n 0 \r\n 0 \r\n",                          // short: codes missing
       drive_file("Acme", " 5 ", "00700000000000000000000000"),  // a code the system does not know
-      good.substr(0, good.size() / 2),             // cut in the middle
+      good.substr(0, good.size() / 2),                          // cut in the middle
   };
   bool first = true;
   for (const std::string& text : cases) {
@@ -127,9 +127,9 @@ TEST_F(ConfigFiles, ShippedSystemFileReadsBackAsTheModule) {
 }
 
 TEST_F(ConfigFiles, FewerThanFiveStartLinesLeaveTheRestEmptyAndZero) {
-  put("C:C07SYCNF.ZEB", lines({" 1 ", " 7 ", "Title", "x", "Payroll", " 2 ", "C07RUN.EXE", " /Q",
-                               "B, 2, 0, R7", "", " 2 ", " 0 ", " 0 ", " 60 ", " 2 ", " 0 ", " 0 ", " 1 ",
-                               " 1 ", " 6 ", " 300 ", " 0 "}));
+  put("C:C07SYCNF.ZEB", lines({" 1 ",         " 7 ", "Title", "x",   "Payroll", " 2 ",  "C07RUN.EXE", " /Q",
+                               "B, 2, 0, R7", "",    " 2 ",   " 0 ", " 0 ",     " 60 ", " 2 ",        " 0 ",
+                               " 0 ",         " 1 ", " 1 ",   " 6 ", " 300 ",   " 0 "}));
   const shell::SystemInfo info =
       shell::read_system_info(rt, "C:C07SYCNF.ZEB", shell::SystemInfoDepth::everything);
   EXPECT_EQ(info.start_line(shell::StartLine::file_name), "C07RUN.EXE");
@@ -148,29 +148,29 @@ TEST_F(ConfigFiles, FewerThanFiveStartLinesLeaveTheRestEmptyAndZero) {
 TEST_F(ConfigFiles, StartLinesBeyondTheFifthAreSkippedAndDepthsStopEarly) {
   put("C:C12SYCNF.ZEB", lines({" 2 ", " 12 ", "T", "", "Twelve", " 7 ", "A.EXE", "", " 500 ", " 1 ", " 2 ",
                                "six", "seven", "D", " 4 ", " 5 "}));
-  shell::SystemInfo info =
-      shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::master_menu);
+  shell::SystemInfo info = shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::master_menu);
   EXPECT_EQ(info.menu_text(), "Twelve  D.45");
   EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::word_3)), 2);
   // Asking for the release tag runs past the end of this file.
-  EXPECT_EQ(rt.trap([&] {
-    shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::version_record);
-  }), 62);
+  EXPECT_EQ(
+      rt.trap([&] { shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::version_record); }),
+      62);
   EXPECT_FALSE(hm.dos().is_open(1));
   // The program-disk checks take only the first two numbers.
   info = shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::disk_and_system);
   EXPECT_EQ(info.program_disk_number, 2);
   EXPECT_EQ(info.system_number, 12);
-  EXPECT_EQ(rt.trap([&] { shell::read_system_info(rt, "C:C13SYCNF.ZEB", shell::SystemInfoDepth::master_menu); }),
-            53);
+  EXPECT_EQ(
+      rt.trap([&] { shell::read_system_info(rt, "C:C13SYCNF.ZEB", shell::SystemInfoDepth::master_menu); }),
+      53);
 }
 
 TEST(StartWord, WordsFromStartLines) {
   struct Case {
     std::string_view text;
     uint16_t word;
-  } cases[] = {{"38401", 38401}, {" 100 ", 100}, {"", 0}, {"abc", 0}, {"65535", 65535},
-               {"65536", 0},     {"-1", 0},      {"12.6", 13}};
+  } cases[] = {{"38401", 38401}, {" 100 ", 100}, {"", 0},   {"abc", 0},
+               {"65535", 65535}, {"65536", 0},   {"-1", 0}, {"12.6", 13}};
   for (const Case& c : cases) EXPECT_EQ(shell::start_word(c.text), c.word) << c.text;
   EXPECT_EQ(shell::system_info_path("A:C", 3), "A:C03SYCNF.ZEB");
   EXPECT_EQ(shell::system_info_path("C:C", 14), "C:C14SYCNF.ZEB");
@@ -179,8 +179,8 @@ TEST(StartWord, WordsFromStartLines) {
 // ---- screen and printer configuration ----
 
 std::string printer16() {
-  return lines({"Daisy wheel, 12 cpi", " 1 ", " 2 ", " 1 ", " 0 ", " 3 ", " 60 ", " 5 ",
-                                     " 9600 ", " 1 ", " 2 ", " 27 ", " 15 ", " 0 ", " 0 ", " 0 "});
+  return lines({"Daisy wheel, 12 cpi", " 1 ", " 2 ", " 1 ", " 0 ", " 3 ", " 60 ", " 5 ", " 9600 ", " 1 ",
+                " 2 ", " 27 ", " 15 ", " 0 ", " 0 ", " 0 "});
 }
 
 TEST_F(ConfigFiles, NoScreenGroupAndAValidPrinterGroup) {
@@ -203,8 +203,9 @@ TEST_F(ConfigFiles, NoScreenGroupAndAValidPrinterGroup) {
   s.colours = {1, 2, 14, 0, 15};
   shell::save_screen_group(rt, "C:C", s);
   EXPECT_FALSE(hm.dos().is_open(1));
-  EXPECT_EQ(file("C:C99CPCNF.ZEB"),
-            lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 1 ", " 16 "}) + printer16() + " 0 \r\n");
+  EXPECT_EQ(
+      file("C:C99CPCNF.ZEB"),
+      lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 1 ", " 16 "}) + printer16() + " 0 \r\n");
   const auto back = shell::read_screen_group(rt, "C:C");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->colours, s.colours);
@@ -221,9 +222,9 @@ TEST_F(ConfigFiles, SavingThePrinterGroupWithoutAFileWritesTheCurrentScreen) {
   p.setup_codes = {18, 0, 0, 0, 0};
   shell::save_printer_group(rt, "C:C", p, current);
   EXPECT_EQ(file("C:C99CPCNF.ZEB"),
-            lines({" 7 ", " 7 ", " 7 ", " 15 ", " 0 ", " 15 ", " 40 ", " 2 ", " 16 ", "", " 0 ", " 1 ", " 0 ",
-                   " 0 ", " 2 ", " 66 ", " 0 ", " 1200 ", " 0 ", " 1 ", " 18 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                   " 0 "}));
+            lines({" 7 ", " 7 ", " 7 ",  " 15 ", " 0 ", " 15 ", " 40 ", " 2 ", " 16 ",
+                   "",    " 0 ", " 1 ",  " 0 ",  " 0 ", " 2 ",  " 66 ", " 0 ", " 1200 ",
+                   " 0 ", " 1 ", " 18 ", " 0 ",  " 0 ", " 0 ",  " 0 ",  " 0 "}));
   const auto screen = shell::read_screen_group(rt, "C:C");
   ASSERT_TRUE(screen.has_value());
   EXPECT_EQ(screen->width, 40);
@@ -240,8 +241,8 @@ TEST_F(ConfigFiles, SavingThePrinterGroupWithoutAFileWritesTheCurrentScreen) {
 TEST_F(ConfigFiles, GroupsOutsideTheWrittenRangesReadAsMissing) {
   const std::string screen_ok = lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 1 "});
   auto with_printer_value = [&](int index, std::string_view value) {
-    std::vector<std::string> p = {"id", " 1 ", " 1 ", " 0 ", " 0 ", " 2 ", " 66 ", " 0 ", " 1200 ",
-                                  " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "};
+    std::vector<std::string> p = {"id",     " 1 ", " 1 ", " 0 ", " 0 ", " 2 ", " 66 ", " 0 ",
+                                  " 1200 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",  " 0 "};
     p[size_t(index)] = std::string(value);
     std::string out = screen_ok + " 16 \r\n";
     for (const auto& l : p) out += l + "\r\n";
@@ -254,8 +255,8 @@ TEST_F(ConfigFiles, GroupsOutsideTheWrittenRangesReadAsMissing) {
   struct Bad {
     int index;
     std::string_view value;
-  } printer_bad[] = {{6, " 0 "}, {6, " 200 "}, {5, " 1 "}, {7, " 41 "}, {8, " 1000 "}, {2, " 3 "},
-                     {10, " 6 "}, {11, " 256 "}, {4, " 2 "}, {6, " 66.5 "}};
+  } printer_bad[] = {{6, " 0 "}, {6, " 200 "}, {5, " 1 "},    {7, " 41 "}, {8, " 1000 "},
+                     {2, " 3 "}, {10, " 6 "},  {11, " 256 "}, {4, " 2 "},  {6, " 66.5 "}};
   for (const Bad& b : printer_bad) {
     put("C:C99CPCNF.ZEB", with_printer_value(b.index, b.value));
     EXPECT_FALSE(shell::read_printer_group(rt, "C:C").has_value()) << b.index << b.value;
@@ -267,7 +268,7 @@ TEST_F(ConfigFiles, GroupsOutsideTheWrittenRangesReadAsMissing) {
       lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 60 ", " 1 ", " 0 ", " 0 "}),   // width 60
       lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 3 ", " 0 ", " 0 "}),   // mode 3
       lines({" 5 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 0 ", " 0 "}),                  // count 5
-      lines({" 7 ", " 1 ", " 2 "}),                                                      // short
+      lines({" 7 ", " 1 ", " 2 "}),                                                       // short
   };
   for (const std::string& text : screen_bad) {
     put("C:C99CPCNF.ZEB", text);
@@ -281,7 +282,9 @@ TEST_F(ConfigFiles, GroupsOutsideTheWrittenRangesReadAsMissing) {
 
 TEST_F(ConfigFiles, SaveOnAWriteProtectedDiskRaisesWithTheFileClosed) {
   hm.dos().drive('C')->faults.write_protected = true;
-  const int error = rt.trap([&] { shell::save_screen_group(rt, "C:C", shell::ScreenSettings{{1, 2, 3, 0, 4}}); });
+  const int error = rt.trap([&] {
+    shell::save_screen_group(rt, "C:C", shell::ScreenSettings{{1, 2, 3, 0, 4}});
+  });
   EXPECT_EQ(error, 70);
   EXPECT_FALSE(hm.dos().is_open(1));
 }

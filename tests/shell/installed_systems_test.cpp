@@ -1,5 +1,7 @@
 // The master menu's search for installed systems: which files count, how the
 // list is ordered, and what each entry shows and starts.
+#include "shell/installed_systems.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/headless.h"
 #include "platform/runtime.h"
-#include "shell/installed_systems.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ struct Scan : ::testing::Test {
   }
   std::vector<std::pair<int, SystemKind>> found() {
     std::vector<std::pair<int, SystemKind>> out;
-    for (const FoundSystem& e : shell::scan_installed_systems(rt, 'C').entries) out.push_back({e.number, e.kind});
+    for (const FoundSystem& e : shell::scan_installed_systems(rt, 'C').entries)
+      out.push_back({e.number, e.kind});
     return out;
   }
 };
@@ -46,9 +48,11 @@ TEST_F(Scan, FindsTheThreeKindsSortedByNumberKeepingSearchOrderOfEqualNumbers) {
   put("C:KIVO.EXE");
   put("C:D05SYCNF.ZEB");  // another file initial
   put("C:C99CPCNF.ZEB");
-  const std::vector<std::pair<int, SystemKind>> expected = {
-      {1, SystemKind::system_file},  {3, SystemKind::system_file},  {3, SystemKind::sibling_file},
-      {25, SystemKind::system_file}, {25, SystemKind::sibling_program}};
+  const std::vector<std::pair<int, SystemKind>> expected = {{1, SystemKind::system_file},
+                                                            {3, SystemKind::system_file},
+                                                            {3, SystemKind::sibling_file},
+                                                            {25, SystemKind::system_file},
+                                                            {25, SystemKind::sibling_program}};
   EXPECT_EQ(found(), expected);
   const shell::SystemScan scan = shell::scan_installed_systems(rt, 'C');
   EXPECT_EQ(scan.run_from_dos_count, 2);
@@ -77,8 +81,10 @@ TEST_F(Scan, AnUnreadableDriveFindsNothing) {
 }
 
 TEST(SortBySystemNumber, IsStable) {
-  std::vector<FoundSystem> list = {{9, SystemKind::sibling_file},    {2, SystemKind::system_file},
-                                   {9, SystemKind::system_file},     {2, SystemKind::sibling_program},
+  std::vector<FoundSystem> list = {{9, SystemKind::sibling_file},
+                                   {2, SystemKind::system_file},
+                                   {9, SystemKind::system_file},
+                                   {2, SystemKind::sibling_program},
                                    {1, SystemKind::sibling_file}};
   shell::sort_by_system_number(list);
   const std::vector<std::pair<int, SystemKind>> expected = {{1, SystemKind::sibling_file},

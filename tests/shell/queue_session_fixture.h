@@ -18,6 +18,8 @@
 
 #include "app/install.h"
 #include "app/program_table.h"
+#include "common/company_config.h"
+#include "common/company_password.h"
 #include "common/memory_image.h"
 #include "common/module_program.h"
 #include "launcher/launcher.h"
@@ -46,6 +48,7 @@ struct Started {
   launcher::QueueEntry current;
   int block_count = 0;
   int index_loaded = 0;
+  Shot screen;  // what the queue runner left on the screen
 };
 
 class StandIn : public common::ModuleProgram {
@@ -69,7 +72,7 @@ class QueueSessionTest : public ::testing::Test {
     const std::string name = "C03" + code;
     table.add(name, [this, name, body] {
       return std::make_unique<StandIn>(name, [this, name, body](StandIn& p) {
-        Started s{name, p.ctx().current_command, p.ctx().block_count, 0};
+        Started s{name, p.ctx().current_command, p.ctx().block_count, 0, shot()};
         if (p.ctx().has_session) s.index_loaded = p.session().index_loaded();
         started.push_back(s);
         if (body) body(p);
@@ -81,18 +84,51 @@ class QueueSessionTest : public ::testing::Test {
     for (const auto& c : codes) stand_in(c);
   }
 
+  // Replaces the module menu. Its first start writes `queue` into the
+  // session and chains the queue runner, as Run Queue does; every later
+  // start is recorded in `started` and ends the session, or runs `later`.
+  void menu_stand_in(std::vector<launcher::QueueEntry> queue, StandIn::Body later = {}) {
+    table.add("C03MNU", [this, queue, later] {
+      return std::make_unique<StandIn>("C03MNU", [this, queue, later](StandIn& p) {
+        const launcher::SessionBlock s = p.session();
+        if (++menu_starts == 1) {
+          for (int n = 61; n <= 106; ++n) s.set_byte(n, 0);
+          s.set_index_loaded(0);
+          for (size_t i = 0; i < queue.size(); ++i) s.set_queued(int(i), queue[i]);
+          p.chain_to_program("QRN");
+        }
+        started.push_back(Started{"C03MNU", p.ctx().current_command, p.ctx().block_count, s.index_loaded(), shot()});
+        if (later) later(p);
+        p.hand_over_to_launcher(0, " ", " ", 0);
+      });
+    });
+  }
+  // The programs that started, in order, without the menu's returns.
+  std::vector<std::string> commands_run() const {
+    std::vector<std::string> out;
+    for (const Started& s : started)
+      if (s.program != "C03MNU") out.push_back(s.program);
+    return out;
+  }
+
   // Installs the programs on C: and types `keys` once the session runs.
   void boot(std::string_view keys, plat::MachineSettings settings = {}) {
     hm = std::make_unique<plat::HeadlessMachine>(table, keys, std::move(settings));
     app::install_program_drive(hm->dos(), 'C', table);
-    for (const std::string& name : missing) hm->dos().remove("C:" + name + ".EXE");
+    for (const std::string& name : missing)
+      if (hm->dos().exists("C:" + name + ".EXE")) hm->dos().remove("C:" + name + ".EXE");
     hm->machine().set_program_listener([this](const std::string& name) { on_start(name); });
     hm->machine().keyboard().set_before_wait([this] { shots.push_back(shot()); });
   }
 
+  // Runs the session until it ends or the key script is used up while a
+  // program waits for a key.
   void run() {
     launcher = std::make_unique<launcher::Launcher>(hm->machine());
-    launcher->run({});
+    try {
+      launcher->run({});
+    } catch (const plat::ScriptExhausted&) {
+    }
   }
 
   // ---- the company on the data drive ----
@@ -111,6 +147,17 @@ class QueueSessionTest : public ::testing::Test {
     for (int k = 0; k < 8; ++k) s += k == 0 ? " 1 \r\n" : " 18 \r\n";
     write_file("C:I-ACME.S", s);
     write_bytes("C:I-ACME.XX", common::encode_memory_image(index_data(items)));
+    write_configuration();
+  }
+  // A complete company configuration without a password: every number 1.
+  void write_configuration() {
+    common::CompanyConfig config = common::new_company_config("C13");
+    config.company_name = "ACME TRADING";
+    config.password_stored = common::stored_no_password();
+    std::string text = common::config_line1(config) + "\r\n";
+    for (size_t i = 0; i < config.numbers.size(); ++i) text += " 1 \r\n";
+    for (const std::string& t : config.texts) text += t + "\r\n";
+    write_file("C:I-ACME.CNF", text);
   }
   static std::vector<uint8_t> index_data(int items) {
     std::vector<uint8_t> data(4, 0);
@@ -163,6 +210,9 @@ class QueueSessionTest : public ::testing::Test {
   std::vector<std::string> road;
   std::vector<Shot> shots;
   std::vector<Started> started;
+  int menu_starts = 0;
+  // Called at every program start, after the bookkeeping above.
+  std::function<void(const std::string&)> at_start;
   std::vector<std::string> missing;  // program files taken off C: after the install
   // Chosen in the session whenever the menu starts ("" leaves it alone).
   std::string company = "ACME";
@@ -174,9 +224,13 @@ class QueueSessionTest : public ::testing::Test {
   void on_start(const std::string& name) {
     const bool after_menu = !road.empty() && road.back() == "C03MNU";
     road.push_back(name);
+    if (at_start) at_start(name);
     const auto a = launcher::LauncherArea::find(hm->memory());
     if (!a || a->block_count() < 3) return;
-    if (name == "C03MNU" && !company.empty()) session().set_company_code(company);
+    if (name == "C03MNU" && !company.empty()) {
+      session().set_company_code(company);
+      if (session().as_of_date() == "MM/DD/YY") session().set_as_of_date("06/15/87");
+    }
     if (name == "C03QRN" && after_menu) {
       std::array<uint8_t, 12> bytes{};
       for (int i = 0; i < 12; ++i) bytes[size_t(i)] = session().byte(64 + i);

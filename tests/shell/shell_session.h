@@ -35,9 +35,21 @@ class ShellSession : public ::testing::Test {
   ShellSession() {
     shell::register_programs(table);
     table.add("C03QRN", [this] { return std::make_unique<EntryStandIn>(*this); });
+    new_machine();
+  }
+
+  // A machine of its own, nothing installed yet; what the last one showed
+  // and ran is forgotten.
+  void new_machine() {
+    launcher_.reset();
     hm = std::make_unique<plat::HeadlessMachine>(table);
     hm->machine().set_program_listener([this](const std::string& n) { road.push_back(n); });
     hm->machine().keyboard().set_before_wait([this] { screens.push_back(hm->screen()); });
+    road.clear();
+    screens.clear();
+    module_start.reset();
+    module_starts = 0;
+    ended = false;
   }
 
   // Lays out the program drive as a new installation has it.
@@ -83,6 +95,8 @@ class ShellSession : public ::testing::Test {
       if (s.find(text) != std::string::npos) return s;
     return std::nullopt;
   }
+  // The screen at the last key wait.
+  std::string last_screen() const { return screens.empty() ? std::string() : screens.back(); }
   launcher::LauncherArea area() { return launcher_->area(); }
   launcher::SystemBlock system_block() {
     return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1));
@@ -114,7 +128,8 @@ class ShellSession : public ::testing::Test {
       auto a = launcher::LauncherArea::find(rt.machine().memory());
       if (!a) return;
       const launcher::SystemBlock b(rt.machine().memory(), a->segment(), a->block_address(1));
-      s_.module_start = ModuleStart{a->command_tail(), a->memory_size(), b.drive_setup_request(), b.session_ready()};
+      s_.module_start =
+          ModuleStart{a->command_tail(), a->memory_size(), b.drive_setup_request(), b.session_ready()};
       if (++s_.module_starts <= s_.module_returns_to_menu) {
         a->set_run_flag(2);
         a->set_file_name("C99GATE.EXE");

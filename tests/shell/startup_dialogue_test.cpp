@@ -37,7 +37,9 @@ struct Startup : ShellSession {
       auto a = launcher::LauncherArea::find(rt.machine().memory());
       Seen seen;
       seen.screen = s_.hm->screen();
-      for (int n = 0; n < 77; ++n) seen.system_block.push_back(rt.machine().memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
+      for (int n = 0; n < 77; ++n)
+        seen.system_block.push_back(
+            rt.machine().memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
       s_.seen = seen;
       a->set_run_flag(0);
       rt.end(0);
@@ -61,10 +63,11 @@ TEST_F(Startup, FillsTheSystemBlockDrawsTheLogoAndHandsOverToTheMasterMenu) {
   ASSERT_TRUE(seen.has_value());
   const std::vector<uint8_t>& b = seen->system_block;
   EXPECT_EQ(b[0], 77);
-  EXPECT_EQ(b[1], 2);    // C: fixed
+  EXPECT_EQ(b[1], 2);  // C: fixed
   EXPECT_EQ(b[2], 'C');
   // Colour video mode 3 without a saved screen: 1, 2, 14, 0, 15, 80 columns.
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 3, b.begin() + 10), (std::vector<uint8_t>{1, 2, 14, 0, 15, 80, 3}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 3, b.begin() + 10),
+            (std::vector<uint8_t>{1, 2, 14, 0, 15, 80, 3}));
   EXPECT_EQ(b[10], 'C');
   EXPECT_EQ(b[13], 2);   // two drives
   EXPECT_EQ(b[14], 1);   // A removable
@@ -88,7 +91,8 @@ TEST_F(Startup, FillsTheSystemBlockDrawsTheLogoAndHandsOverToTheMasterMenu) {
     }
     EXPECT_EQ(cells, logo[size_t(r)]) << r;
   }
-  EXPECT_EQ(logo[0], std::string(10, char(220)) + "  " + std::string(10, char(220)) + "  " + std::string(9, char(220)) + " ");
+  EXPECT_EQ(logo[0], std::string(10, char(220)) + "  " + std::string(10, char(220)) + "  " +
+                         std::string(9, char(220)) + " ");
   EXPECT_EQ(logo[10], "           Systems, Inc.          ");
   EXPECT_EQ(logo[13], " Start-up Version  C.13  02/13/86 ");
   EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C99GATE"}));
@@ -110,19 +114,20 @@ TEST_F(Startup, SavedScreenGroupSetsTheModeAndADamagedOneGivesTheDefaults) {
     std::vector<uint8_t> expected;  // bytes 3..9
   } cases[] = {
       {" 7 \r\n 3 \r\n 4 \r\n 5 \r\n 1 \r\n 6 \r\n 40 \r\n 2 \r\n 0 \r\n 0 \r\n", {3, 4, 5, 1, 6, 40, 0}},
-      {" 7 \r\n 9 \r\n 10 \r\n 11 \r\n 0 \r\n 12 \r\n 80 \r\n 1 \r\n 0 \r\n 0 \r\n", {9, 10, 11, 0, 12, 80, 3}},
+      {" 7 \r\n 9 \r\n 10 \r\n 11 \r\n 0 \r\n 12 \r\n 80 \r\n 1 \r\n 0 \r\n 0 \r\n",
+       {9, 10, 11, 0, 12, 80, 3}},
       {" 7 \r\n 40 \r\n 4 \r\n 5 \r\n 1 \r\n 6 \r\n 40 \r\n 2 \r\n 0 \r\n 0 \r\n", {1, 2, 14, 0, 15, 80, 3}},
       {" 0 \r\n 0 \r\n 0 \r\n", {1, 2, 14, 0, 15, 80, 3}},
   };
   for (const Case& c : cases) {
     seen.reset();
-    road.clear();
-    hm = std::make_unique<plat::HeadlessMachine>(table);
+    new_machine();
     boot_with_menu_stand_in();
     put("C:C99CPCNF.ZEB", c.file);
     run("");
     ASSERT_TRUE(seen.has_value());
-    EXPECT_EQ(std::vector<uint8_t>(seen->system_block.begin() + 3, seen->system_block.begin() + 10), c.expected)
+    EXPECT_EQ(std::vector<uint8_t>(seen->system_block.begin() + 3, seen->system_block.begin() + 10),
+              c.expected)
         << c.file;
     EXPECT_EQ(hm->video().mode(), c.expected[6]);
     EXPECT_FALSE(hm->dos().is_open(1));
@@ -154,15 +159,13 @@ TEST(DriveDialogueModel, ListAndProposal) {
   codes[0] = 1;
   codes[1] = 1;
   codes[3] = 2;
-  EXPECT_EQ(shell::drive_list(codes, 'D'),
-            (std::vector<shell::DriveSlot>{{'D', 2}, {'B', 1}, {'A', 1}}));
-  EXPECT_EQ(shell::drive_list(codes, 'C'),
-            (std::vector<shell::DriveSlot>{{'A', 1}, {'B', 1}, {'D', 2}}));
+  EXPECT_EQ(shell::drive_list(codes, 'D'), (std::vector<shell::DriveSlot>{{'D', 2}, {'B', 1}, {'A', 1}}));
+  EXPECT_EQ(shell::drive_list(codes, 'C'), (std::vector<shell::DriveSlot>{{'A', 1}, {'B', 1}, {'D', 2}}));
   struct Case {
     uint8_t machine;
     char program;
     std::string codes;  // A.. as digits
-  } cases[] = {{0, 'C', "102"}, {0, 'A', "110"}, {0, 'B', "110"}, {253, 'C', "001"},
+  } cases[] = {{0, 'C', "102"},   {0, 'A', "110"},   {0, 'B', "110"},   {253, 'C', "001"},
                {253, 'A', "100"}, {254, 'A', "102"}, {254, 'D', "102"}, {0, 'E', "10002"}};
   for (const Case& c : cases) {
     const auto p = shell::proposed_drive_codes(c.machine, c.program);
@@ -201,8 +204,20 @@ TEST_F(ShellSession, DialogueRefusals) {
   // refused; backspace to the number of drives: 0 and 13 are refused; 2
   // leads to the letter of drive 2: C (taken), 1 and an empty Enter are
   // refused; d, then an empty type is refused, r; then Y.
-  run("2<Enter>" "N<Enter>" "X<Enter> " "<BS>" "0<Enter> " "13<Enter> " "2<Enter>"
-      "C<Enter> " "1<Enter> " "<Enter> " "d<Enter>" "<Enter> " "r<Enter>" "Y<Enter>");
+  run("2<Enter>"
+      "N<Enter>"
+      "X<Enter> "
+      "<BS>"
+      "0<Enter> "
+      "13<Enter> "
+      "2<Enter>"
+      "C<Enter> "
+      "1<Enter> "
+      "<Enter> "
+      "d<Enter>"
+      "<Enter> "
+      "r<Enter>"
+      "Y<Enter>");
   for (const char* message : {" Error: Please Enter 'R' or 'F'", " Error: Invalid Number of Drives",
                               " Error: Cannot Enter Same Drive Twice", " Error: Please Enter a Letter"})
     EXPECT_TRUE(screen_with(message).has_value()) << message;
@@ -214,7 +229,8 @@ TEST_F(ShellSession, DialogueRefusals) {
   EXPECT_NE(screen_with(" Drive  Configuration")->find("Acme Corp"), std::string::npos);
   EXPECT_EQ(file("C:C00SYCNF.ZEB"), drive_file("Acme Corp", " 42 ", "00210000000000000000000000"));
   // After the dialogue the one system starts at once again.
-  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C99GATE", "C03QRN", "C99GATE", "C00INIT", "C99GATE", "C03QRN"}));
+  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C99GATE", "C03QRN", "C99GATE", "C00INIT", "C99GATE",
+                                            "C03QRN"}));
 }
 
 TEST_F(ShellSession, WriteProtectedStartupDiskAsksForTheConfirmationAgain) {
@@ -225,9 +241,13 @@ TEST_F(ShellSession, WriteProtectedStartupDiskAsksForTheConfirmationAgain) {
   hm->machine().keyboard().set_before_wait([this] {
     screens.push_back(hm->screen());
     // The user takes the write protection off while the message shows.
-    if (screens.back().find("Write Protected") != std::string::npos) hm->dos().drive('C')->faults.write_protected = false;
+    if (screens.back().find("Write Protected") != std::string::npos)
+      hm->dos().drive('C')->faults.write_protected = false;
   });
-  run("2<Enter>" "Y<Enter>" " " "Y<Enter>");
+  run("2<Enter>"
+      "Y<Enter>"
+      " "
+      "Y<Enter>");
   const auto message = screen_with(" Error: Start-up Disk Write Protected");
   ASSERT_TRUE(message.has_value());
   // After the message the confirmation is asked again, and the second Y writes.
