@@ -120,6 +120,25 @@ void BM_AddAndDeleteAtTheHeads(benchmark::State& state) {
   state.SetLabel("per add + delete");
 }
 
+// The same add as the first operation of a program run, before any A record
+// has been read: every bookmark record comes from the file.
+void BM_FirstAddAtTheHeads(benchmark::State& state) {
+  const int count = int(state.range(0)) - 1;
+  FilledStore s(count);
+  common::Item first;
+  first.a.item_key = common::make_item_key(9999, "  ");
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.store = std::make_unique<maintenance::ItemMaintenance>(s.rt, std::string(prefix), s.block, s.status,
+                                                             s.marks, 0);
+    state.ResumeTiming();
+    s.store->add(9999, first);
+    state.PauseTiming();
+    s.store->remove(9999);
+    state.ResumeTiming();
+  }
+}
+
 void BM_WriteBookmarks(benchmark::State& state) {
   FilledStore s(int(state.range(0)));
   for (auto _ : state) maintenance::write_sort_bookmarks(s.rt, prefix, s.marks);
@@ -133,6 +152,7 @@ BENCHMARK(BM_AddAndDeleteAtTheHeads)
     ->Arg(4000)
     ->Arg(7999)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstAddAtTheHeads)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteBookmarks)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

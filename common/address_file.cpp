@@ -122,7 +122,13 @@ void free_address_record(plat::Runtime& rt, int record) {
 AddressRecord read_address_record(plat::Runtime& rt, int record) {
   AddressRecord out;
   std::vector<uint8_t> bytes;
-  if (record < 1 || rt.trap([&] { bytes = rt.get(slot::address, record); }) != 0) return out;
+  // A record past the file's end would read as zero bytes: it has no lines.
+  const int code = rt.trap([&] {
+    if (record < 1 || rt.lof(slot::address) < int64_t(record) * address_record_length)
+      plat::raise(plat::err::bad_record_number);
+    bytes = rt.get(slot::address, record);
+  });
+  if (code != 0) return out;
   return decode_address_record(bytes);
 }
 

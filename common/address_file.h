@@ -48,7 +48,8 @@ int allocate_address_record(plat::Runtime& rt);
 // allocated, or is already free, is left alone: freeing it twice would close
 // the list into a circle.
 void free_address_record(plat::Runtime& rt, int record);
-// The three lines of record r; empty lines when r cannot be read (0 included).
+// The three lines of record r; empty lines when r cannot be read (0, or a
+// record past the end of the file).
 AddressRecord read_address_record(plat::Runtime& rt, int record);
 void write_address_record(plat::Runtime& rt, int record, const AddressRecord& value);
 

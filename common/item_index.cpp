@@ -21,6 +21,7 @@ IndexEntry read_index_entry(const plat::Runtime& rt, const IndexBlockRef& block,
 
 int32_t find_item_in_index(const plat::Runtime& rt, const IndexBlockRef& block, int32_t item_index_end,
                            double item_number) {
+  if (item_index_end <= 1) return 0;
   const double key = 2 * item_number;
   const int32_t last = std::min(item_index_end - 1, block.entry_capacity() - 1);
   for (int32_t i = 1; i <= last; ++i)

@@ -35,7 +35,14 @@ std::string upper_case_line(std::string_view text) {
   return out;
 }
 
-int column_of(double position) { return int(plat::nearest(position)); }
+int column_of(double position) {
+  // Kept to the range of the services' 16-bit arguments before the
+  // conversion, so no figure a program works out can overflow it.
+  constexpr double lowest = -32768, highest = 32767;
+  const double rounded = plat::nearest(position);
+  if (!(rounded >= lowest)) return int(lowest);
+  return int(std::min(rounded, highest));
+}
 
 void Screen::service(int k, int a, int b) {
   int16_t first = int16_t(a);

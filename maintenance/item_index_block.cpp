@@ -1,6 +1,7 @@
 // Entries of the item index in block 4 and the index image.
 #include "maintenance/item_index_block.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

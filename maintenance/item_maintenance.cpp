@@ -1,6 +1,9 @@
 // The item add, delete and change of Edit Accounts.
 #include "maintenance/item_maintenance.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/record_access.h"
 
 namespace maintenance {
@@ -47,6 +50,7 @@ void ItemMaintenance::set_partition_cells(int items) {
 void ItemMaintenance::write_bookmarks() { write_sort_bookmarks(rt_, prefix_, marks_); }
 
 ItemAddResult ItemMaintenance::add(int number, common::Item item) {
+  if (number < 1 || number > 9999) broken_invariant();
   ItemCells c = cells();
   if (c.index_end >= c.capacity) return ItemAddResult::limit_exceeded;
   const int key = 2 * number;

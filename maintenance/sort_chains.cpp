@@ -1,6 +1,8 @@
 // Linking and unlinking items in the sort chains and keeping the bookmarks.
 #include "maintenance/sort_chains.h"
 
+#include <algorithm>
+
 #include "common/record_access.h"
 #include "platform/numbers.h"
 

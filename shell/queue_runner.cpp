@@ -27,6 +27,9 @@ constexpr std::string_view period_close_code = "PCL";
 constexpr std::string_view conversion_code = "UPG";
 constexpr std::string_view menu_code = "MNU";
 
+// The last byte of the queue, and the command byte of its last slot.
+constexpr int queue_end = sf::queued_commands + 3 * sf::queue_slots - 1;  // 105
+constexpr int last_slot_command = queue_end - 1;                          // 104
 constexpr int create_company = 71;
 constexpr int change_company_code = 74;
 constexpr int end_of_period = 41;
@@ -146,8 +149,10 @@ void QueueRunner::dispatch_next_command() {
 void QueueRunner::shift_queue() {
   // One byte at a time, in this order: the entry that just finished goes
   // and every queued entry moves up one slot.
-  for (int n = sf::current_command; n <= 102; ++n) set_session_byte(n, session_byte(n + 3));
-  set_session_byte(104, 0);
+  for (int n = sf::current_command; n <= queue_end - 3; ++n) set_session_byte(n, session_byte(n + 3));
+  // The last slot's command byte ends the queue; its menu and option bytes
+  // keep what they held.
+  set_session_byte(last_slot_command, 0);
 }
 
 const CommandRow& QueueRunner::row_of(const launcher::QueueEntry& entry) {
@@ -354,7 +359,7 @@ void QueueRunner::first_run_setup() {
   s.set_version_letter(info.version_major.empty() ? uint8_t(' ') : uint8_t(info.version_major.front()));
   s.set_version_numbers(uint8_t(info.version_minor), uint8_t(info.version_sub));
   s.set_error_trap_off(uint8_t(info.error_trap_default()));
-  for (int n = sf::current_command; n <= 105; ++n) s.set_byte(n, 0);
+  for (int n = sf::current_command; n <= queue_end; ++n) s.set_byte(n, 0);
   s.set_system_title(info.system_title_line);
 
   screen().show_one_moment(c.message_row);
@@ -433,8 +438,9 @@ void QueueRunner::fill_new_session(const SystemInfo& info) {
   s.set_company_code("XXXXXX");
   s.set_as_of_date("MM/DD/YY");
   s.set_today_date("MM/DD/YY");
-  for (int n = sf::system_title_length; n <= 106; ++n) s.set_byte(n, 0);
-  for (int n = sf::printer_id_line; n <= 246; ++n) s.set_byte(n, 'X');
+  for (int n = sf::system_title_length; n <= sf::reserved_106; ++n) s.set_byte(n, 0);
+  // The printer identification line and the system title fields.
+  for (int n = sf::printer_id_line; n < sf::entered_password; ++n) s.set_byte(n, 'X');
   s.set_entered_password("XXXXXX");
 
   const auto value = [&info](int item) { return info.session_defaults[size_t(item)]; };

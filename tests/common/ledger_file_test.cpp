@@ -83,6 +83,36 @@ TEST(LedgerRecordLayout, AccountClassTableAndInitialLedger) {
 
 struct LedgerFiles : CompanyFiles {};
 
+TEST_F(LedgerFiles, ExtensionRecordsOfAnotherModulesLedger) {
+  common::open_ledger_file(rt, prefix);
+  Bytes head = cash_record_bytes();
+  const uint8_t words[] = {5, 0, 6, 0, 0, 0, 9, 0};  // records 5 and 6, then 0 ends the list
+  std::copy(std::begin(words), std::end(words), head.begin() + 35);
+  rt.put(common::slot::ledger, 1, head);
+  for (int ext : {5, 6, 9}) {
+    common::LedgerRecord amounts;  // six amounts at 2, 10, ..., 42: reuse the amount encoder
+    Bytes b(51, 0);
+    for (int k = 0; k < 6; ++k) {
+      amounts.period_amount = ext * 100 + k;
+      const auto enc = common::encode_ledger_record(amounts);
+      std::copy(enc.begin() + 35, enc.begin() + 43, b.begin() + 2 + 8 * k);
+    }
+    rt.put(common::slot::ledger, ext, b);
+  }
+  const common::LedgerExtensionView view = common::read_ledger_extension_view_at(rt, 1);
+  EXPECT_EQ(view.head.name, "Cash");
+  EXPECT_EQ(view.extension_records, (std::array<int16_t, 4>{5, 6, 0, 9}));
+  std::vector<std::array<double, 3>> entries;
+  common::read_ledger_extension_records(rt, view, entries, 10);
+  ASSERT_EQ(entries.size(), 4u);  // stops at the 0
+  EXPECT_EQ(entries[0], (std::array<double, 3>{500, 501, 502}));
+  EXPECT_EQ(entries[3], (std::array<double, 3>{603, 604, 605}));
+  entries.clear();
+  common::read_ledger_extension_records(rt, view, entries, 3);  // stops when full
+  EXPECT_EQ(entries.size(), 3u);
+  rt.close(common::slot::ledger);
+}
+
 TEST_F(LedgerFiles, NewCompanyLedgerAndIndexImage) {
   common::write_new_company_ledger(rt, prefix);
   const Bytes l = file(".L");
@@ -278,9 +308,11 @@ TEST_F(Addresses, AFreedRecordComesBackAndRestoresTheListHead) {
   EXPECT_EQ(common::allocate_address_record(rt), 8);
 }
 
-TEST_F(Addresses, ReadingRecordZeroGivesEmptyLines) {
-  const common::AddressRecord r = common::read_address_record(rt, 0);
-  for (const auto& l : r.lines) EXPECT_EQ(l, "");
+TEST_F(Addresses, RecordsThatCannotBeReadGiveEmptyLines) {
+  for (int record : {0, -3, 40}) {
+    const common::AddressRecord r = common::read_address_record(rt, record);
+    for (const auto& l : r.lines) EXPECT_EQ(l, "") << record;
+  }
   common::free_address_record(rt, 0);
   EXPECT_EQ(common::read_address_header(rt).free_head, 0);
 }

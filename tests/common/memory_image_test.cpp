@@ -173,7 +173,8 @@ TEST_F(IndexSearch, LinearSearchUpToTheIndexEndAndNeverPastTheBlock) {
       {5, 3, 2},                // keys are not assumed ascending
       {5, 7, 4},  {4, 7, 0},    // entry 4 lies beyond the index end
       {1, 10, 0},               // an empty index looks at no entry
-      {0, 10, 0}, {99, 20, 0},  // the count says more, but the block ends at entry 4
+      {0, 10, 0}, {INT32_MIN, 10, 0},
+      {99, 20, 0},              // the count says more, but the block ends at entry 4
       {99, 7, 4}, {5, 0, 0},    // entry 0 is never looked at
   };
   for (const auto& c : cases)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "program_fixture.h"
@@ -39,6 +40,10 @@ TEST(TextRoutines, ColumnsRoundHalvesUp) {
   EXPECT_EQ(common::column_of(29.5), 30);
   EXPECT_EQ(common::column_of(6.0), 6);
   EXPECT_EQ(common::column_of(6.49), 6);
+  // Figures beyond any screen stay inside the services' 16-bit range.
+  EXPECT_EQ(common::column_of(1e30), 32767);
+  EXPECT_EQ(common::column_of(-1e30), -32768);
+  EXPECT_EQ(common::column_of(std::nan("")), -32768);
 }
 
 class ScreenTest : public ProgramTest {

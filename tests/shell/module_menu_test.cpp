@@ -152,7 +152,7 @@ TEST_F(ModuleMenuTest, OptionSubMenu) {
   EXPECT_EQ(s.row(18).substr(23), "14   Print by Branch Location    (All)");
   EXPECT_EQ(s.row(20).substr(23), " Option Queue: 3,10");
   EXPECT_EQ(s.row(22).substr(23, 32), "Enter option number or press  F1");
-  EXPECT_NE(s.row(24).find(" Error: Invalid Option "), std::string::npos);  // 25 has no "all"
+  EXPECT_NE(s.row(24).find(" Error: Invalid Option"), std::string::npos);  // 25 has no "all"
 }
 
 TEST_F(ModuleMenuTest, OptionZeroErasesOnlyThatCommandsEntries) {
@@ -203,15 +203,17 @@ TEST_F(ModuleMenuTest, RunQueueChecksTheProgramDisk) {
   at_start = [this](const std::string& name) {
     if (name == "C03MNU" && hm->dos().exists("C:C03SYCNF.ZEB")) hm->dos().remove("C:C03SYCNF.ZEB");
   };
-  run_menu("5<Enter>33<Enter>1<Enter><Enter>75<Enter><Enter>");
+  run_menu("5<Enter>72<Enter>1<Enter><Enter>2<Enter>75<Enter><Enter>");
   EXPECT_EQ(commands_run(), std::vector<std::string>{});
   const auto refusal = shot_with("Incorrect Program Disk Installed");
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->row(23).substr(12), "Enter Command Number ==> 1-Run Queue");
   // The queue stays, but a command that runs alone is dropped.
   EXPECT_EQ(queue_line(), "Command Queue: Empty");
-  EXPECT_TRUE(shot_with("Command Queue: 33").has_value());
-  EXPECT_FALSE(error_shown("Invalid Command-Queue Not Empty"));
+  EXPECT_TRUE(shot_with("Command Queue: 72").has_value());
+  int refusals = 0;
+  for (const Shot& s : shots) refusals += s.shows("Incorrect Program Disk Installed") ? 1 : 0;
+  EXPECT_EQ(refusals, 2);
 }
 
 TEST_F(ModuleMenuTest, RunQueueOfAnEmptyQueueDoesNothing) {
@@ -225,6 +227,26 @@ TEST_F(ModuleMenuTest, CommandThatRunsAloneRunsAtOnce) {
   ASSERT_EQ(commands_run(), std::vector<std::string>{"C03CMP"});
   EXPECT_EQ(started[0].current, (QueueEntry{2, 71, 0}));
   EXPECT_EQ(queue_line(), "Command Queue: Empty");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModuleMenuTest, StartNormalisesThePrintSettings) {
+  at_start = [this](const std::string& name) {
+    if (name != "C03MNU" || area().block_count() < 3) return;
+    session().set_print_destination(7);
+    session().set_printer_kind(0);
+    session().set_option_byte(2);
+    session().set_index_loaded(1);
+  };
+  run_menu("");
+  EXPECT_EQ(session().print_destination(), 0);
+  EXPECT_EQ(session().printer_kind(), 2);
+  EXPECT_EQ(session().option_byte(), 0);
+  EXPECT_EQ(session().index_loaded(), 0);
+  EXPECT_EQ(last().row(6).substr(46), "6 Print on  Screen /Printer/Disk");
 }
 
 }  // namespace

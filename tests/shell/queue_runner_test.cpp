@@ -353,3 +353,21 @@ TEST(QueueRunnerRules, JoinedIndexStatusCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueueRunnerTest, FirstRunTurnsA40ColumnScreenInto80) {
+  company.clear();
+  menu_stand_in({});
+  boot("");
+  // A saved screen configuration of 40 columns in colour.
+  write_file("C:C99CPCNF.ZEB", " 7 \r\n 7 \r\n 15 \r\n 14 \r\n 1 \r\n 7 \r\n 40 \r\n 1 \r\n 0 \r\n 0 \r\n");
+  run();
+  EXPECT_EQ(system().screen_width(), 80);
+  EXPECT_EQ(system().video_mode(), 3);
+  EXPECT_EQ(session().screen_width_copy(), 80);
+  EXPECT_EQ(session().video_mode_copy(), 3);
+  EXPECT_EQ(hm->video().columns(), 80);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The module menu on a headless machine with the real shell programs: the
+// launcher, C00INIT, C99GATE and C03QRN lead to C03MNU, which the key script
+// then drives. The programs are on the fixed disk C:; a diskette drive B:
+// holds the company's data. Stand-ins for the programs that carry out
+// commands record the command they were started for and go back to the
+// queue runner, so a Run Queue that passes its checks shows up as a started
+// stand-in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/install.h"
+#include "app/program_table.h"
+#include "common/company_config.h"
+#include "common/company_password.h"
+#include "common/module_program.h"
+#include "common/status_file.h"
+#include "launcher/launcher.h"
+#include "launcher/launcher_area.h"
+#include "launcher/session_block.h"
+#include "launcher/system_block.h"
+#include "platform/errors.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+
+namespace menu_test {
+
+// The screen as it stood when a program waited for a key.
+struct Shot {
+  std::vector<std::string> rows;
+  std::vector<std::vector<plat::Cell>> cells;
+  std::string row(int r) const { return rows[size_t(r)]; }
+  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
+  bool shows(std::string_view text) const {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+  }
+};
+
+class StandIn : public common::ModuleProgram {
+ public:
+  using Body = std::function<void(StandIn&)>;
+  StandIn(const std::string& name, Body body) : ModuleProgram(name), body_(std::move(body)) {}
+
+ protected:
+  void main() override { body_(*this); }
+
+ private:
+  Body body_;
+};
+
+// A drive configuration with B: a diskette drive and C: the fixed disk.
+inline std::string drive_configuration_b_and_c() {
+  std::string out = "ZEB  Systems, Inc.\r\n 0 \r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    out += letter == 'B' ? " 1 \r\n" : letter == 'C' ? " 2 \r\n" : " 0 \r\n";
+  return out;
+}
+
+// A configuration whose accounts are all given (one department).
+inline common::CompanyConfig complete_config(std::string_view password = "XXXXXX") {
+  common::CompanyConfig c = common::new_company_config("860213");
+  for (int n : {1, 2, 4, 6, 8, 9}) c.numbers[size_t(n)] = float(1000 + n);
+  c.numbers[11] = 1;
+  c.numbers[12] = 5000;
+  c.numbers[22] = 8500;
+  c.numbers[32] = 8000;
+  c.password_stored = *common::stored_password(password);
+  return c;
+}
+
+// A status file with `items` items, `customers` customers and `vendors`
+// vendors.
+inline common::StatusFile status_with(int items, int customers = 1, int vendors = 1) {
+  common::StatusFile s = common::new_company_status(860213);
+  s.cell(common::status_cell::item_index_end) = float(1 + items);
+  const int16_t customers_start = 18;
+  const int16_t vendors_start = int16_t(customers_start + customers);
+  const int16_t rest = int16_t(vendors_start + vendors);
+  s.section_start = {1, customers_start, vendors_start, rest, rest, rest, rest, rest};
+  return s;
+}
+
+class MenuSessionTest : public ::testing::Test {
+ protected:
+  MenuSessionTest() : table(app::make_program_table()) {
+    for (const char* code : {"SLE", "JRP", "UPG", "JNL", "EDA", "CMP", "RCL"}) stand_in(std::string("C03") + code);
+  }
+
+  // A stand-in for a command program: records the current command and
+  // chains back to the queue runner.
+  void stand_in(const std::string& name) {
+    table.add(name, [this, name] {
+      return std::make_unique<StandIn>(name, [this, name](StandIn& p) {
+        started.push_back(name);
+        commands.push_back(p.ctx().current_command);
+        p.chain_to_program("QRN");
+      });
+    });
+  }
+  // A program that notes its start and ends the session.
+  void ending_program(const std::string& name) {
+    table.add(name, [this, name] {
+      return std::make_unique<StandIn>(name, [this, name](StandIn& p) {
+        started.push_back(name);
+        commands.push_back(p.ctx().current_command);
+        p.hand_over_to_launcher(0, " ", " ", 0);
+      });
+    });
+  }
+
+  // The machine: programs and shipped files on C:, drive B: for the data.
+  void boot(std::string_view keys, const std::filesystem::path& folder = {}) {
+    hm = std::make_unique<plat::HeadlessMachine>(table, keys, plat::MachineSettings{}, folder);
+    hm->add_drive('B', plat::DriveKind::removable);
+    app::install_program_drive(hm->dos(), 'C', table);
+    for (const std::string& name : missing) hm->dos().remove("C:" + name);
+    write_file("C:C00SYCNF.ZEB", drive_configuration_b_and_c());
+    hm->machine().set_program_listener([this](const std::string& n) { road.push_back(n); });
+    hm->machine().keyboard().set_before_wait([this] { shots.push_back(shot()); });
+  }
+
+  // Runs the session until it ends or the key script is used up.
+  void run() {
+    launcher = std::make_unique<launcher::Launcher>(hm->machine());
+    try {
+      launcher->run({});
+      ended = true;
+    } catch (const plat::ScriptExhausted&) {
+      ended = false;
+    }
+  }
+
+  // ---- the company ----
+  void write_company(const common::CompanyConfig& config, const common::StatusFile& status,
+                     const std::string& prefix = "B:I-ACME01") {
+    plat::Runtime rt(hm->machine(), "TEST");
+    common::write_configuration_file(rt, prefix, config);
+    common::write_status_file(rt, prefix, status);
+  }
+  // Choice 4 on drive B: the company, the password (none when empty) and
+  // the as-of date (left as it is when empty); today's date is kept.
+  static std::string choose(std::string_view company, std::string_view password = {},
+                            std::string_view as_of = "01/31/86") {
+    std::string keys = "4<Enter>B<Enter>" + std::string(company) + "<Enter>";
+    keys += password.empty() ? "<Enter>" : std::string(password) + "<Enter>";
+    keys += as_of.empty() ? "<Enter>" : std::string(as_of) + "<Enter><Enter>";
+    return keys;
+  }
+
+  // ---- files and memory ----
+  void write_file(const std::string& name, const std::string& text) {
+    hm->dos().write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  std::string read_file(const std::string& name) {
+    const auto b = hm->dos().read_all(name);
+    return std::string(b.begin(), b.end());
+  }
+  bool exists(const std::string& name) const { return hm->dos().exists(name); }
+  launcher::LauncherArea area() {
+    auto a = launcher::LauncherArea::find(hm->memory());
+    if (!a) a = launcher->area();
+    return *a;
+  }
+  launcher::SessionBlock session() {
+    return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3));
+  }
+  launcher::SystemBlock system() {
+    return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1));
+  }
+
+  // ---- screens ----
+  Shot shot() const {
+    Shot s;
+    const plat::Video& v = hm->video();
+    for (int r = 0; r < v.rows(); ++r) {
+      s.rows.push_back(hm->row(r));
+      std::vector<plat::Cell> cells;
+      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
+      s.cells.push_back(cells);
+    }
+    return s;
+  }
+  std::optional<Shot> shot_with(std::string_view text) const {
+    for (const Shot& s : shots)
+      if (s.shows(text)) return s;
+    return std::nullopt;
+  }
+  const Shot& last() const { return shots.back(); }
+  std::string row(int r) const { return hm->row(r); }
+  int starts_of(const std::string& program) const { return int(std::count(road.begin(), road.end(), program)); }
+
+  plat::ProgramTable table;
+  std::unique_ptr<plat::HeadlessMachine> hm;
+  std::unique_ptr<launcher::Launcher> launcher;
+  std::vector<std::string> road;
+  std::vector<Shot> shots;
+  std::vector<std::string> started;
+  std::vector<launcher::QueueEntry> commands;
+  std::vector<std::string> missing;  // program files taken off C: after the install
+  bool ended = false;
+};
+
+}  // namespace menu_test
