@@ -2,6 +2,8 @@
 MACHINE ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+# Set FUZZ_RUNS for a fixed, repeatable number of runs with a fixed seed instead.
+FUZZ_RUNS ?=
 
 .PHONY: deps build run test asan release bench fuzz clean
 
@@ -37,8 +39,8 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	@for t in build/fuzz/fuzz/*_fuzz; do \
 	  n=$$(basename $$t); mkdir -p build/fuzz/corpus/$$n; \
-	  echo "fuzzing $$n for $(FUZZ_SECONDS) s"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$n 2>build/fuzz/$$n.log \
+	  echo "fuzzing $$n"; \
+	  $$t $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS) -seed=1,-max_total_time=$(FUZZ_SECONDS)) -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$n 2>build/fuzz/$$n.log \
 	    || { tail -40 build/fuzz/$$n.log; exit 1; }; \
 	  tail -1 build/fuzz/$$n.log; \
 	done

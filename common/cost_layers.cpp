@@ -92,16 +92,19 @@ bool fits_cost(double c) {
 LayerOutcome check_receipt(const CostLayers& l, double q, double u) {
   if (q < 0 || u < 0) return LayerOutcome::negative;
   if (q == 0) return LayerOutcome::done;
-  if (std::floor(l.cost[0]) == u) return fits_quantity(l.qty[0] + q) ? LayerOutcome::done : LayerOutcome::too_large;
+  if (std::floor(l.cost[0]) == u)
+    return fits_quantity(l.qty[0] + q) ? LayerOutcome::done : LayerOutcome::too_large;
   const double merged = l.qty[2] != 0 ? std::floor(l.qty[1] + l.qty[2]) : l.qty[1];
-  if (!fits_quantity(q) || !fits_quantity(merged) || !fits_cost(std::floor(u))) return LayerOutcome::too_large;
+  if (!fits_quantity(q) || !fits_quantity(merged) || !fits_cost(std::floor(u)))
+    return LayerOutcome::too_large;
   return LayerOutcome::done;
 }
 
 }  // namespace
 
 bool CostLayers::fits_item_record() const {
-  return std::all_of(qty.begin(), qty.end(), fits_quantity) && std::all_of(cost.begin(), cost.end(), fits_cost);
+  return std::all_of(qty.begin(), qty.end(), fits_quantity) &&
+         std::all_of(cost.begin(), cost.end(), fits_cost);
 }
 
 CostLayers layers_of(const Item& item) { return CostLayers{item.a.layer_qty, item.b.layer_cost}; }

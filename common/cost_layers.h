@@ -155,8 +155,8 @@ constexpr int overage_line(int department) { return 10 + department; }
 // `department` is the booking department (booking_department). A negative
 // actual quantity or unit cost, or a receipt that would not fit the item
 // record, changes neither the layers nor the amounts.
-LayerOutcome adjust_layers(CostLayers& layers, double book_quantity, double actual_quantity,
-                           double unit_cost, int department, CostingMethod method, AdjustmentLines& lines);
+LayerOutcome adjust_layers(CostLayers& layers, double book_quantity, double actual_quantity, double unit_cost,
+                           int department, CostingMethod method, AdjustmentLines& lines);
 
 // ---- operations on an item ----
 

@@ -33,7 +33,9 @@ void put_text(std::vector<uint8_t>& h, int position, size_t width, std::string_v
 
 // Fields read from a header string; one that lies beyond its end reads as
 // 0 or empty.
-bool inside(std::span<const uint8_t> h, int position, size_t width) { return at(position) + width <= h.size(); }
+bool inside(std::span<const uint8_t> h, int position, size_t width) {
+  return at(position) + width <= h.size();
+}
 int16_t get_int16(std::span<const uint8_t> h, int position) {
   if (!inside(h, position, 2)) return 0;
   return plat::int16_from(std::span<const uint8_t, 2>(h.subspan(at(position), 2)));

@@ -63,8 +63,7 @@ inline constexpr int received_lines_header_length = 4;
 inline constexpr int invoice_header_base_length = 42;
 inline constexpr int hand_in_text_width = 8;  // order number, customer order reference
 // The longest invoice number that keeps the header inside positions 1-100.
-inline constexpr int max_hand_in_invoice_number =
-    hand_in_position::header_end - invoice_header_base_length;
+inline constexpr int max_hand_in_invoice_number = hand_in_position::header_end - invoice_header_base_length;
 
 // The documents' line tables, line 1 at index 0. Each writer fills the
 // areas it hands in; a reader gets all 50 entries of each area it reads.

@@ -25,6 +25,12 @@ void need(std::span<const uint8_t> b, size_t n) {
 void check_po_record(int record) {
   if (record < 1 || record > po_max_records) damaged_file();
 }
+// A record read must lie inside the purchase order file: a head or line
+// link behind its end comes from a damaged list or chain.
+void check_po_record_held(plat::Runtime& rt, int record) {
+  check_po_record(record);
+  if (record > rt.lof(slot::order) / po_record_length) damaged_file();
+}
 
 constexpr int bits_per_bitmap_record = po_bitmap_record_length * 8;
 
@@ -85,7 +91,7 @@ void create_order_file(plat::Runtime& rt, std::string_view prefix) {
 }
 
 PurchaseOrderHead read_order_header(plat::Runtime& rt, int record) {
-  check_po_record(record);
+  check_po_record_held(rt, record);
   return decode_po_head(rt.get(slot::order, record));
 }
 
@@ -95,7 +101,7 @@ void write_order_header(plat::Runtime& rt, int record, const PurchaseOrderHead& 
 }
 
 PurchaseOrderLine read_order_line(plat::Runtime& rt, int record) {
-  check_po_record(record);
+  check_po_record_held(rt, record);
   return decode_po_line(rt.get(slot::order, record));
 }
 

@@ -58,7 +58,8 @@ PoRecordBytes encode_po_line(const PurchaseOrderLine& line);
 PurchaseOrderHead decode_po_head(std::span<const uint8_t> bytes);
 PurchaseOrderLine decode_po_line(std::span<const uint8_t> bytes);
 
-// ".PO" in slot 5. Record numbers outside 1..4096 are damaged_file_error.
+// ".PO" in slot 5. Record numbers outside 1..4096, and reads of a record
+// behind the end of the file, are damaged_file_error.
 void open_order_file(plat::Runtime& rt, std::string_view prefix);
 // Creates (or empties) ".PO"; left closed.
 void create_order_file(plat::Runtime& rt, std::string_view prefix);

@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "maintenance/create_company.h"
+#include "maintenance/recover_space.h"
 
 namespace maintenance {
 
 void register_programs(plat::ProgramTable& table) {
   table.add("C03CMP", [] { return std::make_unique<CompanyMaintenance>(); });
+  table.add("C03RCL", [] { return std::make_unique<RecoverSpace>(); });
 }
 
 }  // namespace maintenance

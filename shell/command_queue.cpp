@@ -7,7 +7,9 @@ namespace shell {
 
 namespace {
 
-bool one_of(int n, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), n) != set.end(); }
+bool one_of(int n, std::initializer_list<int> set) {
+  return std::find(set.begin(), set.end(), n) != set.end();
+}
 
 // The typed option forms each menu accepts: four characters for options
 // 1..9, five for 10 and above and for 99. At the prompt 99 is taken for
@@ -23,8 +25,9 @@ bool accepted_option(int menu, int command, int option) {
 }
 
 bool ordinary_in_menu(int menu, int command) {
-  if (menu == 1) return (command >= 11 && command <= 16) || (command >= 21 && command <= 24) || command == 26 ||
-                        (command >= 61 && command <= 63);
+  if (menu == 1)
+    return (command >= 11 && command <= 16) || (command >= 21 && command <= 24) || command == 26 ||
+           (command >= 61 && command <= 63);
   return command == 31 || command == 33;
 }
 
@@ -60,11 +63,16 @@ bool has_option_menu(int command) { return one_of(command, {25, 32, 34, 73}); }
 
 int highest_option(int command) {
   switch (command) {
-    case 25: return 14;
-    case 32: return 11;
-    case 34: return 3;
-    case 73: return 5;
-    default: return 0;
+    case 25:
+      return 14;
+    case 32:
+      return 11;
+    case 34:
+      return 3;
+    case 73:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -151,8 +159,8 @@ std::string CommandQueue::add_alone(std::string_view text, int menu) {
 }
 
 std::string CommandQueue::add_option(int command, int option, int menu) {
-  const bool in_range = (option >= 1 && option <= highest_option(command)) ||
-                        (option == 99 && offers_all_option(command));
+  const bool in_range =
+      (option >= 1 && option <= highest_option(command)) || (option == 99 && offers_all_option(command));
   if (!has_option_menu(command) || !in_range) return std::string(queue_message::invalid_option);
   if (count_of(command) >= pending_capacity) return std::string(queue_message::option_queue_full);
   if (full()) return std::string(queue_message::command_queue_full);
@@ -175,8 +183,9 @@ void CommandQueue::replace_with(PendingEntry entry) {
 }
 
 int CommandQueue::count_of(int command) const {
-  return int(std::count_if(entries_.begin(), entries_.end(),
-                           [command](const PendingEntry& e) { return command_number_of(e.text) == command; }));
+  return int(std::count_if(entries_.begin(), entries_.end(), [command](const PendingEntry& e) {
+    return command_number_of(e.text) == command;
+  }));
 }
 
 std::string CommandQueue::option_list(int command) const {

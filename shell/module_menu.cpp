@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/amount.h"
 #include "common/field_keys.h"
 #include "common/screen.h"
-#include "platform/numbers.h"
 #include "shell/command_table.h"
 #include "shell/module_menu_dialogues.h"
 #include "shell/system_info.h"
@@ -77,13 +77,6 @@ constexpr int print_destination_action = 6;
 constexpr int external_ledgers = 59;
 constexpr int sibling_package = 91;
 
-std::string bare_number(double value) {
-  std::string text = plat::number_text_double(value);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 // "MM-DD-YYYY" of the machine's clock as "MM/DD/YY".
 std::string session_date(std::string_view clock_date) {
   if (clock_date.size() < 10) return "MM/DD/YY";
@@ -152,8 +145,9 @@ void ModuleMenu::read_values() {
   values_.as_of_date = s.as_of_date();
   values_.today_date = s.today_date();
   values_.entered_password = s.entered_password();
-  values_.version_text = std::string(1, char(s.version_letter())) + "." + bare_number(s.version_major()) +
-                         bare_number(s.version_minor());
+  values_.version_text = std::string(1, char(s.version_letter())) + "." +
+                         common::plain_number_text(s.version_major()) +
+                         common::plain_number_text(s.version_minor());
   values_.printer_id_line = s.printer_id_line();
   values_.print_destination = s.print_destination();
   values_.printer_kind = s.printer_kind();
@@ -257,7 +251,8 @@ void ModuleMenu::draw_command(int row, int column, int command, std::string_view
 
 void ModuleMenu::draw_command_list() {
   const auto& lines = current_menu_ == 1 ? menu_1_lines : menu_2_lines;
-  for (const MenuLine& line : lines) draw_command(line.row, line.column, line.command, line.text, runs_alone(line.command));
+  for (const MenuLine& line : lines)
+    draw_command(line.row, line.column, line.command, line.text, runs_alone(line.command));
 }
 
 void ModuleMenu::draw_panel() {
@@ -307,8 +302,8 @@ void ModuleMenu::command_prompt() {
     s.locate_clear_line(menu_layout::prompt_row, left_column);
     s.colour_normal();
     s.print("Enter Command Number ==> ");
-    const common::Field field{menu_layout::prompt_row, menu_layout::prompt_field_column, common::FieldType::number,
-                              menu_layout::prompt_field_length, ""};
+    const common::Field field{menu_layout::prompt_row, menu_layout::prompt_field_column,
+                              common::FieldType::number, menu_layout::prompt_field_length, ""};
     if (editor().show_and_edit_field(field) != common::field_exit::accepted) continue;
     if (take_prompt_entry(editor().field_text(), editor().field_value())) return;
   }

@@ -28,7 +28,9 @@ OptionScreen option_screen(int command) {
   OptionScreen o;
   switch (command) {
     case 73:
-      o = {"I/C - Print  Schedules", " 2.73 ", 6,
+      o = {"I/C - Print  Schedules",
+           " 2.73 ",
+           6,
            {{" 1 ", "Print General Ledger Accounts"},
             {" 2 ", "Print Customers (Numeric)"},
             {" 3 ", "Print Customers (Alphabetic)"},
@@ -39,13 +41,16 @@ OptionScreen option_screen(int command) {
     case 32:
       o = {"I/C - Print I/C Income Statement", " 2.32 ", 5, {}};
       for (int d = 1; d <= 9; ++d)
-        o.lines.emplace_back(" " + std::to_string(d), "Print I/C Income Statement Department  " + std::to_string(d));
+        o.lines.emplace_back(" " + std::to_string(d),
+                             "Print I/C Income Statement Department  " + std::to_string(d));
       o.lines.emplace_back("10", "Print I/C Income Statement Department  0");
       o.lines.emplace_back("11", "Print I/C Income Statement Consolidated");
       o.lines.emplace_back("99", "Print I/C Income Statement All");
       break;
     case 25:
-      o = {"I/C - Print Inventory", " 1.25 ", 3,
+      o = {"I/C - Print Inventory",
+           " 1.25 ",
+           3,
            {{" 1 ", "Print by Item Number        (All)"},
             {" 2 ", "Print by Department Number  (All)"},
             {" 3 ", "Print by Description        (All)"},
@@ -62,7 +67,9 @@ OptionScreen option_screen(int command) {
             {"14 ", "Print by Branch Location    (All)"}}};
       break;
     case 34:
-      o = {"I/C - Print  Sales Analysis", " 2.34 ", 5,
+      o = {"I/C - Print  Sales Analysis",
+           " 2.34 ",
+           5,
            {{" 1", "Print Sales Analysis by Item number"},
             {" 2", "Print Sales Analysis by Category"},
             {" 3", "Print Sales Analysis by Department"},
@@ -86,13 +93,15 @@ bool ModuleMenu::confirm_command(int command) {
   const CommandRow* row = find_command(std::to_string(command));
   const std::string title = "I/C - " + std::string(row != nullptr ? row->description : "");
   for (;;) {
-    draw_title_rows(title, common::make_screen_id(launcher::QueueEntry{uint8_t(current_menu_), uint8_t(command), 0}));
+    draw_title_rows(
+        title, common::make_screen_id(launcher::QueueEntry{uint8_t(current_menu_), uint8_t(command), 0}));
     std::vector<std::string> lines;
-    lines.push_back(period_end ? std::string("You have selected the End-Of-") + (command == 41 ? "Period" : "Year")
-                               : std::string("You have selected the `Transfer'"));
+    lines.push_back(period_end
+                        ? std::string("You have selected the End-Of-") + (command == 41 ? "Period" : "Year")
+                        : std::string("You have selected the `Transfer'"));
     lines.insert(lines.end(), {"command.   Before continuing,  make", "sure   that  you   have   completed",
-                               "the  following  steps:", "", "1. Post I/C General Ledger", "2. Print All Journals",
-                               "3. Print All Financial Statements"});
+                               "the  following  steps:", "", "1. Post I/C General Ledger",
+                               "2. Print All Journals", "3. Print All Financial Statements"});
     if (period_end) {
       lines.push_back("4. Execute Transfers");
       lines.push_back("5. Make a Backup Diskette");
@@ -119,7 +128,8 @@ bool ModuleMenu::confirm_command(int command) {
     const common::Field field{r, rt().cursor_col(), common::FieldType::text, 2, ""};
     const int exit = editor().show_and_edit_field(field);
     if (exit == f1_exit) return false;
-    if (exit == common::field_exit::accepted && common::upper_case_answer(editor().field_text()) == "GO") return true;
+    if (exit == common::field_exit::accepted && common::upper_case_answer(editor().field_text()) == "GO")
+      return true;
   }
 }
 
@@ -175,7 +185,8 @@ bool ModuleMenu::ask_today_date() {
     const int exit = editor().show_and_edit_field(field);
     if (exit == f1_exit) return false;
     if (exit != common::field_exit::accepted) continue;
-    const std::optional<std::string> date = valid_date(*this, common::upper_case_answer(editor().field_text()));
+    const std::optional<std::string> date =
+        valid_date(*this, common::upper_case_answer(editor().field_text()));
     if (!date) {
       s.show_error_message("Invalid Today's Date");
       continue;
@@ -217,7 +228,8 @@ void ModuleMenu::draw_option_queue(int command) {
   s.locate_clear_line(20, 0);
   const std::string list = queue_.option_list(command);
   s.colour_inverse();
-  s.print_at(20, ctx().centre_column - 17, " Option Queue" + (list.empty() ? std::string(": Empty") : ": " + list + " "));
+  s.print_at(20, ctx().centre_column - 17,
+             " Option Queue" + (list.empty() ? std::string(": Empty") : ": " + list + " "));
   s.colour_restore();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/address_file.h"
+#include "common/amount.h"
 #include "common/memory_image.h"
 #include "common/record_access.h"
 #include "launcher/launcher_area.h"
@@ -36,14 +37,6 @@ constexpr int end_of_period = 41;
 constexpr int end_of_year = 42;
 constexpr int conversion_completion = 98;
 
-// The number text without its sign position ("13", not " 13 ").
-std::string bare_number(double value) {
-  std::string text = plat::number_text_double(value);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  return text;
-}
-
 }  // namespace
 
 int module_memory_size(int block_1_size, int index_capacity) {
@@ -64,7 +57,9 @@ char new_session_data_drive(const launcher::SystemBlock& system) {
 }
 
 void mark_index_joined(common::StatusFile& status) {
-  const auto cell_or_zero = [&status](int i) { return i >= 1 && i <= status.count() ? status.cell(i) : 0.0f; };
+  const auto cell_or_zero = [&status](int i) {
+    return i >= 1 && i <= status.count() ? status.cell(i) : 0.0f;
+  };
   const int pieces = int(std::floor(status.cell(cell::item_partition_count)));
   status.cell(cell::item_highest_number) = cell_or_zero(3 * pieces + 18);
   if (pieces > 1) {
@@ -124,8 +119,8 @@ void QueueRunner::dispatch_next_command() {
   if (current.empty()) {
     code = menu_code;
     const std::string version = std::string(1, char(session_block.version_letter())) + "." +
-                                bare_number(session_block.version_major()) +
-                                bare_number(session_block.version_minor());
+                                common::plain_number_text(session_block.version_major()) +
+                                common::plain_number_text(session_block.version_minor());
     s.locate(1, 0);
     s.print_centred("Inventory Control - Version " + version);
   } else {
@@ -264,7 +259,8 @@ void QueueRunner::load_index_block(std::string_view code) {
     common::create_address_file(rt(), company_prefix_);
   }
   const common::MemoryTarget block{ctx().area_segment, memory.block_address(4), size};
-  common::load_memory_image(rt(), common::slot::sequential, common::company_file(company_prefix_, ".XX"), block);
+  common::load_memory_image(rt(), common::slot::sequential, common::company_file(company_prefix_, ".XX"),
+                            block);
   session_block.set_index_loaded(1);
 }
 
@@ -280,8 +276,9 @@ void QueueRunner::join_partitioned_index(common::StatusFile& status) {
   int32_t filled = 0;
   for (int k = 1; k <= pieces; ++k) {
     const common::MemoryTarget target{segment, uint16_t(address + filled), size - filled};
-    filled += common::load_memory_image(rt(), common::slot::sequential, company_prefix_ + ".I" + std::to_string(k),
-                                        target, k == 1 ? common::ImageLoad::whole : common::ImageLoad::skip_entry_0);
+    filled += common::load_memory_image(rt(), common::slot::sequential,
+                                        company_prefix_ + ".I" + std::to_string(k), target,
+                                        k == 1 ? common::ImageLoad::whole : common::ImageLoad::skip_entry_0);
   }
 
   // Two records per item, one entry per item and entry 0; never more than
@@ -299,7 +296,8 @@ void QueueRunner::join_partitioned_index(common::StatusFile& status) {
   for (int k = 1; k <= piece_files; ++k) {
     const std::string piece = company_prefix_ + ".I" + std::to_string(k);
     const int kill_error = rt().trap([&] { rt().kill(piece); });
-    if (kill_error != 0 && kill_error != plat::err::file_not_found) plat::raise(kill_error, rt().last_error().line);
+    if (kill_error != 0 && kill_error != plat::err::file_not_found)
+      plat::raise(kill_error, rt().last_error().line);
   }
   // A full disk has room for the joined index now that the pieces are gone.
   if (error == plat::err::disk_full) write_joined();
@@ -314,9 +312,9 @@ void QueueRunner::join_partitioned_index(common::StatusFile& status) {
 bool QueueRunner::program_file_opens(std::string_view code) {
   const std::string file = ctx().program_prefix + ctx().system_number + std::string(code) + ".EXE";
   return rt().trap([&] {
-           rt().open(common::slot::sequential, file, plat::FileMode::input);
-           rt().close(common::slot::sequential);
-         }) == 0;
+    rt().open(common::slot::sequential, file, plat::FileMode::input);
+    rt().close(common::slot::sequential);
+  }) == 0;
 }
 
 void QueueRunner::not_implemented() {
@@ -335,10 +333,11 @@ void QueueRunner::first_run_setup() {
   system.set_session_ready(1);
   if (system.screen_width() != 80) set_screen_to_80_columns();
 
-  const SystemInfo info =
-      read_system_info(rt(), system_info_path(c.program_prefix, queue_runner::this_system), SystemInfoDepth::everything);
+  const SystemInfo info = read_system_info(
+      rt(), system_info_path(c.program_prefix, queue_runner::this_system), SystemInfoDepth::everything);
 
-  const int64_t free_bytes = int64_t(peek_word(uint16_t(c.area_offset + launcher::area::free_paragraphs))) * 16;
+  const int64_t free_bytes =
+      int64_t(peek_word(uint16_t(c.area_offset + launcher::area::free_paragraphs))) * 16;
   if (free_bytes < queue_runner::memory_needed_bytes) {
     rt().print("INSUFFICIENT MEMORY");
     rt().end(0);

@@ -120,10 +120,9 @@ class RunQueueChecks {
   // goes with it.
   RunQueueCheck refused(MenuRedraw at_least = MenuRedraw::none) {
     MenuRedraw redraw = screen_replaced_ ? MenuRedraw::screen : at_least;
-    if (menu_.queue().holds_alone_command()) {
-      menu_.queue().erase();
-      if (redraw == MenuRedraw::none) redraw = MenuRedraw::panel;
-    }
+    if (menu_.queue().holds_alone_command()) menu_.queue().erase();
+    // An emptied queue shows on the panel.
+    if (menu_.queue().empty() && redraw == MenuRedraw::none) redraw = MenuRedraw::panel;
     return {false, redraw};
   }
   void empty_queue() { menu_.queue().erase(); }

@@ -159,6 +159,12 @@ TEST_F(PoFiles, OrdersAreReadAlongTheirChainAndACircleIsDamage) {
   EXPECT_EQ(trap([&] { common::read_purchase_order(rt, 1); }), common::damaged_file_error);
   common::write_order_line(rt, 3, {19, 1, 1, 4097});
   EXPECT_EQ(trap([&] { common::read_purchase_order(rt, 1); }), common::damaged_file_error);
+  // A link inside 1..4096 but behind the end of the file (5 records).
+  common::write_order_line(rt, 3, {19, 1, 1, 6});
+  EXPECT_EQ(trap([&] { common::read_purchase_order(rt, 1); }), common::damaged_file_error);
+  EXPECT_EQ(trap([&] { common::read_order_header(rt, 6); }), common::damaged_file_error);
+  common::write_order_line(rt, 6, {20, 1, 1, 0});
+  EXPECT_EQ(common::read_purchase_order(rt, 1).lines.size(), 4u);
   EXPECT_EQ(trap([&] { common::read_order_header(rt, 0); }), common::damaged_file_error);
   rt.close_all();
 }

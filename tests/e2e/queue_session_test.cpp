@@ -20,8 +20,9 @@ using shell_test::Shot;
 class QueueSessionEndToEnd : public shell_test::QueueSessionTest {
  protected:
   QueueSessionEndToEnd() {
-    folder_ = fs::temp_directory_path() / ("invctl-queue-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    folder_ = fs::temp_directory_path() /
+              ("invctl-queue-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::remove_all(folder_);
   }
   ~QueueSessionEndToEnd() override {

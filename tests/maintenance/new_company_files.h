@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,13 +64,31 @@ inline const std::vector<GlAccount> initial_accounts = {
 // Extension -> contents of every file of a new company but the address
 // file, whose record 1 is checked on its own (bytes 4 to 89 of it have no
 // meaning).
+// The two values of a new configuration that are this system's own choice
+// (the stored form of "XXXXXX" and the default price-label code word): they
+// are taken from the program, but only once they have the shape the layout
+// demands, so that an empty or malformed value cannot match itself.
+inline std::string checked_stored_no_password() {
+  const std::string stored = common::stored_no_password();
+  const bool six = stored.size() == 6;
+  const bool reads_back = common::plain_password(stored) == std::optional<std::string>("XXXXXX");
+  return six && reads_back && stored != "XXXXXX" ? stored : std::string("<bad stored no-password>");
+}
+inline std::string checked_price_label_code() {
+  const std::string code(common::default_price_label_code);
+  bool ok = code.size() == 10;
+  for (size_t i = 0; ok && i < code.size(); ++i)
+    ok = code[i] >= 'A' && code[i] <= 'Z' && code.find(code[i], i + 1) == std::string::npos;
+  return ok ? code : std::string("<bad price-label code>");
+}
+
 inline std::map<std::string, Bytes> new_company_files(std::string_view release_tag) {
   std::map<std::string, Bytes> f;
   // Configuration: name, stored "no password", tag; 42 numbers; 12 texts.
-  std::vector<std::string> cnf = {"\x14" + common::stored_no_password() + "\x14" + std::string(release_tag)};
+  std::vector<std::string> cnf = {"\x14" + checked_stored_no_password() + "\x14" + std::string(release_tag)};
   for (int i = 0; i < 42; ++i) cnf.push_back(i == 0 ? " 9999 " : i == 3 ? " 1 " : " 0 ");
   for (const char* t : {"", "", "", "", "", "", "000 000-0000", "", "0", " 2"}) cnf.push_back(t);
-  cnf.push_back(std::string(common::default_price_label_code));
+  cnf.push_back(checked_price_label_code());
   cnf.push_back("0");
   f[".CNF"] = bytes_of(lines(cnf));
 

@@ -1,3 +1,5 @@
+#include "shell/command_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "launcher/session_block.h"
 #include "platform/memory.h"
-#include "shell/command_queue.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(CommandQueue, EntriesBecomeQueueBytes) {
     int menu;
     launcher::QueueEntry entry;
   };
-  const Case cases[] = {{"11", 1, {1, 11, 0}},   {"73.3", 2, {2, 73, 3}},   {"32.10", 2, {2, 32, 10}},
+  const Case cases[] = {{"11", 1, {1, 11, 0}},     {"73.3", 2, {2, 73, 3}}, {"32.10", 2, {2, 32, 10}},
                         {"73.99", 2, {2, 73, 99}}, {"25.1", 1, {1, 25, 1}}, {"25.10", 1, {1, 25, 10}}};
   for (const Case& c : cases) EXPECT_EQ(shell::queue_entry_of({c.text, c.menu}), c.entry) << c.text;
 }

@@ -1,9 +1,9 @@
+#include "shell/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "shell/command_table.h"
 
 namespace {
 
@@ -77,8 +77,9 @@ TEST(CommandTable, FindsTheFirstEqualText) {
 
 TEST(CommandTable, TextsItDoesNotHoldAreNotFound) {
   // 25 has only its option rows; 32 and 34 likewise; 59 and 91 run from the menu.
-  for (const QueueEntry e : {QueueEntry{1, 25, 0}, QueueEntry{2, 32, 0}, QueueEntry{2, 34, 0}, QueueEntry{2, 59, 0},
-                             QueueEntry{2, 91, 0}, QueueEntry{1, 25, 15}, QueueEntry{2, 73, 6}})
+  for (const QueueEntry e :
+       {QueueEntry{1, 25, 0}, QueueEntry{2, 32, 0}, QueueEntry{2, 34, 0}, QueueEntry{2, 59, 0},
+        QueueEntry{2, 91, 0}, QueueEntry{1, 25, 15}, QueueEntry{2, 73, 6}})
     EXPECT_EQ(find_command(e), nullptr) << command_text(e);
   EXPECT_EQ(find_command("25.01"), nullptr);
 }

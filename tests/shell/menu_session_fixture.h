@@ -19,6 +19,7 @@
 #include "app/program_table.h"
 #include "common/company_config.h"
 #include "common/company_password.h"
+#include "common/memory_image.h"
 #include "common/module_program.h"
 #include "common/status_file.h"
 #include "launcher/launcher.h"
@@ -117,6 +118,9 @@ class MenuSessionTest : public ::testing::Test {
 
   // The machine: programs and shipped files on C:, drive B: for the data.
   void boot(std::string_view keys, const std::filesystem::path& folder = {}) {
+    // A machine of an earlier boot goes with the launcher that ran on it.
+    launcher.reset();
+    hm.reset();
     hm = std::make_unique<plat::HeadlessMachine>(table, keys, plat::MachineSettings{}, folder);
     hm->add_drive('B', plat::DriveKind::removable);
     app::install_program_drive(hm->dos(), 'C', table);
@@ -143,6 +147,15 @@ class MenuSessionTest : public ::testing::Test {
     plat::Runtime rt(hm->machine(), "TEST");
     common::write_configuration_file(rt, prefix, config);
     common::write_status_file(rt, prefix, status);
+    // The item index the queue runner loads: entry 0 empty, then one entry
+    // (key, record) per item.
+    const int items = int(status.cell(common::status_cell::item_index_end)) - 1;
+    std::vector<uint8_t> index(4, 0);
+    for (int i = 1; i <= items; ++i) {
+      const int key = 2 * i, record = 2 * i - 1;
+      index.insert(index.end(), {uint8_t(key), uint8_t(key >> 8), uint8_t(record), uint8_t(record >> 8)});
+    }
+    hm->dos().write_all(prefix + ".XX", common::encode_memory_image(index));
   }
   // Choice 4 on drive B: the company, the password (none when empty) and
   // the as-of date (left as it is when empty); today's date is kept.
@@ -150,7 +163,7 @@ class MenuSessionTest : public ::testing::Test {
                             std::string_view as_of = "01/31/86") {
     std::string keys = "4<Enter>B<Enter>" + std::string(company) + "<Enter>";
     keys += password.empty() ? "<Enter>" : std::string(password) + "<Enter>";
-    keys += as_of.empty() ? "<Enter>" : std::string(as_of) + "<Enter><Enter>";
+    keys += as_of.empty() ? "<Enter><Enter>" : std::string(as_of) + "<Enter><Enter>";
     return keys;
   }
 

@@ -83,8 +83,8 @@ TEST_F(ModuleMenuTest, MenuTwoMarksTheCommandsThatRunAlone) {
   EXPECT_EQ(s.row(11).substr(46), "71 Create Company");
   EXPECT_EQ(s.row(16).substr(46), "91 Exit to KIVO");
   EXPECT_EQ(s.row(15).substr(12, 25), "59 Build External Ledgers");
-  EXPECT_EQ(s.attr(8, 12), s.attr(21, 12));   // 31 in inverse
-  EXPECT_EQ(s.attr(11, 46), s.attr(4, 12));   // 71 plain
+  EXPECT_EQ(s.attr(8, 12), s.attr(21, 12));  // 31 in inverse
+  EXPECT_EQ(s.attr(11, 46), s.attr(4, 12));  // 71 plain
   EXPECT_NE(s.attr(11, 46), s.attr(21, 12));
 }
 
@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"FifteenthCommand", fourteen + "25.15<Enter>", "Command Queue is Full", fourteen_line},
         PromptCase{"FullQueueAfterTheActions", fourteen + "1.5<Enter>", "Invalid Command", fourteen_line},
         PromptCase{"FullQueueInTheSubMenu", repeat("13<Enter>", 13) + "25<Enter>1<Enter>2<Enter><F1><F1>",
-                   "Command Queue Full",
-                   "Command Queue: 13,13,13,13,13,13,13,13,13,13,13,13,13,25.1"},
+                   "Command Queue Full", "Command Queue: 13,13,13,13,13,13,13,13,13,13,13,13,13,25.1"},
         PromptCase{"NineEntriesWrap", repeat("25.10<Enter>", 9), "",
                    "Command Queue: 25.10,25.10,25.10,25.10,25.10,25.10,25.10,25.10,|25.10"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -189,7 +188,8 @@ TEST_F(ModuleMenuTest, RunQueueWritesTheQueueAndTheRunnerDispatchesIt) {
   // One Enter more than the queue needs: a confirmation on the way may take it.
   run_menu("13<Enter>5<Enter>73.99<Enter>32.10<Enter>34.2<Enter>1<Enter><Enter>");
   ASSERT_EQ(written_queues.size(), 1u);
-  const std::array<uint8_t, 12> expected{0x01, 0x0D, 0x00, 0x02, 0x49, 0x63, 0x02, 0x20, 0x0A, 0x02, 0x22, 0x02};
+  const std::array<uint8_t, 12> expected{0x01, 0x0D, 0x00, 0x02, 0x49, 0x63,
+                                         0x02, 0x20, 0x0A, 0x02, 0x22, 0x02};
   EXPECT_EQ(written_queues[0], expected);
   EXPECT_EQ(commands_run(), (std::vector<std::string>{"C03SLE", "C03FST", "C03FST", "C03ANL"}));
   EXPECT_EQ(started[2].current, (QueueEntry{2, 32, 10}));

@@ -1,6 +1,8 @@
 // The queue runner on the headless machine: the real launcher, C00INIT and
 // C99GATE lead to it; a stand-in menu hands it a queue and stand-ins of the
 // command programs chain back to it.
+#include "shell/queue_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "launcher/launcher_area.h"
 #include "platform/numbers.h"
-#include "shell/queue_runner.h"
 #include "tests/shell/queue_session_fixture.h"
 
 namespace {
@@ -20,7 +21,8 @@ using shell_test::Shot;
 // A drive configuration naming C: removable or fixed.
 std::string drive_configuration(int c_code) {
   std::string out = "ZEB  Systems, Inc.\r\n 0 \r\n";
-  for (char letter = 'A'; letter <= 'Z'; ++letter) out += letter == 'C' ? " " + std::to_string(c_code) + " \r\n" : " 0 \r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    out += letter == 'C' ? " " + std::to_string(c_code) + " \r\n" : " 0 \r\n";
   return out;
 }
 
@@ -71,7 +73,8 @@ TEST_F(QueueRunnerTest, LoadsTheImageIntoBlock4) {
   menu_stand_in({{1, 13, 0}});
   stand_in("SLE", [this](shell_test::StandIn& p) {
     const uint16_t block = area().block_address(4);
-    for (uint16_t i = 0; i < 12; ++i) loaded.push_back(uint8_t(p.rt().peek(p.ctx().area_segment, uint16_t(block + i))));
+    for (uint16_t i = 0; i < 12; ++i)
+      loaded.push_back(uint8_t(p.rt().peek(p.ctx().area_segment, uint16_t(block + i))));
   });
   boot("");
   write_company(2, 2);
@@ -218,8 +221,9 @@ TEST_F(QueueRunnerTest, JoinsAPartitionedIndexOnce) {
   write_configuration();
   // Two pieces: items 1 and 2 (keys 2, 4), then item 3 (key 6).
   std::string s = " 25 \r\n";
-  const std::vector<std::string> cells = {"0", "0", "0", "0", "870615", "2", "0", "0", "0", "0", "1", "1", "0",
-                                          "0", "1", "4",      "6",    "2000.02", "2", "1", "2", "2", "3", "3", "1"};
+  const std::vector<std::string> cells = {"0", "0", "0", "0", "870615", "2", "0", "0", "0",
+                                          "0", "1", "1", "0", "0",      "1", "4", "6", "2000.02",
+                                          "2", "1", "2", "2", "3",      "3", "1"};
   for (const std::string& c : cells) s += " " + c + " \r\n";
   for (int k = 0; k < 8; ++k) s += k == 0 ? " 1 \r\n" : " 18 \r\n";
   write_file("C:I-ACME.S", s);

@@ -38,7 +38,8 @@ struct Shot {
   std::string row(int r) const { return rows[size_t(r)]; }
   uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
   bool shows(std::string_view text) const {
-    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
   }
 };
 
@@ -97,7 +98,8 @@ class QueueSessionTest : public ::testing::Test {
           for (size_t i = 0; i < queue.size(); ++i) s.set_queued(int(i), queue[i]);
           p.chain_to_program("QRN");
         }
-        started.push_back(Started{"C03MNU", p.ctx().current_command, p.ctx().block_count, s.index_loaded(), shot()});
+        started.push_back(
+            Started{"C03MNU", p.ctx().current_command, p.ctx().block_count, s.index_loaded(), shot()});
         if (later) later(p);
         p.hand_over_to_launcher(0, " ", " ", 0);
       });
@@ -170,7 +172,9 @@ class QueueSessionTest : public ::testing::Test {
   void write_file(const std::string& name, const std::string& text) {
     hm->dos().write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
   }
-  void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) { hm->dos().write_all(name, bytes); }
+  void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    hm->dos().write_all(name, bytes);
+  }
   std::string read_file(const std::string& name) {
     const auto b = hm->dos().read_all(name);
     return std::string(b.begin(), b.end());
@@ -182,8 +186,12 @@ class QueueSessionTest : public ::testing::Test {
     if (!a) a = launcher->area();
     return *a;
   }
-  launcher::SessionBlock session() { return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3)); }
-  launcher::SystemBlock system() { return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1)); }
+  launcher::SessionBlock session() {
+    return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3));
+  }
+  launcher::SystemBlock system() {
+    return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1));
+  }
 
   Shot shot() const {
     Shot s;
@@ -202,7 +210,9 @@ class QueueSessionTest : public ::testing::Test {
       if (s.shows(text)) return s;
     return std::nullopt;
   }
-  int starts_of(const std::string& program) const { return int(std::count(road.begin(), road.end(), program)); }
+  int starts_of(const std::string& program) const {
+    return int(std::count(road.begin(), road.end(), program));
+  }
 
   plat::ProgramTable table;
   std::unique_ptr<plat::HeadlessMachine> hm;
