@@ -13,7 +13,7 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_kind_f1 = 4;                            // F1 alone, no legend
+constexpr int key_kind_f1 = 4;                           // F1 alone, no legend
 constexpr int exit_f1 = common::field_exit::key_code_1;  // F1 gives key code 1
 constexpr int program_drive_fixed = 2;
 
@@ -66,7 +66,8 @@ void copy_purchase_order_files(plat::Runtime& rt, std::string_view from, std::st
                              common::open_po_list_bytes(list));
 
   common::open_order_file(rt, from);
-  rt.open(rebuilt_order_slot, common::company_file(to, ".PO"), plat::FileMode::random, common::po_record_length);
+  rt.open(rebuilt_order_slot, common::company_file(to, ".PO"), plat::FileMode::random,
+          common::po_record_length);
   for (int i = 1; i < list.count(); ++i) {
     // The order is read whole first: its chain is checked to stay inside
     // the file and to end.
@@ -176,8 +177,8 @@ void RecoverSpace::work_out_drives() {
   // One removable drive holding both is no pair of diskettes to swap: the
   // data disk has to stay in it.
   both_removable_ = !program_fixed && !data_fixed && program_drive_ != data_drive_;
-  names_ = recover_space_names(data_drive_, scratch_drive(program_drive_, program_fixed, data_drive_, data_fixed),
-                               code_);
+  names_ = recover_space_names(data_drive_,
+                               scratch_drive(program_drive_, program_fixed, data_drive_, data_fixed), code_);
 }
 
 bool RecoverSpace::ask_go() {
@@ -206,8 +207,8 @@ bool RecoverSpace::ask_go() {
     s.print("press ");
     print_inverse(ctx().fkey_prefix + "1 ");
     s.print(" ");
-    const int exit =
-        editor().input_text_field(common::Field{go_row, ctx().centre_column - 6, common::FieldType::text, 2, ""});
+    const int exit = editor().input_text_field(
+        common::Field{go_row, ctx().centre_column - 6, common::FieldType::text, 2, ""});
     if (exit == exit_f1) return false;
     if (exit == common::field_exit::accepted && common::upper_case_answer(editor().field_text()) == "GO")
       return true;
@@ -242,7 +243,8 @@ void RecoverSpace::recover() {
     // Every file must be there: opening a missing one as a record file
     // would make it, empty, and copy nothing.
     for (std::string_view ext : order_file_extensions)
-      if (!file_exists(rt(), common::company_file(names_.company, ext))) rt().error(plat::err::file_not_found);
+      if (!file_exists(rt(), common::company_file(names_.company, ext)))
+        rt().error(plat::err::file_not_found);
     copy_purchase_order_files(rt(), names_.company, names_.scratch, status_);
     copy_purchase_order_files(rt(), names_.scratch, names_.rebuilt, status_);
     swap_in_rebuilt_files(rt(), names_);

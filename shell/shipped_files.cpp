@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/print_destination.h"
 #include "shell/programs.h"
 
 namespace shell {
@@ -68,7 +69,10 @@ std::string drive_configuration() {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> shipped_files() {
-  return {{"C03SYCNF.ZEB", module_system_file()}, {"C00SYCNF.ZEB", drive_configuration()}};
+  return {{"C03SYCNF.ZEB", module_system_file()},
+          {"C00SYCNF.ZEB", drive_configuration()},
+          // The module menu's access code for the error-trap switch.
+          {"C" + std::string(access_code_file_name), lines({shipped_access_code})}};
 }
 
 }  // namespace shell

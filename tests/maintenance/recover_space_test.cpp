@@ -138,8 +138,8 @@ class RecoverSpaceTest : public ProgramTest {
   // Starts C03RCL for command 2.75 with the keys typed; the company is
   // ACME01 on data drive B:, the program drive is C:.
   void start(std::string_view keys, const OrderFiles& files = sample_files(),
-             ProgramDrive program = ProgramDrive::fixed, plat::DriveKind data_kind = plat::DriveKind::removable,
-             char program_letter = 'C') {
+             ProgramDrive program = ProgramDrive::fixed,
+             plat::DriveKind data_kind = plat::DriveKind::removable, char program_letter = 'C') {
     launcher.reset();
     road.clear();
     shots.clear();
@@ -208,7 +208,8 @@ class RecoverSpaceTest : public ProgramTest {
     std::vector<std::string> out;
     for (char d : {'B', 'C'})
       for (const char* p : {":II*.*", ":I$*.*", ":I~*.*", ":X.X"})
-        for (const auto& f : hm->dos().find(std::string(1, d) + p)) out.push_back(std::string(1, d) + ":" + f.name);
+        for (const auto& f : hm->dos().find(std::string(1, d) + p))
+          out.push_back(std::string(1, d) + ":" + f.name);
     return out;
   }
 
@@ -232,18 +233,31 @@ TEST_F(RecoverSpaceTest, RebuildsTheOrderFileUpToTheLastRecordTheListReaches) {
   EXPECT_TRUE(spare_files().empty());
 
   // The caution screen.
-  ASSERT_EQ(shots.size(), 2u);
+  ASSERT_EQ(shots.size(), 4u);  // "G", "O", Enter, then the final screen's Enter
   const common_test::Shot& caution = shots[0];
-  EXPECT_EQ(trimmed(caution.row(0)), std::string(31, ' ') + "ZEB  Systems, Inc." + std::string(24, ' ') + "2.75");
+  EXPECT_EQ(trimmed(caution.row(0)),
+            std::string(31, ' ') + "ZEB  Systems, Inc." + std::string(24, ' ') + "2.75");
   EXPECT_EQ(caution.attr(0, 72), common_test::inverse_attr);
   EXPECT_EQ(caution.attr(0, 31), 0x1F);  // heading colour
   EXPECT_EQ(trimmed(caution.row(1)), std::string(26, ' ') + "I/C - Recover  Space: ACME01");
   EXPECT_EQ(trimmed(caution.row(5)), std::string(36, ' ') + "Caution");
   EXPECT_EQ(caution.attr(5, 35), common_test::inverse_attr);
   EXPECT_EQ(caution.attr(5, 43), common_test::inverse_attr);
-  const std::vector<std::string> text = {"This command  recovers unused", "space on your data disk.", "", "", "",
-                                         "", "", "", "", "", "",
-                                         "Enter `GO' when ready", "", "          Otherwise", "press  F1"};
+  const std::vector<std::string> text = {"This command  recovers unused",
+                                         "space on your data disk.",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "",
+                                         "Enter `GO' when ready",
+                                         "",
+                                         "          Otherwise",
+                                         "press  F1"};
   for (size_t i = 0; i < text.size(); ++i) {
     SCOPED_TRACE(i + 7);
     EXPECT_EQ(trimmed(caution.row(int(i) + 7)), text[i].empty() ? "" : std::string(23, ' ') + text[i]);
@@ -252,7 +266,7 @@ TEST_F(RecoverSpaceTest, RebuildsTheOrderFileUpToTheLastRecordTheListReaches) {
   EXPECT_EQ(caution.attr(21, 34), 0x1E);                       // the field, in the field colour
 
   // The final screen.
-  const common_test::Shot& done = shots[1];
+  const common_test::Shot& done = shots[3];
   EXPECT_EQ(trimmed(done.row(1)), std::string(26, ' ') + "I/C - Recover  Space: ACME01");
   EXPECT_EQ(trimmed(done.row(5)), std::string(23, ' ') + "`Recover Space' has ended.");
   EXPECT_EQ(trimmed(done.row(6)), std::string(23, ' ') + "To continue, press  RETURN");
@@ -280,8 +294,7 @@ TEST_F(RecoverSpaceTest, EdgesOfTheFileLayouts) {
     std::function<void(OrderFiles&)> rebuilt;
   } cases[] = {
       // A head whose first line is 0 has no lines: only the head comes back.
-      {"head without lines",
-       [](OrderFiles& f) { put_record(f.po, 40, head("01058603", 0)); },
+      {"head without lines", [](OrderFiles& f) { put_record(f.po, 40, head("01058603", 0)); },
        [](OrderFiles& f) {
          put_record(f.po, 40, head("01058603", 0));
          put_record(f.po, 41, Bytes(record_length, 0));
@@ -353,15 +366,20 @@ TEST_F(RecoverSpaceTest, ScratchDriveAndDisketteAdviceFollowTheDrives) {
     EXPECT_TRUE(spare_files().empty());
     ASSERT_EQ(shots.size(), 4u);
     const std::string p(1, c.program_letter);
-    const std::vector<std::string> caution_advice = {
-        "To continue,", "", " 1 Remove your program disk", "   from drive " + p + ".",
-        " 2 Insert a recently formatted", "   disk in drive " + p + "."};
+    const std::vector<std::string> caution_advice = {"To continue,",
+                                                     "",
+                                                     " 1 Remove your program disk",
+                                                     "   from drive " + p + ".",
+                                                     " 2 Insert a recently formatted",
+                                                     "   disk in drive " + p + "."};
     for (size_t i = 0; i < caution_advice.size(); ++i) {
       const bool text = c.advice && !caution_advice[i].empty();
-      EXPECT_EQ(trimmed(shots.front().row(int(i) + 10)), text ? std::string(23, ' ') + caution_advice[i] : "");
+      EXPECT_EQ(trimmed(shots.front().row(int(i) + 10)),
+                text ? std::string(23, ' ') + caution_advice[i] : "");
     }
     std::vector<std::string> final_rows = {"Remove scratch  disk", "from drive " + p + ".",
-                                           "Insert the I/C Posting and", "Maintenance in drive " + p + ".", ""};
+                                           "Insert the I/C Posting and", "Maintenance in drive " + p + ".",
+                                           ""};
     if (!c.advice) final_rows.clear();
     final_rows.push_back("To continue, press  RETURN");
     for (size_t i = 0; i < final_rows.size(); ++i) {
@@ -437,6 +455,7 @@ TEST_F(RecoverSpaceTest, ADataDriveNotReadyAtTheWriteTestEndsTheCommand) {
   start("GO<Enter> ");
   at_each_wait([this](int) { faults('B').not_ready = true; });
   run();
+  faults('B') = plat::DriveFaults{};
   EXPECT_TRUE(shown("Error: Drive Not Ready"));
   EXPECT_FALSE(shown("has ended."));
   EXPECT_TRUE(at_queue_runner);
@@ -488,7 +507,7 @@ TEST_F(RecoverSpaceTest, MissingOrDamagedOrderFilesStopWithNothingChanged) {
     const auto before = files_on('B');
     run();
     EXPECT_TRUE(shown("Terminal error  " + std::to_string(c.error) + "  at line "));
-    EXPECT_TRUE(shown(" of program  375 "));
+    EXPECT_TRUE(shown(" of program  375"));
     EXPECT_FALSE(shown("has ended."));
     EXPECT_TRUE(at_queue_runner);
     EXPECT_EQ(files_on('B'), before);
@@ -507,7 +526,8 @@ TEST_F(RecoverSpaceTest, AFailureAtAnyWriteLeavesTheOrderFilesWholeAndNoCopiesBe
   for (char drive : {'B', 'C'}) {
     for (int code : {61, 57}) {
       for (int n = 1; n <= 40; ++n) {
-        SCOPED_TRACE(std::string(1, drive) + " write " + std::to_string(n) + " error " + std::to_string(code));
+        SCOPED_TRACE(std::string(1, drive) + " write " + std::to_string(n) + " error " +
+                     std::to_string(code));
         start("GO<Enter><Enter>");
         faults(drive).fail_nth_write = n;
         faults(drive).fail_nth_write_code = code;

@@ -88,7 +88,21 @@ inline common::StatusFile status_with(int items, int customers = 1, int vendors 
   return s;
 }
 
+class MenuSessionTest;
+
+class OutsideProgram : public plat::Program {
+ public:
+  OutsideProgram(MenuSessionTest& test, std::string name) : test_(test), name_(std::move(name)) {}
+  void run(plat::Runtime& rt) override;
+
+ private:
+  MenuSessionTest& test_;
+  std::string name_;
+};
+
 class MenuSessionTest : public ::testing::Test {
+  friend class OutsideProgram;
+
  protected:
   MenuSessionTest() : table(app::make_program_table()) {
     for (const char* code : {"SLE", "JRP", "UPG", "JNL", "EDA", "CMP", "RCL"}) stand_in(std::string("C03") + code);
@@ -114,6 +128,12 @@ class MenuSessionTest : public ::testing::Test {
         p.hand_over_to_launcher(0, " ", " ", 0);
       });
     });
+  }
+
+  // A program outside the module (C99TAB, KIVO): notes its start and the
+  // command the session names, and ends the session.
+  void outside_program(const std::string& name) {
+    table.add(name, [this, name] { return std::make_unique<OutsideProgram>(*this, name); });
   }
 
   // The machine: programs and shipped files on C:, drive B: for the data.
@@ -217,7 +237,22 @@ class MenuSessionTest : public ::testing::Test {
   std::vector<std::string> started;
   std::vector<launcher::QueueEntry> commands;
   std::vector<std::string> missing;  // program files taken off C: after the install
+  uint16_t outside_memory_size = 0;   // the shared-memory size an outside program found
   bool ended = false;
 };
+
+inline void OutsideProgram::run(plat::Runtime& rt) {
+  test_.started.push_back(name_);
+  launcher::QueueEntry current;
+  const auto a = launcher::LauncherArea::find(rt.machine().memory());
+  if (a && a->block_count() >= 3) {
+    const launcher::SessionBlock s(rt.machine().memory(), a->segment(), a->block_address(3));
+    current = s.current_command();
+  }
+  test_.commands.push_back(current);
+  test_.outside_memory_size = a ? a->memory_size() : 0;
+  if (a) a->set_run_flag(0);
+  rt.end(0);
+}
 
 }  // namespace menu_test

@@ -375,3 +375,32 @@ TEST_F(QueueRunnerTest, FirstRunTurnsA40ColumnScreenInto80) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QueueRunnerRules, DataDriveOfANewSession) {
+  struct Case {
+    const char* drives;  // letter and kind (1 removable, 2 fixed) pairs
+    char program_drive;
+    char data_drive;
+  };
+  const Case cases[] = {
+      {"A1", 'A', 'A'},      // the only drive
+      {"C2", 'C', 'C'},      //
+      {"A1C2", 'C', 'C'},    // a fixed program drive
+      {"A1B1", 'A', 'B'},    // the first other drive
+      {"A1B1C2", 'B', 'A'},  // from A on, not the program drive
+      {"B1D2", 'B', 'D'},    //
+  };
+  for (const Case& c : cases) {
+    plat::Memory memory;
+    const launcher::SystemBlock system(memory, 0x2000, 0x0100);
+    for (const char* d = c.drives; d[0] != 0 && d[1] != 0; d += 2)
+      system.set_drive_type(d[0], launcher::DriveType(d[1] - '0'));
+    system.set_program_drive_letter(c.program_drive);
+    system.set_program_drive_type(uint8_t(system.drive_type(c.program_drive)));
+    EXPECT_EQ(shell::new_session_data_drive(system), c.data_drive) << c.drives << " from " << c.program_drive;
+  }
+}
+
+}  // namespace

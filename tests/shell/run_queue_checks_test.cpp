@@ -246,9 +246,10 @@ TEST_F(RunQueueTest, ANearlyFullDiskAsksBeforeRunning) {
     EXPECT_EQ(caution->row(13).substr(17), "procedures, consult chapter 7 of the manual.");
     EXPECT_EQ(caution->row(15).substr(26), "Press   RETURN  to run Queue");
     EXPECT_EQ(caution->row(19).substr(26, 27), " F1  to return to main menu");
+    // F1 keeps the queue for another try; Enter runs it.
     EXPECT_EQ(started.empty(), answer == "<F1>");
+    EXPECT_EQ(queue_line_shows("14"), answer == "<F1>");
   }
-  EXPECT_TRUE(queue_line_shows("14"));
 }
 
 TEST_F(RunQueueTest, OldDataIsConvertedOnGo) {
