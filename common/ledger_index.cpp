@@ -31,13 +31,15 @@ LedgerIndex new_company_ledger_index() {
 }
 
 int find_account(const LedgerIndex& index, const SectionStarts& starts, int kind, double number) {
+  if (kind < 0 || kind > 5) broken_invariant();
   const int first = starts[size_t(kind)];
   const int end = starts[size_t(kind) + 1];
   if (first >= end) return 0;
   check_section(index, starts, kind);
-  const int16_t key = ledger_key(number);
+  // The keys are halved, not the number doubled: a number that is no whole
+  // or half number (1000.25) or too large for a key matches nothing.
   for (int p = first; p < end; ++p)
-    if (index.entries[size_t(p)].key == key) return p;
+    if (index.entries[size_t(p)].key / 2.0 == number) return p;
   return 0;
 }
 

@@ -1,7 +1,13 @@
 #include "entry/programs.h"
 
+#include <memory>
+
+#include "entry/journal_entry.h"
+
 namespace entry {
 
-void register_programs(plat::ProgramTable& table) { (void)table; }
+void register_programs(plat::ProgramTable& table) {
+  table.add("C03JNL", [] { return std::make_unique<JournalEntry>(); });
+}
 
 }  // namespace entry

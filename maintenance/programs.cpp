@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "maintenance/convert_data_disk.h"
 #include "maintenance/create_company.h"
 #include "maintenance/recover_space.h"
 
@@ -9,6 +10,7 @@ namespace maintenance {
 
 void register_programs(plat::ProgramTable& table) {
   table.add("C03CMP", [] { return std::make_unique<CompanyMaintenance>(); });
+  table.add("C03UPG", [] { return std::make_unique<ConvertDataDisk>(); });
   table.add("C03RCL", [] { return std::make_unique<RecoverSpace>(); });
 }
 

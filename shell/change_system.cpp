@@ -69,7 +69,8 @@ class ChangeOrExit {
     for (;;) {
       s_.colour_normal();
       s_.locate_clear_to_bottom(prompt_row, 0);
-      print_with_inverse(menu_, prompt_row, centre() - 16, "Enter option number or press ", menu_.f1_label(), " ");
+      print_with_inverse(menu_, prompt_row, centre() - 16, "Enter option number or press ", menu_.f1_label(),
+                         " ");
       const int exit = menu_.editor().edit_digits_field(
           common::Field{prompt_row, menu_.rt().cursor_col(), common::FieldType::digits, 1, ""});
       if (exit == field_exit::back || exit == field_exit::key_code_1) return Choice3::to_menu;
@@ -118,7 +119,8 @@ class ChangeOrExit {
     const std::string drive(1, program_drive_letter(menu_));
     s_.colour_normal();
     s_.locate_clear_to_bottom(message_start_row, 0);
-    s_.print_at(10, column, option == 2 ? "To  specify drive  configuration," : "To  change  ZEB  System,   please");
+    s_.print_at(10, column,
+                option == 2 ? "To  specify drive  configuration," : "To  change  ZEB  System,   please");
     s_.print_at(11, column, "replace   the   program  disk  in");
     s_.print_at(12, column, "drive " + drive + "  with  the Start-up disk.");
     print_with_inverse(menu_, 14, centre() - 12, "When ready, press ", menu_.ctx().enter_key_name);
@@ -184,10 +186,12 @@ void draw_insert_start_up_disk(ModuleMenu& menu, const std::string& drive) {
   menu.draw_title_rows("I/C - Build External Ledgers", " 2.59 ", true);
   s.colour_normal();
   const bool fixed = fixed_program_drive(menu);
-  const std::string first = fixed ? "Insert your Start-up" : "Replace the disk in drive " + drive.substr(0, 1);
+  const std::string first =
+      fixed ? "Insert your Start-up" : "Replace the disk in drive " + drive.substr(0, 1);
   const int column = centred_column(menu, first.size());
   s.print_at(8, column, first);
-  s.print_at(9, column, fixed ? "Disk  in   Drive  " + drive.substr(0, 1) + "." : "with   your  Start-up  Disk.");
+  s.print_at(9, column,
+             fixed ? "Disk  in   Drive  " + drive.substr(0, 1) + "." : "with   your  Start-up  Disk.");
   print_with_inverse(menu, 11, column, "When ready press ", menu.ctx().enter_key_name);
   print_with_inverse(menu, 13, column, "Otherwise, press ", menu.f1_label(), " ");
 }
@@ -221,7 +225,8 @@ MenuRedraw change_menu_by_disk_dialogue(ModuleMenu& menu) {
     }
     if (key != KeyAnswer::enter) return MenuRedraw::screen;
     SystemInfo info;
-    if (read_system_info_partly(menu.rt(), system_info_path(prefix, 3), SystemInfoDepth::disk_and_system, info) != 0) {
+    if (read_system_info_partly(menu.rt(), system_info_path(prefix, 3), SystemInfoDepth::disk_and_system,
+                                info) != 0) {
       menu.screen().show_error_message("Incorrect Program Disk Installed");
       continue;
     }

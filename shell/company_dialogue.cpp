@@ -63,7 +63,8 @@ class CompanyDialogue {
 
  private:
   int text_field(int row, int column, int length, const std::string& shown) {
-    return menu_.editor().show_and_edit_field(common::Field{row, column, common::FieldType::text, length, shown});
+    return menu_.editor().show_and_edit_field(
+        common::Field{row, column, common::FieldType::text, length, shown});
   }
   std::string typed() const { return common::upper_case_answer(menu_.editor().field_text()); }
   void refuse(std::string_view message) { menu_.screen().show_error_message(message); }
@@ -111,8 +112,8 @@ class CompanyDialogue {
     common::Screen& s = menu_.screen();
     s.locate(password_row, left_value_column);
     s.colour_field();
-    const int exit = menu_.editor().edit_hidden_field(
-        common::Field{password_row, left_value_column, common::FieldType::hidden, common::password_length, ""});
+    const int exit = menu_.editor().edit_hidden_field(common::Field{
+        password_row, left_value_column, common::FieldType::hidden, common::password_length, ""});
     // The panel never shows the password, only its mask.
     s.colour_field();
     s.print_at(password_row, left_value_column, std::string(common::no_password) + "   ");

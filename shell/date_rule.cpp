@@ -37,7 +37,8 @@ std::optional<std::string> tidied_date_text(std::string_view typed) {
     text = parts[0] + "/" + parts[1] + "/" + parts[2];
   }
   // Month, day and year typed together.
-  if (text.size() == digits_only_length) text = text.substr(0, 2) + "/" + text.substr(2, 2) + "/" + text.substr(4);
+  if (text.size() == digits_only_length)
+    text = text.substr(0, 2) + "/" + text.substr(2, 2) + "/" + text.substr(4);
   if (text.size() != date_length) return std::nullopt;
   return text;
 }

@@ -27,8 +27,8 @@ void print_centred_at(ModuleMenu& menu, int row, std::string_view text) {
   menu.screen().print_at(row, centred_column(menu, text.size()), text);
 }
 
-void print_with_inverse(ModuleMenu& menu, int row, int column, std::string_view before, std::string_view inverse,
-                        std::string_view after) {
+void print_with_inverse(ModuleMenu& menu, int row, int column, std::string_view before,
+                        std::string_view inverse, std::string_view after) {
   common::Screen& s = menu.screen();
   s.print_at(row, column, before);
   s.colour_inverse();

@@ -24,8 +24,8 @@ void print_centred_at(ModuleMenu& menu, int row, std::string_view text);
 
 // `before` in the current colour, `inverse` in inverse, then `after` in the
 // current colour, from (row, column).
-void print_with_inverse(ModuleMenu& menu, int row, int column, std::string_view before, std::string_view inverse,
-                        std::string_view after = {});
+void print_with_inverse(ModuleMenu& menu, int row, int column, std::string_view before,
+                        std::string_view inverse, std::string_view after = {});
 // The same three parts centred on `row` over their whole length.
 void print_centred_with_inverse(ModuleMenu& menu, int row, std::string_view before, std::string_view inverse,
                                 std::string_view after = {});

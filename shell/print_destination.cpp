@@ -60,9 +60,8 @@ int ask_destination(ModuleMenu& menu, int& choice) {
 void take_access_code(ModuleMenu& menu) {
   common::Screen& s = menu.screen();
   s.colour_field();
-  const int exit =
-      menu.editor().edit_text_field(common::Field{prompt_row, menu.rt().cursor_col(), common::FieldType::text,
-                                                  access_code_length, ""});
+  const int exit = menu.editor().edit_text_field(
+      common::Field{prompt_row, menu.rt().cursor_col(), common::FieldType::text, access_code_length, ""});
   s.colour_normal();
   if (exit != field_exit::accepted) return;
   const std::optional<std::string> code = read_access_code(menu);
@@ -187,10 +186,10 @@ PrintConfirmation confirm_print_destination(ModuleMenu& menu) {
       s.beep();
       continue;
     }
-    const int field_column = centred_column(menu, 7 + menu.f1_label().size() + 1) + 7 +
-                             int(menu.f1_label().size()) + 1;
-    const int exit =
-        menu.editor().show_and_edit_field(common::Field{press_row, field_column, common::FieldType::text, 2, ""});
+    const int field_column =
+        centred_column(menu, 7 + menu.f1_label().size() + 1) + 7 + int(menu.f1_label().size()) + 1;
+    const int exit = menu.editor().show_and_edit_field(
+        common::Field{press_row, field_column, common::FieldType::text, 2, ""});
     if (exit == field_exit::back || exit == field_exit::key_code_1) return PrintConfirmation::back_to_menu;
     if (exit == field_exit::empty_enter) break;  // appended to
     if (exit == field_exit::accepted && common::upper_case_answer(menu.editor().field_text()) == "GO") {

@@ -85,7 +85,8 @@ class PrinterConfiguration {
       if (exit == field_exit::back) {
         if (position == 0) return ConfigOutcome::back_to_destination;
         --position;
-      } else if (exit == field_exit::accepted || exit == field_exit::empty_enter || exit == field_exit::lone_blank) {
+      } else if (exit == field_exit::accepted || exit == field_exit::empty_enter ||
+                 exit == field_exit::lone_blank) {
         position = position + 1 < int(layout_.size()) ? position + 1 : -1;
       }
     }
@@ -148,7 +149,8 @@ class PrinterConfiguration {
     p.baud_rate = sb.baud_rate();
     p.print_upper_case = sb.print_upper_case();
     p.setup_code_count = std::min<int>(sb.byte(sf::printer_setup_code_count), printer_setup_code_slots);
-    for (int i = 0; i < printer_setup_code_slots; ++i) p.setup_codes[size_t(i)] = sb.byte(sf::printer_setup_codes + i);
+    for (int i = 0; i < printer_setup_code_slots; ++i)
+      p.setup_codes[size_t(i)] = sb.byte(sf::printer_setup_codes + i);
     return p;
   }
 
@@ -234,8 +236,12 @@ class PrinterConfiguration {
         label("CR / LF Option ......");
         value_text(number_text(sb.line_end_mode() + 1));
         s_.print(": 1 = CR Only");
-        below(1, label_column, narrow_ ? "                          2 = CR + LF" : "                          2 = CR, then LF");
-        below(2, label_column, narrow_ ? "                          3 = LF + CR " : "                          3 = LF, then CR ");
+        below(
+            1, label_column,
+            narrow_ ? "                          2 = CR + LF" : "                          2 = CR, then LF");
+        below(2, label_column,
+              narrow_ ? "                          3 = LF + CR "
+                      : "                          3 = LF, then CR ");
         break;
       case baud_rate:
         label("Baud Rate............");
@@ -379,7 +385,8 @@ class PrinterConfiguration {
         sb.set_line_end_mode(uint8_t(n - 1));
         return "";
       case baud_rate:
-        if (std::find(baud_rates.begin(), baud_rates.end(), n) == baud_rates.end()) return "Invalid Baud Rate";
+        if (std::find(baud_rates.begin(), baud_rates.end(), n) == baud_rates.end())
+          return "Invalid Baud Rate";
         sb.set_baud_rate(uint16_t(n));
         return "";
       case upper_case:
@@ -414,7 +421,8 @@ class PrinterConfiguration {
     }
     const launcher::SessionBlock sb = session();
     sb.set_byte(sf::printer_setup_code_count, uint8_t(codes.size()));
-    for (size_t i = 0; i < codes.size(); ++i) sb.set_byte(sf::printer_setup_codes + int(i), uint8_t(codes[i]));
+    for (size_t i = 0; i < codes.size(); ++i)
+      sb.set_byte(sf::printer_setup_codes + int(i), uint8_t(codes[i]));
     return "";
   }
 

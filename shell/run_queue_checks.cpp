@@ -30,7 +30,9 @@ constexpr int current_index_capacity = 8000;
 constexpr int write_protected = 70;
 constexpr int disk_full = 61;
 
-bool one_of(int n, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), n) != set.end(); }
+bool one_of(int n, std::initializer_list<int> set) {
+  return std::find(set.begin(), set.end(), n) != set.end();
+}
 
 std::vector<int> pending_commands(ModuleMenu& menu) {
   std::vector<int> commands;
@@ -99,7 +101,8 @@ class RunQueueChecks {
       if (!external_program_ready(menu_, commands_.front())) return refused(MenuRedraw::screen);
     }
     if (any_of_commands(is_printing_command)) {
-      if (confirm_print_destination(menu_) == PrintConfirmation::back_to_menu) return refused(MenuRedraw::screen);
+      if (confirm_print_destination(menu_) == PrintConfirmation::back_to_menu)
+        return refused(MenuRedraw::screen);
       screen_replaced_ = true;
     }
     if (config_read_ && commands_.front() < create_company && !configuration_complete(config_)) {
@@ -114,7 +117,9 @@ class RunQueueChecks {
   }
 
  private:
-  bool any_of_commands(bool (*rule)(int)) const { return std::any_of(commands_.begin(), commands_.end(), rule); }
+  bool any_of_commands(bool (*rule)(int)) const {
+    return std::any_of(commands_.begin(), commands_.end(), rule);
+  }
 
   // The menu after a refusal; a queue that holds a command that runs alone
   // goes with it.
@@ -225,8 +230,9 @@ class RunQueueChecks {
     int row = 6;
     for (const std::string& line :
          {std::string("Drive ") + menu_.values().data_drive + " contains data created on an older",
-          std::string("version of Inventory Control. The data is"), std::string("not in the required format."),
-          std::string(), std::string("ZEB has provided a data conversion program"),
+          std::string("version of Inventory Control. The data is"),
+          std::string("not in the required format."), std::string(),
+          std::string("ZEB has provided a data conversion program"),
           std::string("which changes your old data to a new format."),
           std::string("You may want to make a copy of the old data,"),
           std::string("since this program renders it unreadable to"), std::string("your old software."),
@@ -234,8 +240,8 @@ class RunQueueChecks {
       s_.print_at(row++, column, line);
     print_with_inverse(menu_, row, column, "Otherwise, press ", menu_.f1_label());
     for (;;) {
-      const int exit = menu_.editor().show_and_edit_field(
-          common::Field{row, centre + 6, common::FieldType::text, 2, ""});
+      const int exit =
+          menu_.editor().show_and_edit_field(common::Field{row, centre + 6, common::FieldType::text, 2, ""});
       if (exit == common::field_exit::back || exit == common::field_exit::key_code_1) {
         empty_queue();
         return false;
@@ -273,8 +279,9 @@ class RunQueueChecks {
     s_.colour_normal();
     s_.print(".");
     int row = 10;
-    for (std::string_view line : {"Before any data entry commands  can", "be executed,  you  must specify the",
-                                  "company  configuration,  using  the", "edit accounts command."})
+    for (std::string_view line :
+         {"Before any data entry commands  can", "be executed,  you  must specify the",
+          "company  configuration,  using  the", "edit accounts command."})
       s_.print_at(row++, column, line);
     s_.show_error_message("No Company Configuration");
   }
@@ -293,8 +300,9 @@ class RunQueueChecks {
     constexpr int header_lines = 5;
     constexpr int last_list_row = 23;
     int row = std::min(11, last_list_row + 1 - header_lines - int(listed.size()));
-    for (std::string_view line : {"The  following  commands  cannot  be", "executed because either the customer,",
-                                  "vendor, or inventory item numbers", "have not been specified:", ""})
+    for (std::string_view line :
+         {"The  following  commands  cannot  be", "executed because either the customer,",
+          "vendor, or inventory item numbers", "have not been specified:", ""})
       s_.print_at(row++, column, line);
     for (const std::string& line : listed) s_.print_at(row++, column, line);
     s_.show_error_message("Inconsistent Commands");
@@ -316,14 +324,15 @@ class RunQueueChecks {
 // ---------------------------------------------------------------------------
 
 bool writes_to_data_disk(int command) {
-  return (command >= 11 && command <= 14) || (command >= 31 && command <= 33) || one_of(command, {41, 72, 74});
+  return (command >= 11 && command <= 14) || (command >= 31 && command <= 33) ||
+         one_of(command, {41, 72, 74});
 }
 
 bool needs_as_of_date(int command) { return command < create_company && command != 41 && command != 51; }
 
 bool is_printing_command(int command) {
-  return (command >= 11 && command <= 13) || (command >= 21 && command <= 26) || (command >= 31 && command <= 38) ||
-         (command >= 61 && command <= 63) || command == 73;
+  return (command >= 11 && command <= 13) || (command >= 21 && command <= 26) ||
+         (command >= 31 && command <= 38) || (command >= 61 && command <= 63) || command == 73;
 }
 
 bool configuration_complete(const common::CompanyConfig& config) {
@@ -334,7 +343,8 @@ bool configuration_complete(const common::CompanyConfig& config) {
   const int departments = int(std::clamp(std::floor(config.number(cn::department_count)), 0.0f, 10.0f));
   for (int d = 1; d <= departments; ++d) {
     if (config.number(cn::department_cost_of_sales_account(d)) == 0 ||
-        config.number(cn::department_shrink_account(d)) == 0 || config.number(cn::department_overage_account(d)) == 0)
+        config.number(cn::department_shrink_account(d)) == 0 ||
+        config.number(cn::department_overage_account(d)) == 0)
       return false;
   }
   return true;
@@ -388,7 +398,8 @@ bool password_gate(ModuleMenu& menu) {
   // A configuration that cannot be read has no password to match: refused.
   const bool read = common::read_configuration_file(menu.rt(), company_prefix_of(menu), config) == 0;
   const std::string stored = common::upper_case_answer(config.password_stored);
-  if (read && (stored == common::stored_no_password() || stored == menu.values().entered_password)) return true;
+  if (read && (stored == common::stored_no_password() || stored == menu.values().entered_password))
+    return true;
   menu.screen().show_error_message("Invalid Password");
   if (menu.queue().holds_alone_command()) menu.queue().erase();
   return false;

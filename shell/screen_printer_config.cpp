@@ -22,7 +22,12 @@ struct KeptGroup {
 
 KeptGroup read_kept_group(plat::Runtime& rt, int n) {
   KeptGroup group;
-  group.count = int(rt.input_number(n));
+  // A count no group of the system has (a damaged file) makes the old file
+  // unreadable rather than a loop over millions of lines or a negative count
+  // written back.
+  const double count = rt.input_number(n);
+  if (!whole_in(count, 0, printer_group_count)) plat::raise(plat::err::illegal_function_call);
+  group.count = int(count);
   for (int i = 0; i < group.count; ++i) group.lines.push_back(rt.line_input(n));
   return group;
 }

@@ -56,7 +56,8 @@ class ScreenConfiguration {
     if (answer == RetrieveAnswer::back) return ConfigOutcome::back_to_destination;
     working_ = current_screen_settings(menu_);
     if (answer == RetrieveAnswer::yes) {
-      const std::optional<ScreenSettings> saved = read_screen_group(menu_.rt(), menu_.ctx().program_prefix, highest_);
+      const std::optional<ScreenSettings> saved =
+          read_screen_group(menu_.rt(), menu_.ctx().program_prefix, highest_);
       if (saved) {
         // Taken at once, before the values are shown.
         apply_screen_settings(menu_, *saved);
@@ -134,9 +135,8 @@ class ScreenConfiguration {
       if (field < 0) {
         switch (ok_question()) {
           case Ok::yes:
-            if (!ask_save(menu_, centre() - 13, [&] {
-                  save_screen_group(menu_.rt(), menu_.ctx().program_prefix, working_);
-                })) {
+            if (!ask_save(menu_, centre() - 13,
+                          [&] { save_screen_group(menu_.rt(), menu_.ctx().program_prefix, working_); })) {
               s_.locate_clear_to_bottom(23, 0);
               continue;
             }
@@ -191,8 +191,8 @@ class ScreenConfiguration {
   }
 
   int edit_mode() {
-    const int exit = menu_.editor().show_and_edit_field(
-        common::Field{mode_row, centre() + 12, common::FieldType::digits, 1, bare_number(working_.display_mode)});
+    const int exit = menu_.editor().show_and_edit_field(common::Field{
+        mode_row, centre() + 12, common::FieldType::digits, 1, bare_number(working_.display_mode)});
     if (exit != field_exit::accepted) return exit;
     const int mode = int(menu_.editor().field_value());
     if (mode != 1 && mode != 2) {
@@ -229,7 +229,8 @@ RetrieveAnswer ask_retrieve(ModuleMenu& menu, const std::string& what) {
         common::Field{13, column + int(question.size()), common::FieldType::yes_no, 1, "N"});
     if (exit == field_exit::back) return RetrieveAnswer::back;
     if (exit == field_exit::empty_enter) return RetrieveAnswer::no;
-    if (exit == field_exit::accepted) return menu.editor().field_text() == "Y" ? RetrieveAnswer::yes : RetrieveAnswer::no;
+    if (exit == field_exit::accepted)
+      return menu.editor().field_text() == "Y" ? RetrieveAnswer::yes : RetrieveAnswer::no;
   }
 }
 
@@ -250,7 +251,8 @@ bool ask_save(ModuleMenu& menu, int column, const std::function<void()>& save) {
     s.show_one_moment(menu.ctx().message_row);
     const int error = menu.rt().trap(save);
     if (error == 0) return true;
-    s.show_error_message(error == write_protected ? "Program Disk Write Protected" : "Configuration Not Saved");
+    s.show_error_message(error == write_protected ? "Program Disk Write Protected"
+                                                  : "Configuration Not Saved");
   }
 }
 
@@ -301,7 +303,9 @@ int highest_colour(ModuleMenu& menu) {
   return menu.system_block().colour_range() == colour_range_narrow ? 7 : 15;
 }
 
-bool colour_allowed(int colour, int highest) { return colour >= 1 && colour <= highest && colour != excluded_colour; }
+bool colour_allowed(int colour, int highest) {
+  return colour >= 1 && colour <= highest && colour != excluded_colour;
+}
 
 ConfigOutcome screen_configuration_dialogue(ModuleMenu& menu) { return ScreenConfiguration(menu).run(); }
 

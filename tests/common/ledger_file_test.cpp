@@ -160,6 +160,19 @@ TEST(LedgerIndexOps, FindInAnEmptySectionNeverLooksAtTheTable) {
   EXPECT_THROW(common::find_account(empty, beyond, 0, 42), plat::RuntimeError);
 }
 
+TEST(LedgerIndexOps, FindComparesTheHalvedKeys) {
+  const LedgerIndex index = common::new_company_ledger_index();
+  const SectionStarts s{1, 18, 18, 18, 18, 18, 18, 18};
+  EXPECT_EQ(common::find_account(index, s, 0, 999.5), 6);
+  EXPECT_EQ(common::find_account(index, s, 0, 9999), 17);
+  // Doubled and rounded these would land on the keys of 9999 and 2; a number
+  // beyond every key is simply not there.
+  for (double number : {9999.25, 2.25, 20000.0, -1.0}) {
+    EXPECT_EQ(common::find_account(index, s, 0, number), 0) << number;
+  }
+  EXPECT_THROW(common::find_account(index, s, 6, 1), plat::RuntimeError);  // not a section of accounts
+}
+
 TEST(LedgerIndexOps, InsertionPositionsAndHeadings) {
   LedgerIndex index = common::new_company_ledger_index();
   SectionStarts s{1, 18, 18, 18, 18, 18, 18, 18};

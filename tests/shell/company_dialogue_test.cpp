@@ -1,11 +1,12 @@
 // Menu choice 4: data drive, company code, password and the two dates, and
 // the date rule they share.
+#include "shell/company_dialogue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/company_password.h"
-#include "shell/company_dialogue.h"
 #include "shell/date_rule.h"
 #include "tests/shell/menu_session_fixture.h"
 
@@ -19,9 +20,10 @@ TEST(DateRule, TidiesTypedDates) {
     const char* tidied;  // nullptr: refused before the clock is asked
   };
   const Case cases[] = {
-      {"1-5-86", "01/05/86"},     {"013186", "01/31/86"},   {"01/31/86", "01/31/86"}, {"12-1-8", "12/01/08"},
-      {"1/5/1986", nullptr},      {"MM/DD/YY", nullptr},    {"mm/dd/yy", nullptr},    {"1/5/86/", nullptr},
-      {"15/86", nullptr},         {"1234567", nullptr},     {"", nullptr},
+      {"1-5-86", "01/05/86"}, {"013186", "01/31/86"}, {"01/31/86", "01/31/86"},
+      {"12-1-8", "12/01/08"}, {"1/5/1986", nullptr},  {"MM/DD/YY", nullptr},
+      {"mm/dd/yy", nullptr},  {"1/5/86/", nullptr},   {"15/86", nullptr},
+      {"1234567", nullptr},   {"", nullptr},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> t = shell::tidied_date_text(c.typed);
@@ -45,7 +47,8 @@ TEST(DateRule, TheClockJudgesAndKeepsItsDate) {
   const Case cases[] = {{"02/29/86", false}, {"02/29/88", true}, {"13/01/86", false}, {"00/10/86", false},
                         {"12/31/99", true},  {"01/01/00", true}, {"12/31/79", true},  {"1A/01/86", false},
                         {"04/31/86", false}, {"123186", true}};
-  for (const Case& c : cases) EXPECT_EQ(shell::checked_session_date(rt, c.typed).has_value(), c.valid) << c.typed;
+  for (const Case& c : cases)
+    EXPECT_EQ(shell::checked_session_date(rt, c.typed).has_value(), c.valid) << c.typed;
   EXPECT_EQ(rt.date(), before);
 }
 

@@ -238,6 +238,20 @@ TEST_F(ConfigFiles, SavingThePrinterGroupWithoutAFileWritesTheCurrentScreen) {
   EXPECT_EQ(shell::read_printer_group(rt, "C:C")->lines_per_page, 88);
 }
 
+TEST_F(ConfigFiles, AnOldFileWithAnImpossibleGroupCountIsNotCarriedOn) {
+  shell::ScreenSettings current;
+  current.colours = {1, 2, 14, 0, 15};
+  shell::PrinterSettings p;
+  const std::string written = lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 1 "});
+  for (std::string_view count : {" 3000000000 ", "-3 ", " 2.5 ", " 17 "}) {
+    put("C:C99CPCNF.ZEB", std::string(count) + "\r\n 1 \r\n 2 \r\n 0 \r\n");
+    shell::save_printer_group(rt, "C:C", p, current);
+    EXPECT_EQ(file("C:C99CPCNF.ZEB").substr(0, written.size()), written) << count;
+    EXPECT_TRUE(shell::read_printer_group(rt, "C:C").has_value()) << count;
+    EXPECT_FALSE(hm.dos().is_open(1));
+  }
+}
+
 TEST_F(ConfigFiles, GroupsOutsideTheWrittenRangesReadAsMissing) {
   const std::string screen_ok = lines({" 7 ", " 1 ", " 2 ", " 14 ", " 0 ", " 15 ", " 80 ", " 1 "});
   auto with_printer_value = [&](int index, std::string_view value) {

@@ -105,7 +105,8 @@ class MenuSessionTest : public ::testing::Test {
 
  protected:
   MenuSessionTest() : table(app::make_program_table()) {
-    for (const char* code : {"SLE", "JRP", "UPG", "JNL", "EDA", "CMP", "RCL"}) stand_in(std::string("C03") + code);
+    for (const char* code : {"SLE", "JRP", "UPG", "JNL", "EDA", "CMP", "RCL"})
+      stand_in(std::string("C03") + code);
   }
 
   // A stand-in for a command program: records the current command and
@@ -144,7 +145,8 @@ class MenuSessionTest : public ::testing::Test {
     hm = std::make_unique<plat::HeadlessMachine>(table, keys, plat::MachineSettings{}, folder);
     hm->add_drive('B', plat::DriveKind::removable);
     app::install_program_drive(hm->dos(), 'C', table);
-    for (const std::string& name : missing) hm->dos().remove("C:" + name);
+    for (const std::string& name : missing)
+      if (exists("C:" + name)) hm->dos().remove("C:" + name);
     write_file("C:C00SYCNF.ZEB", drive_configuration_b_and_c());
     hm->machine().set_program_listener([this](const std::string& n) { road.push_back(n); });
     hm->machine().keyboard().set_before_wait([this] { shots.push_back(shot()); });
@@ -227,7 +229,9 @@ class MenuSessionTest : public ::testing::Test {
   }
   const Shot& last() const { return shots.back(); }
   std::string row(int r) const { return hm->row(r); }
-  int starts_of(const std::string& program) const { return int(std::count(road.begin(), road.end(), program)); }
+  int starts_of(const std::string& program) const {
+    return int(std::count(road.begin(), road.end(), program));
+  }
 
   plat::ProgramTable table;
   std::unique_ptr<plat::HeadlessMachine> hm;
@@ -237,7 +241,7 @@ class MenuSessionTest : public ::testing::Test {
   std::vector<std::string> started;
   std::vector<launcher::QueueEntry> commands;
   std::vector<std::string> missing;  // program files taken off C: after the install
-  uint16_t outside_memory_size = 0;   // the shared-memory size an outside program found
+  uint16_t outside_memory_size = 0;  // the shared-memory size an outside program found
   bool ended = false;
 };
 

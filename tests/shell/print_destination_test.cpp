@@ -1,10 +1,11 @@
 // Menu choice 6 and the print confirmation of Run Queue.
+#include "shell/print_destination.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/print_destination.h"
 #include "tests/shell/menu_session_fixture.h"
 
 namespace {
@@ -30,9 +31,11 @@ class PrintDestinationTest : public MenuSessionTest {
     const menu_test::Shot& s = last();
     const uint8_t plain = s.attr(6, 57);
     std::string marked;
-    const std::string line = s.row(6);
-    for (int c = 57; c < int(line.size()); ++c)
-      if (s.attr(6, c) != plain) marked += line[size_t(c)];
+    // The first run of cells in another colour than the line's start.
+    int c = 57;
+    while (c < 80 && s.attr(6, c) == plain) ++c;
+    const uint8_t inverse = c < 80 ? s.attr(6, c) : plain;
+    for (; c < 80 && s.attr(6, c) == inverse; ++c) marked += char(s.cells[6][size_t(c)].ch);
     return marked;
   }
 };

@@ -1,4 +1,6 @@
 // The checks of Run Queue and the password gate, on the real menu.
+#include "shell/run_queue_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "common/company_config.h"
 #include "common/status_file.h"
 #include "shell/company_dialogue.h"
-#include "shell/run_queue_checks.h"
 #include "tests/shell/menu_session_fixture.h"
 
 namespace {
@@ -56,15 +57,15 @@ TEST(RunQueueRules, ConfigurationCompleteness) {
 }
 
 TEST(RunQueueRules, NumbersCheckNamesWhatIsMissing) {
-  const std::vector<std::string> queue = {"11", "12", "13", "14", "15", "16", "21", "22", "23",
-                                          "24", "25.3", "26", "61", "62", "63"};
-  EXPECT_EQ(shell::inconsistent_commands(queue, status_with(0, 0, 0)),
-            (std::vector<std::string>{"11 - Enter Purchase Orders", "12 - Enter Merchandise Purchased",
-                                      "13 - Enter Invoice Register", "15 - Enter Inventory Adjustments",
-                                      "21 - Print Cash Receipts", "22 - Print Merchandise Purchased",
-                                      "23 - Print Invoice Register", "25.3 - Print Inventory",
-                                      "26 - Print Mdse Purchased (Due Date)", "61 - Print Purchase Orders",
-                                      "62 - Print Price Labels", "63 - Print Daily Invoices"}));
+  const std::vector<std::string> queue = {"11", "12", "13",   "14", "15", "16", "21", "22",
+                                          "23", "24", "25.3", "26", "61", "62", "63"};
+  EXPECT_EQ(
+      shell::inconsistent_commands(queue, status_with(0, 0, 0)),
+      (std::vector<std::string>{
+          "11 - Enter Purchase Orders", "12 - Enter Merchandise Purchased", "13 - Enter Invoice Register",
+          "15 - Enter Inventory Adjustments", "21 - Print Cash Receipts", "22 - Print Merchandise Purchased",
+          "23 - Print Invoice Register", "25.3 - Print Inventory", "26 - Print Mdse Purchased (Due Date)",
+          "61 - Print Purchase Orders", "62 - Print Price Labels", "63 - Print Daily Invoices"}));
   // Items but no vendors: only the commands that need both.
   EXPECT_EQ(shell::inconsistent_commands(queue, status_with(3, 0, 0)),
             (std::vector<std::string>{"11 - Enter Purchase Orders", "12 - Enter Merchandise Purchased",
@@ -91,11 +92,13 @@ class RunQueueTest : public MenuSessionTest {
  protected:
   // Chooses company ACME01 on B: (with a password when given), queues the
   // commands and runs the queue.
-  void queue_and_run(const std::string& commands, std::string_view password = {}, std::string_view as_of = "01/31/86",
-                     const std::string& more_keys = "x") {
+  void queue_and_run(const std::string& commands, std::string_view password = {},
+                     std::string_view as_of = "01/31/86", const std::string& more_keys = "x") {
     boot(choose("ACME01", password, as_of) + commands + "1<Enter>" + more_keys);
   }
-  bool queue_line_shows(const std::string& text) { return row(21).find("Command Queue: " + text) != std::string::npos; }
+  bool queue_line_shows(const std::string& text) {
+    return row(21).find("Command Queue: " + text) != std::string::npos;
+  }
 };
 
 TEST_F(RunQueueTest, NoCompanyChosenShowsTheWrongDataScreenAndKeepsTheQueue) {
@@ -316,9 +319,10 @@ TEST_F(RunQueueTest, CommandsWithoutTheirNumbersAreListed) {
 }
 
 TEST_F(RunQueueTest, ALongListStartsHigher) {
-  queue_and_run("11<Enter>12<Enter>13<Enter>15<Enter>21<Enter>22<Enter>23<Enter>25.1<Enter>25.2<Enter>26<Enter>"
-                "61<Enter>62<Enter>63<Enter>25.3<Enter>",
-                {}, "01/31/86", "<Enter>x");
+  queue_and_run(
+      "11<Enter>12<Enter>13<Enter>15<Enter>21<Enter>22<Enter>23<Enter>25.1<Enter>25.2<Enter>26<Enter>"
+      "61<Enter>62<Enter>63<Enter>25.3<Enter>",
+      {}, "01/31/86", "<Enter>x");
   write_company(complete_config(), status_with(0, 0, 0));
   run();
   const auto list = shot_with("Inconsistent Commands");

@@ -24,6 +24,7 @@ struct Startup : ShellSession {
   struct Seen {
     std::string screen;
     std::vector<uint8_t> system_block;
+    std::vector<uint8_t> area;  // launcher area bytes 0 .. 90
     std::string file_name;
     std::string tail;
     uint8_t run_flag = 0;
@@ -40,6 +41,7 @@ struct Startup : ShellSession {
       for (int n = 0; n < 77; ++n)
         seen.system_block.push_back(
             rt.machine().memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
+      for (int n = 0; n <= 90; ++n) seen.area.push_back(a->byte(n));
       s_.seen = seen;
       a->set_run_flag(0);
       rt.end(0);
@@ -58,6 +60,11 @@ struct Startup : ShellSession {
 
 TEST_F(Startup, FillsTheSystemBlockDrawsTheLogoAndHandsOverToTheMasterMenu) {
   boot_with_menu_stand_in();
+  hm->machine().set_program_listener([this](const std::string& n) {
+    road.push_back(n);
+    // A machine type the launcher found, to see it copied.
+    if (n == "C00INIT") launcher::LauncherArea::find(hm->memory())->set_machine_type(252);
+  });
   put("C:C00SYCNF.ZEB", drive_file("Acme", " 0 ", "10200000000000000000000000"));
   run("");
   ASSERT_TRUE(seen.has_value());
@@ -79,6 +86,15 @@ TEST_F(Startup, FillsTheSystemBlockDrawsTheLogoAndHandsOverToTheMasterMenu) {
   EXPECT_EQ(std::string(b.begin() + 62, b.begin() + 70), " RETURN ");
   EXPECT_EQ(b[73], 2);
   EXPECT_EQ(b[74], 0);
+  // DOS version, machine type and the function-key lead code come from the
+  // launcher area (bytes 62, 63, 59, 65).
+  const std::vector<uint8_t>& area = seen->area;
+  EXPECT_NE(area[62], 0);
+  EXPECT_EQ(b[11], area[62]);
+  EXPECT_EQ(b[12], area[63]);
+  EXPECT_EQ(area[59], 252);
+  EXPECT_EQ(b[40], 252);
+  EXPECT_EQ(b[59], area[65]);
 
   // Fourteen rows of 34 characters from row 7, column 22, white on blue.
   const auto logo = shell::logo_rows();

@@ -1,0 +1,466 @@
+// C03JNL: start, entry header, explanation, posting and the end of the
+// program.
+#include "entry/journal_entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/amount.h"
+#include "common/journal_file.h"
+#include "common/ledger_file.h"
+#include "common/record_access.h"
+#include "launcher/session_block.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace entry {
+namespace {
+
+namespace cell = common::status_cell;
+namespace cfg = common::config_number;
+
+constexpr int key_kind_end_flush = 1;
+constexpr int exit_f1 = common::field_exit::key_code_1;      // F1 gives key code 1
+constexpr int exit_f2 = common::field_exit::key_code_1 + 1;  // F2 gives key code 2
+
+// The header.
+constexpr int header_row = 2;
+constexpr int month_label_column = 10;
+constexpr int day_label_column = 27;
+constexpr int year_label_column = 42;
+constexpr int je_label_column = 58;
+constexpr std::array<int, 3> date_field_columns = {16, 31, 47};
+constexpr int je_field_column = 62;
+constexpr int je_field_length = 5;
+constexpr int largest_je_number = 99999;
+
+// The explanation.
+constexpr int text_column = 10;
+constexpr int ok_field_column = 20;
+constexpr int total_row = 22;
+constexpr int total_label_column = 43;
+constexpr int amount_column = 49;
+// The last row an explanation line may take: the question below it and the
+// total on row 22 keep their rows.
+constexpr int explanation_last_row = 20;
+constexpr char line_separator = char(20);
+
+// The session bytes that F2 clears: the current command and the start of
+// the queue, so the queue runner runs nothing more.
+constexpr int flush_first_byte = launcher::session_field::current_command;
+constexpr int flush_last_byte = 76;
+
+struct DateRule {
+  int low;
+  int high;
+  std::string_view message;
+};
+constexpr std::array<DateRule, 3> date_rules = {{
+    {1, 12, "Invalid Month"},
+    {1, 31, "Invalid Day"},
+    {78, 99, "Invalid Year"},
+}};
+
+std::string two_digits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+bool all_digits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<JournalCommand> journal_command_of(int command_number) {
+  switch (command_number) {
+    case 14:
+      return JournalCommand::general_journal;
+    case 15:
+      return JournalCommand::inventory_adjustments;
+    case 16:
+      return JournalCommand::initial_inventory;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool entry_date_valid(std::string_view date) {
+  std::string text(date);
+  if (text.size() == 6) text = text.substr(0, 2) + "/" + text.substr(2, 2) + "/" + text.substr(4, 2);
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
+  const std::string_view t = text;
+  if (!all_digits(t.substr(0, 2)) || !all_digits(t.substr(3, 2)) || !all_digits(t.substr(6, 2))) return false;
+  const int month = std::stoi(text.substr(0, 2));
+  const int day = std::stoi(text.substr(3, 2));
+  const int year = std::stoi(text.substr(6, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 77 || year > 99) return false;
+  int days = 31;
+  if (month == 4 || month == 6 || month == 9 || month == 11) days = 30;
+  if (month == 2) days = year % 4 == 0 ? 29 : 28;
+  return day <= days;
+}
+
+int next_journal_entry_number(double number) {
+  const double next = std::floor(number) + 1;
+  if (next > largest_je_number || next < 1) return 1;
+  return int(next);
+}
+
+std::string amount_field_text(double cents) {
+  const double whole = std::fabs(plat::nearest(cents));
+  const double dollars = std::floor(whole / 100);
+  const int rest = int(whole - dollars * 100);
+  return std::string(cents < 0 && whole != 0 ? "-" : "") + plat::number_digits_double(dollars) + "." +
+         two_digits(rest);
+}
+
+JournalEntry::JournalEntry() : ModuleProgram("C03JNL") {}
+
+void JournalEntry::main() {
+  start();
+  for (;;) run_entry();
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+void JournalEntry::start() {
+  editor_.emplace(screen());
+  editor().set_function_keys(key_kind_end_flush);
+  const std::optional<JournalCommand> command =
+      journal_command_of(ctx().has_session ? ctx().current_command.command_number : 0);
+  // Only the queue runner starts this program, for commands 14 to 16.
+  if (!command) chain_to_program("QRN");
+  command_ = *command;
+
+  const launcher::SessionBlock session_block = session();
+  const std::string code = session_block.company_code();
+  entry_date_ = session_block.today_date();
+  prefix_ = ctx().data_drive + "I-" + code;
+  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+
+  std::string title = "I/C - Enter  General Journal: ";
+  if (command_ == JournalCommand::inventory_adjustments) title = "I/C - Enter  Inventory Adjustments: ";
+  if (command_ == JournalCommand::initial_inventory) title = "I/C - Enter  Initial Inventory: ";
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_heading();
+  s.locate(0, 0);
+  s.print_centred(ctx().system_title);
+  s.print_centred(title + company_tag_);
+  s.colour_normal();
+  s.show_one_moment(ctx().message_row);
+
+  read_company_files();
+  je_number_ = next_journal_entry_number(status_.cell(cell::last_journal_entry_number));
+}
+
+void JournalEntry::read_company_files() {
+  status_ = common::read_status_file(rt(), prefix_);
+  // The menu runs commands only for a company whose configuration is there.
+  common::read_configuration_file(rt(), prefix_, config_);
+  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
+  common::open_ledger_file(rt(), prefix_);
+  common::open_item_file(rt(), prefix_);
+
+  costing_ = common::costing_method(common::option_bits(config_));
+  branch_count_ = common::branch_count(config_);
+  department_count_ = int(config_.number(cfg::department_count));
+
+  // The item index lies in block 4, between its own address and block 3.
+  if (ctx().block_count >= 4) {
+    const auto block_address = [&](int k) { return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k))); };
+    const uint16_t address = block_address(4);
+    const int32_t room = int32_t(block_address(3)) - int32_t(address);
+    const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
+    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
+  }
+
+  item_accounts_[common::inventory_line] = int(config_.number(cfg::inventory_account));
+  for (int k = 1; k <= 10; ++k) {
+    item_accounts_[size_t(common::shrink_line(k))] = int(config_.number(cfg::department_shrink_account(k)));
+    item_accounts_[size_t(common::overage_line(k))] = int(config_.number(cfg::department_overage_account(k)));
+  }
+  item_amounts_.fill(0);
+}
+
+// ---------------------------------------------------------------------------
+// One entry: header, lines, explanation, posting
+
+void JournalEntry::run_entry() {
+  HeaderStart from = HeaderStart::begin;
+  for (;;) {
+    take_header(from);
+    from = HeaderStart::je_number;
+    for (;;) {
+      const LinesEnd lines =
+          command_ == JournalCommand::general_journal ? take_general_lines() : take_item_lines();
+      if (lines == LinesEnd::back_to_header) break;
+      int heading_row = general_count_ + 4;
+      double total = general_total_;
+      if (command_ != JournalCommand::general_journal) {
+        const std::optional<int> row = show_summary();
+        if (!row) {
+          post_entry();
+          return;
+        }
+        heading_row = *row;
+        total = 0;
+        for (double a : item_amounts_) total += a;
+      }
+      if (take_explanation(heading_row, total) == ExplanationEnd::post) {
+        post_entry();
+        return;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The header
+
+void JournalEntry::take_header(HeaderStart from) {
+  enum class Step { begin, month, day, year, check, je_number };
+  Step step = from == HeaderStart::begin ? Step::begin : Step::je_number;
+  for (;;) {
+    switch (step) {
+      case Step::begin: {
+        if (entry_date_.size() != 8) entry_date_ = "00/00/00";
+        date_fields_ = {entry_date_.substr(0, 2), entry_date_.substr(3, 2), entry_date_.substr(6, 2)};
+        if (date_fields_[0] == "00") date_fields_ = {};
+        draw_header();
+        step = date_fields_[0].empty() ? Step::month : Step::check;
+        break;
+      }
+      case Step::month:
+        step = take_date_field(0) == DateFieldEnd::back ? Step::begin : Step::day;
+        break;
+      case Step::day:
+        step = take_date_field(1) == DateFieldEnd::back ? Step::month : Step::year;
+        break;
+      case Step::year:
+        step = take_date_field(2) == DateFieldEnd::back ? Step::day : Step::check;
+        break;
+      case Step::check: {
+        const std::string date = date_fields_[0] + "/" + date_fields_[1] + "/" + date_fields_[2];
+        if (!entry_date_valid(date)) {
+          screen().show_error_message("Invalid Date");
+          entry_date_ = "00/00/00";
+          step = Step::begin;
+          break;
+        }
+        entry_date_ = date;
+        return;
+      }
+      case Step::je_number:
+        if (take_je_number() == JeFieldEnd::back) {
+          step = Step::year;
+          break;
+        }
+        return;
+    }
+  }
+}
+
+void JournalEntry::draw_header() {
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_normal();
+  const int half = ctx().screen_width / 2;
+  std::string title = "I/C - Enter General Journal: ";
+  int column = half - 16;
+  if (command_ == JournalCommand::inventory_adjustments) {
+    title = "I/C - Enter Inventory Adjustments: ";
+    column = half - 24;
+  }
+  if (command_ == JournalCommand::initial_inventory) {
+    title = "I/C - Enter Initial Inventory: ";
+    column = half - 21;
+  }
+  s.print_at(0, std::max(0, column), title + company_tag_);
+  s.show_screen_id();
+  s.print_at(header_row, month_label_column, "Month:" + date_fields_[0]);
+  s.print_at(header_row, day_label_column, "Day:" + date_fields_[1]);
+  s.print_at(header_row, year_label_column, "Year:" + date_fields_[2]);
+  s.print_at(header_row, je_label_column, "JE#:" + common::plain_number_text(je_number_));
+}
+
+JournalEntry::DateFieldEnd JournalEntry::take_date_field(int which) {
+  const DateRule& rule = date_rules[size_t(which)];
+  const int column = date_field_columns[size_t(which)];
+  for (;;) {
+    const common::Field field{header_row, column, common::FieldType::digits, 2, date_fields_[size_t(which)]};
+    const int exit = editor().input_digits_field(field);
+    if (is_end_key(exit) || is_flush_key(exit)) end_program(is_flush_key(exit));
+    if (exit == common::field_exit::back) return DateFieldEnd::back;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
+    const double value = editor().field_value();
+    if (value < rule.low || value > rule.high) {
+      screen().show_error_message(rule.message);
+      continue;
+    }
+    // Month and day keep two digits, so that the date reads MM/DD/YY.
+    date_fields_[size_t(which)] = two_digits(int(value));
+    screen().print_at(header_row, column, date_fields_[size_t(which)]);
+    return DateFieldEnd::accepted;
+  }
+}
+
+JournalEntry::JeFieldEnd JournalEntry::take_je_number() {
+  for (;;) {
+    const common::Field field{header_row, je_field_column, common::FieldType::digits, je_field_length,
+                              common::plain_number_text(je_number_)};
+    const int exit = editor().input_digits_field(field);
+    if (is_end_key(exit) || is_flush_key(exit)) end_program(is_flush_key(exit));
+    if (exit == common::field_exit::back) return JeFieldEnd::back;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
+    const double value = editor().field_value();
+    if (value < 1 || value > largest_je_number) {
+      screen().show_error_message("Invalid Journal Entry No");
+      continue;
+    }
+    je_number_ = int(value);
+    common::Screen& s = screen();
+    s.locate_clear_line(header_row, je_field_column);
+    s.print(common::plain_number_text(je_number_));
+    return JeFieldEnd::accepted;
+  }
+}
+
+bool JournalEntry::is_end_key(int exit) { return exit == exit_f1; }
+bool JournalEntry::is_flush_key(int exit) { return exit == exit_f2; }
+
+void JournalEntry::end_program(bool flush_queue) {
+  rt().close(common::slot::ledger);
+  rt().close(common::slot::item);
+  if (flush_queue)
+    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
+  chain_to_program("QRN");
+}
+
+// ---------------------------------------------------------------------------
+// Explanation
+
+JournalEntry::ExplanationEnd JournalEntry::take_explanation(int heading_row, double total) {
+  common::Screen& s = screen();
+  s.locate_clear_line(total_row, 0);
+  s.print_at(total_row, total_label_column, "Total");
+  print_amount(total_row, amount_column, total);
+  const bool general = command_ == JournalCommand::general_journal;
+  for (;;) {
+    clear_rows(heading_row, total_row - 1);
+    s.print_at(heading_row, text_column, "Enter explanation below:");
+    explanation_.clear();
+    for (;;) {
+      const int line = int(explanation_.size());
+      const int row = heading_row + 1 + line;
+      int used = 0;
+      for (const std::string& l : explanation_) used += int(l.size()) + 1;
+      const int width = std::max(0, std::min(explanation_line_width, explanation_budget - used - 1));
+      const int exit = editor().input_text_field(common::Field{row, text_column, common::FieldType::text, width, ""});
+      if (exit == common::field_exit::back) {
+        if (general) {
+          clear_rows(heading_row, total_row - 1);
+          return ExplanationEnd::back_to_lines;
+        }
+        if (line == 0) {
+          clear_rows(3, total_row);
+          return ExplanationEnd::back_to_lines;
+        }
+        // From the second line on the explanation starts over at its second line.
+        explanation_.resize(1);
+        clear_rows(heading_row + 2, total_row - 1);
+        continue;
+      }
+      if (exit == common::field_exit::empty_enter || exit == exit_f1) break;
+      if (exit != common::field_exit::accepted && exit != common::field_exit::lone_blank) continue;
+      if (line >= explanation_max_lines || row > explanation_last_row) {
+        screen().show_error_message("Two Explanation Lines Allowed");
+        s.locate_clear_line(row, text_column);
+        continue;
+      }
+      explanation_.push_back(editor().field_text());
+    }
+    const int ok_row = heading_row + 1 + int(explanation_.size());
+    s.locate_clear_line(ok_row, 0);
+    s.print_at(ok_row, text_column, "OK? (Y/N) ");
+    for (;;) {
+      const int exit =
+          editor().input_yes_no_field(common::Field{ok_row, ok_field_column, common::FieldType::yes_no, 1, ""});
+      const bool answered = exit == common::field_exit::accepted;
+      if (answered && editor().field_text() == "Y") return ExplanationEnd::post;
+      if (exit == common::field_exit::back || (answered && editor().field_text() == "N")) break;
+    }
+  }
+}
+
+std::string JournalEntry::explanation_text() const {
+  std::string text;
+  for (const std::string& line : explanation_) {
+    text += line;
+    text += line_separator;
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Posting
+
+void JournalEntry::post_entry() {
+  screen().show_one_moment(ctx().message_row);
+  if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
+
+  common::JournalEntryBuffer entry;
+  entry.kind = common::JournalKind::general_journal;
+  entry.date = common::journal_date(entry_date_);
+  entry.reference = common::plain_number_text(je_number_);
+  entry.text = explanation_text();
+  const auto add_line = [&](int account, double amount) {
+    if (amount != 0) entry.lines.push_back(common::JournalLine{int16_t(account), 0, amount, 0, 0});
+  };
+  if (command_ == JournalCommand::general_journal) {
+    for (int i = 0; i < general_count_; ++i) add_line(general_lines_[size_t(i)].account, general_lines_[size_t(i)].amount);
+  } else {
+    for (size_t k = 0; k < item_amounts_.size(); ++k) add_line(item_accounts_[k], item_amounts_[k]);
+  }
+  if (!entry.lines.empty() && common::write_journal_entry(rt(), entry, status_)) {
+    status_.cell(cell::last_journal_entry_number) = float(je_number_);
+    status_.cell(cell::journal_state) = 1;
+    je_number_ = next_journal_entry_number(je_number_);
+  }
+  rt().close(common::slot::sequential);
+  common::write_status_file(rt(), prefix_, status_);
+
+  // The accounts of the fixed lines stay; every amount starts at 0 again.
+  item_amounts_.fill(0);
+  item_count_ = 0;
+  general_lines_.fill(GeneralLine{});
+  general_count_ = 0;
+  general_total_ = 0;
+  explanation_.clear();
+  if (command_ == JournalCommand::general_journal) {
+    rt().close(common::slot::item);
+    common::open_item_file(rt(), prefix_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shared screen pieces
+
+std::string JournalEntry::ledger_name(int account) {
+  const int position =
+      common::find_account(ledger_index_, status_.section_start, common::ledger_section::gl_accounts, account);
+  if (position == 0) return {};
+  return common::read_ledger_record(rt(), ledger_index_, position).name;
+}
+
+void JournalEntry::print_amount(int row, int column, double cents, int width) {
+  screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
+}
+
+void JournalEntry::clear_rows(int first, int last) {
+  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
+}
+
+}  // namespace entry
