@@ -157,6 +157,9 @@ JournalEntry::LineStep JournalEntry::quantity_step(ItemLine& line) {
     line.quantity = quantity;
     break;
   }
+  // Digits typed over the default leave its tail behind: the value again.
+  s.locate_clear_line(quantity_row, value_column);
+  s.print(common::plain_number_text(line.quantity));
   line.from_branches = false;
   if (adjusting) {
     line.actual = line.quantity;

@@ -325,6 +325,7 @@ void ConvertDataDisk::set_up() {
   source_prefix_ = common::company_prefix(std::string(1, source_drive) + ":", code);
   target_drive_ = data_drive == source_drive && !c.program_prefix.empty() ? c.program_prefix.front() : data_drive;
   target_prefix_ = common::company_prefix(std::string(1, target_drive_) + ":", code);
+  scratch_prefix_ = std::string(1, target_drive_) + ":IU" + code;
   target_fixed_ = system_block().drive_type(target_drive_) == launcher::DriveType::fixed;
   partitions_ = target_fixed_ ? convert_partitions_fixed : convert_partitions_removable;
   if (session().data_drive_letter() != target_drive_) session().set_data_drive_letter(target_drive_);
@@ -420,7 +421,7 @@ bool ConvertDataDisk::target_already_converted(OldItemIndex& old_index) {
   // Records that match prove little on their own: a conversion cut short
   // has already written its first items. Only a target whose status file
   // tells of converted items counts.
-  if (converted && matched) return target_conversion_finished();
+  if (converted && matched) return true;
   return converted;
 }
 
@@ -443,7 +444,22 @@ void ConvertDataDisk::rewrite_configuration() {
   common::read_configuration_file(rt(), source_prefix_, config);
   config.password_stored = common::stored_no_password();
   config.release_tag = std::string(converted_release_tag);
-  common::write_configuration_file(rt(), target_prefix_, config);
+  replace_target_file(".CNF", [&](std::string_view prefix) { common::write_configuration_file(rt(), prefix, config); });
+}
+
+void ConvertDataDisk::replace_target_file(std::string_view extension,
+                                          const std::function<void(std::string_view)>& write) {
+  const std::string fresh = common::company_file(scratch_prefix_, extension);
+  const std::string target = common::company_file(target_prefix_, extension);
+  if (rt().trap([&] { write(scratch_prefix_); }) != 0) {
+    const plat::RuntimeError failure = rt().last_error();
+    rt().trap([&] { rt().close(common::slot::sequential); });
+    rt().trap([&] { rt().kill(fresh); });
+    plat::raise(failure.code, failure.line);
+  }
+  const int error = rt().trap([&] { rt().kill(target); });
+  if (error != 0 && error != plat::err::file_not_found) plat::raise(error, rt().last_error().line);
+  rt().rename(fresh, target);
 }
 
 // ---- the conversion ----
@@ -470,7 +486,8 @@ void ConvertDataDisk::convert(const common::StatusFile& old_status, OldItemIndex
   status.cell(cell::item_partition_count) = 0;
   PartitionedIndex index(rt(), target_prefix_, partitions_, status);
   index.write_empty_partitions();
-  common::write_status_file(rt(), target_prefix_, status);
+  const auto write_status = [&](std::string_view prefix) { common::write_status_file(rt(), prefix, status); };
+  replace_target_file(".S", write_status);
   index.load(1);
   SortBookmarks marks = read_sort_bookmarks(rt(), target_prefix_);
   common::open_item_file(rt(), target_prefix_);
@@ -511,7 +528,7 @@ void ConvertDataDisk::convert(const common::StatusFile& old_status, OldItemIndex
   rt().close(common::slot::item);
   index.write_held();
   for (int c = 1; c <= cell::daily_invoice_count; ++c) status.cell(c) = old_status.cell(c);
-  common::write_status_file(rt(), target_prefix_, status);
+  replace_target_file(".S", write_status);
   // The configuration in the current form is what marks the target as
   // converted, so it is written only now that everything else is there.
   rewrite_configuration();

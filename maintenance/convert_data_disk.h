@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,6 +85,10 @@ class ConvertDataDisk : public common::ModuleProgram {
   bool target_already_converted(OldItemIndex& old_index);
   bool target_conversion_finished();
   void rewrite_configuration();
+  // Writes the target's file of `extension` through `write` (given the
+  // prefix to write under) under the scratch prefix first, then puts it in
+  // place of the target's file: a disk that fills up leaves the old file.
+  void replace_target_file(std::string_view extension, const std::function<void(std::string_view)>& write);
   [[noreturn]] void convert(const common::StatusFile& old_status, OldItemIndex& old_index);
   void show_progress(int counter, float total);
   void delete_source_files();
@@ -99,6 +104,7 @@ class ConvertDataDisk : public common::ModuleProgram {
   std::string label_;
   std::string source_prefix_;
   std::string target_prefix_;
+  std::string scratch_prefix_;  // target drive + ":IU" + code
   char target_drive_ = 'A';
   bool target_fixed_ = false;
   int partitions_ = convert_partitions_removable;

@@ -210,17 +210,20 @@ void swap_in_rolled_files(plat::Runtime& rt, const PeriodEndNames& names) {
     rt.trap([&] { settle_period_end_files(rt, names); });
     plat::raise(failure.code, failure.line);
   }
-  // The roll is complete; an old file that stays behind is removed by the
-  // next run.
+  // The roll is complete. The old status file goes first, so that old
+  // files left behind are never taken for a swap stopped half-way; the next
+  // run removes them.
   for (std::string_view ext : replaced_extensions)
     rt.trap([&] { remove_if_there(rt, common::company_file(names.backup, ext)); });
 }
 
 void settle_period_end_files(plat::Runtime& rt, const PeriodEndNames& names) {
-  if (!file_exists(rt, common::company_file(names.company, ".S"))) {
-    // The status file is the first to leave and the last to come back: a
-    // swap stopped half-way. Every file moved aside comes back, replacing
-    // any rolled copy already moved in.
+  if (!file_exists(rt, common::company_file(names.company, ".S")) &&
+      file_exists(rt, common::company_file(names.backup, ".S"))) {
+    // The status file is the first to leave and the last to come back (and
+    // its old copy the first to go once the roll is through): a swap
+    // stopped half-way. Every file moved aside comes back, replacing any
+    // rolled copy already moved in.
     for (std::string_view ext : replaced_extensions) {
       const std::string old_file = common::company_file(names.backup, ext);
       if (!file_exists(rt, old_file)) continue;

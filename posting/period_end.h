@@ -17,7 +17,9 @@
 // comes back last, so a company whose status file is missing while its
 // backup is there is one whose swap did not finish: the old files are put
 // back before anything else happens, and a failure at any point leaves the
-// company as it was before the run. A ledger rolled without its journal
+// company as it was before the run. The roll needs room on the data disk
+// for its copies; without it nothing is changed and the full disk is
+// reported. A ledger rolled without its journal
 // emptied would be counted twice by the next posting; a half-cleared item
 // file or a truncated status file would be worse than no roll at all.
 #pragma once

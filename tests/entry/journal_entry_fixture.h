@@ -29,6 +29,7 @@
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
+#include "platform/keyboard.h"
 
 namespace entry_test {
 
@@ -115,6 +116,15 @@ class JournalEntryTest : public common_test::ProgramTest {
     });
     boot("C03SET", keys);
     hm->add_drive('B', plat::DriveKind::removable);
+  }
+
+  // Runs the session to its end, or to the end of the keys: a test that
+  // looks at a message stops typing while it is shown.
+  void run() {
+    try {
+      ProgramTest::run();
+    } catch (const plat::ScriptExhausted&) {
+    }
   }
 
   // ---- what the run left ----

@@ -59,17 +59,17 @@ TEST_F(JournalEntryTest, GeneralJournalEntriesAreWrittenUnderTheNextNumbers) {
 
   const common_test::Shot& first = shots.front();
   EXPECT_EQ(first.row(0).find("I/C - Enter General Journal: (B) ACME01"), 24u);
-  EXPECT_EQ(first.row(0).substr(72, 6), " 1.14 ");
-  EXPECT_EQ(first.row(2).substr(10, 57), "Month:03         Day:15         Year:86         JE#:42   ");
+  EXPECT_EQ(from_column(first.row(0), 72), " 1.14");
+  EXPECT_EQ(from_column(first.row(2), 10), "Month:03         Day:15         Year:86         JE#:42");
   EXPECT_EQ(first.row(5).substr(10, 20), "Enter account number");
   EXPECT_NE(first.row(24).find(" F1: END "), std::string::npos);
-  EXPECT_NE(first.row(24).find(" F2: FLUSH "), std::string::npos);
+  EXPECT_NE(first.row(24).find(" F2: FLUSH"), std::string::npos);
 
   const common_test::Shot& explaining = shot_with("Enter explanation below:");
-  EXPECT_EQ(from_column(explaining.row(4), 10), "5010      Purchases            100.00");
-  EXPECT_EQ(from_column(explaining.row(5), 10), "1010      Cash                 100.00-");
+  EXPECT_EQ(from_column(explaining.row(4), 10), "5010      Purchases                            100.00");
+  EXPECT_EQ(from_column(explaining.row(5), 10), "1010      Cash                                 100.00-");
   EXPECT_EQ(explaining.row(6).substr(10, 24), "Enter explanation below:");
-  EXPECT_EQ(from_column(explaining.row(22), 43), "Total           .00");
+  EXPECT_EQ(from_column(explaining.row(22), 43), "Total            .00");
   // The second entry's header proposes the next number.
   EXPECT_TRUE(shown("JE#:43"));
 }
@@ -126,7 +126,7 @@ TEST_F(JournalEntryTest, TheThirteenthAccountIsRefusedAndTheEntryCanStillBeFinis
   }
   start(14, keys + "1200<Enter> <Enter>Two<Enter><Enter>Y<Enter><F1>");
   run();
-  EXPECT_TRUE(shown(" Error: Too Many Entries "));
+  EXPECT_TRUE(shown(" Error: Too Many Entries"));
   EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42", lines, "Two" + sep)}));
 }
 
@@ -150,6 +150,7 @@ TEST_F(JournalEntryTest, RefusedInputsShowTheirMessages) {
            Case{14, today, 0, "5010<Enter>0<Enter>", "Invalid Amount"},
            Case{14, today, 0, "5010<Enter><Enter>", "Invalid Amount"},
            Case{14, today, 0, "5010<Enter>50.00<Enter><Enter>", "Balance Must Be Zero"},
+           Case{14, today, 0, "5010<Enter>1<Enter><F1>", "Invalid Account Number"},  // F1 after a line: account 0
            Case{14, today, 0, "5010<Enter>1<Enter>1010<Enter>1-<Enter><Enter>A<Enter>B<Enter>C<Enter>",
                 "Two Explanation Lines Allowed"},
            Case{14, none, 0, "13<Enter>", "Invalid Month"},
@@ -169,7 +170,7 @@ TEST_F(JournalEntryTest, RefusedInputsShowTheirMessages) {
     company.branch_count = c.branch_count;
     start(c.command, c.keys);
     run();
-    EXPECT_TRUE(shown(" Error: " + std::string(c.message) + " "));
+    EXPECT_TRUE(shown(" Error: " + std::string(c.message)));
     EXPECT_TRUE(file(".J").empty());
   }
 }
@@ -182,7 +183,7 @@ TEST_F(JournalEntryTest, ATypedDateIsCheckedWholeAndKeptForTheNextEntry) {
         "5010<Enter>1<Enter>1010<Enter>1-<Enter><Enter><Enter>Y<Enter>"
         "<F1>");
   run();
-  EXPECT_TRUE(shown(" Error: Invalid Date "));
+  EXPECT_TRUE(shown(" Error: Invalid Date"));
   EXPECT_EQ(file(".J"), journal_bytes({gj(840229, "42", {{5010, 1}, {1010, -1}}, "")}));
   // The next entry's header shows the same date and does not ask it.
   EXPECT_TRUE(shown("Month:02         Day:29         Year:84         JE#:43"));
@@ -199,12 +200,13 @@ TEST_F(JournalEntryTest, TheNumberAfter99999IsOneAndALongExplanationTakesFiveTex
   EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "99999", {{5010, 1}, {1010, -1}}, text)}));
   EXPECT_EQ(file(".J").size(), 17u * (1 + 2 + 5));
   EXPECT_EQ(status().cell(cell::last_journal_entry_number), 99999);
-  EXPECT_TRUE(shown("JE#:1 "));
+  // The next entry proposes number 1.
+  EXPECT_EQ(from_column(shots.back().row(2), 58), "JE#:1");
 
   company.last_journal_entry = 99999;
   start(14, "<F1>");
   run();
-  EXPECT_EQ(shots.front().row(2).substr(58, 6), "JE#:1 ");
+  EXPECT_EQ(from_column(shots.front().row(2), 58), "JE#:1");
 }
 
 // ---------------------------------------------------------------------------
@@ -235,17 +237,17 @@ TEST_F(JournalEntryTest, AnAdjustmentBooksShrinkAndOverageAndChangesTheLayers) {
 
   // The first line's screen: the valuation is shown, not asked.
   const common_test::Shot& asked = shot_with("All OK? (Y/N)");
-  EXPECT_EQ(from_column(asked.row(9), 18), "Adjustment No------>1");
-  EXPECT_EQ(from_column(asked.row(11), 18), "Description-------->Widget");
-  EXPECT_EQ(from_column(asked.row(12), 18), "On Hand (Book)----->10");
-  EXPECT_EQ(from_column(asked.row(13), 18), "On Hand (Actual)--->7");
-  EXPECT_EQ(from_column(asked.row(14), 18), "Cost--------------->     1.00");
-  EXPECT_EQ(from_column(asked.row(15), 18), "Total Adjustment--->     3.00-");
+  EXPECT_EQ(from_column(asked.row(9), 18), "Adjustment No------> 1");
+  EXPECT_EQ(from_column(asked.row(11), 18), "Description--------> Widget");
+  EXPECT_EQ(from_column(asked.row(12), 18), "On Hand (Book)-----> 10");
+  EXPECT_EQ(from_column(asked.row(13), 18), "On Hand (Actual)---> 7");
+  EXPECT_EQ(from_column(asked.row(14), 18), "Cost--------------->       1.00");
+  EXPECT_EQ(from_column(asked.row(15), 18), "Total Adjustment--->       3.00-");
   // The summary of the accounts touched.
   const common_test::Shot& summary = shot_with("Enter explanation below:");
-  EXPECT_EQ(from_column(summary.row(4), 10), " 1200 Inventory                        1.10-");
-  EXPECT_EQ(from_column(summary.row(5), 10), " 8600 Shrink Dept 1                    3.00");
-  EXPECT_EQ(from_column(summary.row(6), 10), " 8101 Overage Dept 2                   1.90-");
+  EXPECT_EQ(from_column(summary.row(4), 10), " 1200 Inventory                                  1.10-");
+  EXPECT_EQ(from_column(summary.row(5), 10), " 8600 Shrink Dept 1                              3.00");
+  EXPECT_EQ(from_column(summary.row(6), 10), " 8101 Overage Dept 2                             1.90-");
   EXPECT_EQ(summary.row(7).substr(10, 24), "Enter explanation below:");
 }
 
@@ -258,8 +260,8 @@ TEST_F(JournalEntryTest, AnInitialInventoryBecomesACostLayer) {
   three.a.layer_qty = {50, 0, 0};
   three.b.layer_cost = {120, 0, 0};
   EXPECT_EQ(item_at(5), three);
-  EXPECT_TRUE(shown("Cost Layer Qty----->0"));
-  EXPECT_TRUE(shown("Total Adjustment--->    60.00"));
+  EXPECT_TRUE(shown("Cost Layer Qty-----> 0"));
+  EXPECT_TRUE(shown("Total Adjustment--->      60.00"));
 }
 
 TEST_F(JournalEntryTest, AnAdjustmentThatChangesNoQuantityWritesNoEntryAndKeepsTheNumber) {
@@ -286,13 +288,19 @@ TEST_F(JournalEntryTest, TheBranchScreenWorksOutTheCentralLocation) {
         "<F1><Enter>Y<Enter><F1>");
   run();
 
-  // Locations 2, 3 and 4 of a book of 12: the central location holds 3.
-  ASSERT_GE(shots.size(), 3u);
-  EXPECT_EQ(from_column(shots[0].row(11), 18), "Total On Hand------>12");
-  EXPECT_EQ(from_column(shots[0].row(12), 18), "Location Number 1-->2");
-  EXPECT_EQ(from_column(shots[0].row(14), 18), "Location Number 3-->4");
-  EXPECT_EQ(from_column(shots[0].row(15), 18), "Central Location--->3");
-  EXPECT_EQ(from_column(shots[1].row(15), 18), "Central Location--->0");
+  // Locations holding 2, 3 and 4 of a book of 12: the central location
+  // holds 3; after location 1 became 10 it holds 0.
+  size_t at = 0;
+  while (at < shots.size() && shots[at].row(12).find("Location Number 1-->") == std::string::npos) ++at;
+  ASSERT_LT(at + 3, shots.size());
+  const common_test::Shot& before = shots[at];
+  EXPECT_EQ(from_column(before.row(11), 18), "Total On Hand------> 12");
+  EXPECT_EQ(from_column(before.row(12), 18), "Location Number 1--> 2");
+  EXPECT_EQ(from_column(before.row(14), 18), "Location Number 3--> 4");
+  EXPECT_EQ(from_column(before.row(15), 18), "Central Location---> 3");
+  const common_test::Shot& after = shots[at + 3];  // "1", "0", Enter
+  EXPECT_EQ(from_column(after.row(12), 18), "Location Number 1--> 10");
+  EXPECT_EQ(from_column(after.row(15), 18), "Central Location---> 0");
 
   EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
                                           {{entry_test::inventory, 500}, {entry_test::overage_1, -500}}, "")}));
@@ -300,6 +308,79 @@ TEST_F(JournalEntryTest, TheBranchScreenWorksOutTheCentralLocation) {
   bolt.a.layer_qty = {17, 0, 0};
   bolt.b.branch_qty = {10, 3, 4};
   EXPECT_EQ(item_at(7), bolt);
+}
+
+TEST_F(JournalEntryTest, TheCostingMethodOfTheCompanyValuesAShortage) {
+  struct Case {
+    const char* option_bits;
+    double shrink;
+    std::array<double, 3> qty;
+    std::array<double, 3> cost;
+  };
+  // Book 10 (6 at 100 over 4 at 90) counted 7.
+  for (const Case& c : {
+           Case{" 2", 300, {3, 4, 0}, {100, 90, 0}},    // LIFO: from the newest layer
+           Case{" 64", 270, {0, 6, 1}, {100, 100, 90}},  // FIFO: from the oldest layer
+           Case{" 128", 288, {7, 0, 0}, {96, 90, 0}},   // average: 960 / 10 = 96 a unit
+           Case{" 0", 270, {0, 6, 1}, {100, 100, 90}},   // no costing bit: FIFO
+       }) {
+    SCOPED_TRACE(c.option_bits);
+    company.option_bits = c.option_bits;
+    start(15, "1<Enter>7<Enter>Y<Enter><F1><Enter>Y<Enter><F1>");
+    run();
+    EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
+                                            {{entry_test::inventory, -c.shrink}, {entry_test::shrink_1, c.shrink}},
+                                            "")}));
+    common::Item one = make_item(company.items[0]);
+    one.a.layer_qty = c.qty;
+    one.b.layer_cost = c.cost;
+    EXPECT_EQ(item_at(1), one);
+  }
+}
+
+TEST_F(JournalEntryTest, AnswersAndBackspacesOfTheItemLinesAndTheExplanationGoBackAStep) {
+  start(15,
+        "1<Enter>7<Enter>N<Enter>8<Enter>Y<Enter>"  // N: the quantity again, counted 8
+        "2<Enter>12<Enter>95<Enter><BS>90<Enter>Y<Enter>"  // backspace at the answer: the cost again
+        "<F1><BS>"                                    // from the first explanation line: a new item line
+        "<F1>A<Enter><BS>B<Enter><Enter>"             // from the second line: the second line again
+        "N<Enter>C<Enter>D<Enter><Enter>Y<Enter>"     // N: the explanation from its first line
+        "<F1>");
+  run();
+  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
+                                          {{entry_test::inventory, -20},
+                                           {entry_test::shrink_1, 200},
+                                           {entry_test::overage_2, -180}},
+                                          "C" + sep + "D" + sep)}));
+  common::Item one = make_item(company.items[0]);
+  one.a.layer_qty = {4, 4, 0};
+  EXPECT_EQ(item_at(1), one);
+  common::Item two = make_item(company.items[1]);
+  two.a.layer_qty = {2, 10, 0};
+  two.b.layer_cost = {90, 100, 0};
+  EXPECT_EQ(item_at(3), two);
+}
+
+TEST_F(JournalEntryTest, ABackspaceInTheGeneralJournalExplanationTakesAnotherLine) {
+  start(14,
+        "5010<Enter>3<Enter>1010<Enter>3-<Enter><Enter>"
+        "Oops<Enter><BS>"  // back to the account field of a new line
+        "1200<Enter>5<Enter>5010<Enter>5-<Enter><Enter>"
+        "Fine<Enter><Enter>Y<Enter><F1>");
+  run();
+  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42", {{5010, 3}, {1010, -3}, {1200, 5}, {5010, -5}},
+                                          "Fine" + sep)}));
+}
+
+TEST_F(JournalEntryTest, AfterTheTwentiethItemLineTheSummaryFollows) {
+  std::string keys;
+  for (int i = 1; i < 20; ++i) keys += "1<Enter><Enter>Y<Enter>";  // counted as booked: nothing to book
+  start(15, keys + "1<Enter>9<Enter>Y<Enter><Enter>Y<Enter><F1>");
+  run();
+  EXPECT_TRUE(shown("Adjustment No------> 20"));
+  EXPECT_FALSE(shown("Adjustment No------> 21"));
+  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
+                                          {{entry_test::inventory, -100}, {entry_test::shrink_1, 100}}, "")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -348,7 +429,7 @@ TEST_F(JournalEntryTest, AFullDiskWhileAnEntryIsWrittenLeavesTheJournalConsisten
   start(14, first_entry + "5010<Enter>2<Enter>1010<Enter>2-<Enter><Enter><Enter>Y<Enter> ");
   run();
 
-  EXPECT_TRUE(shown(" Error: Disk Capacity Exceeded "));
+  EXPECT_TRUE(shown(" Error: Disk Capacity Exceeded"));
   ASSERT_TRUE(reached_queue_runner);
   EXPECT_EQ(session_byte(62), 14);
   EXPECT_EQ(session_byte(65), 0);  // the queue ends after the failed command
@@ -369,7 +450,7 @@ TEST_F(JournalEntryTest, AFullDiskAfterAdjustmentLinesKeepsTheItemsButCountsNoEn
   after_setup = [this] { hm->dos().drive('B')->faults.full_after = 0; };
   start(15, "1<Enter>7<Enter>Y<Enter><F1><Enter>Y<Enter> ");
   run();
-  EXPECT_TRUE(shown(" Error: Disk Capacity Exceeded "));
+  EXPECT_TRUE(shown(" Error: Disk Capacity Exceeded"));
   ASSERT_TRUE(reached_queue_runner);
   EXPECT_EQ(session_byte(65), 0);
   const common::StatusFile s = status();

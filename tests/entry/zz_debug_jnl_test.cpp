@@ -2,7 +2,8 @@
 #include <iostream>
 #include "journal_entry_fixture.h"
 namespace {
-TEST_F(entry_test::JournalEntryTest, ZzDebug) {
+using entry_test::JournalEntryTest;
+TEST_F(JournalEntryTest, ZzDebug) {
   const char* k = std::getenv("JNL_KEYS");
   const char* c = std::getenv("JNL_CMD");
   const char* t = std::getenv("JNL_TODAY");

@@ -109,14 +109,15 @@ struct AtQueueRunner {
   common_test::Shot screen;
 };
 
+// The session's data drive, the kind of drive B and the program drive.
+struct Drives {
+  char data = 'B';
+  plat::DriveKind target_kind = plat::DriveKind::removable;
+  char program = 'C';
+};
+
 class ConvertProgram : public ProgramTest {
  protected:
-  struct Drives {
-    char data = 'B';
-    plat::DriveKind target_kind = plat::DriveKind::removable;
-    char program = 'C';
-  };
-
   // Starts C03UPG for command 99 (menu 2) with the keys typed.
   void start(std::string_view keys, Drives d = {}) {
     launcher.reset();
@@ -217,7 +218,7 @@ TEST_F(ConvertProgram, ConvertsTheOldItemsIndexStatusAndConfiguration) {
   ASSERT_EQ(shots.size(), 1u);
   const common_test::Shot& first = shots.front();
   EXPECT_NE(first.row(0).find("Inventory Control"), std::string::npos);
-  EXPECT_EQ(first.row(0).substr(74), "2.99");
+  EXPECT_EQ(first.row(0).substr(72), " 2.99");
   EXPECT_NE(first.row(1).find("I/C - Convert Data Disk: (B) ACME01"), std::string::npos);
   EXPECT_EQ(first.row(11), std::string(15, ' ') + "Insert a copy of your current I/C data disk in");
   EXPECT_EQ(first.row(12), std::string(15, ' ') + "drive A. Another copy must be in drive B.");
@@ -279,6 +280,15 @@ TEST_F(ConvertProgram, FiveHundredAndOneItemsOnAFixedDiskFillTwoPartitions) {
   EXPECT_EQ(Bytes(a.begin(), a.begin() + 61), Bytes(want_a.begin(), want_a.begin() + 61));
   EXPECT_EQ(Bytes(inv.begin() + 1001 * 73, inv.end()), new_record_b(items[500]));
 
+  // Bookmarks: rows 0 to 15; the last holds chain position 480: item 21
+  // (record 41) by description, item 481 (record 961) by category.
+  std::vector<std::string> fky;
+  {
+    const std::string text(got.at(".FKY").begin(), got.at(".FKY").end());
+    for (size_t at = 0, end = 0; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      fky.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(fky.size(), 8u + 16 * 6);
   // The chains, walked through the records: categories as converted,
   // descriptions backwards; every link back matches its link forward.
   const auto link = [&](int record, int order, bool next) {
@@ -297,13 +307,22 @@ TEST_F(ConvertProgram, FiveHundredAndOneItemsOnAFixedDiskFillTwoPartitions) {
   for (int m = 1; m <= 501; ++m) forward.push_back(2 * m - 1), backward.insert(backward.begin(), 2 * m - 1);
   EXPECT_EQ(walk(1, 2), forward);
   EXPECT_EQ(walk(1001, 1), backward);
-  EXPECT_EQ(walk(1001, 0).size(), 501u);
+  const std::vector<int> by_vendor = walk(std::stoi(fky[1]), 0);
+  ASSERT_EQ(by_vendor.size(), 501u);
+  EXPECT_EQ(by_vendor.back(), std::stoi(fky[4]));
+  // ... in the order of vendor number and reference.
+  std::vector<std::pair<int, std::string>> vendor_keys;
+  for (int r : by_vendor) {
+    const size_t at = size_t(r - 1) * 73;
+    vendor_keys.emplace_back(inv[at] | inv[at + 1] << 8, std::string(inv.begin() + long(at + 34), inv.begin() + long(at + 46)));
+  }
+  EXPECT_TRUE(std::is_sorted(vendor_keys.begin(), vendor_keys.end()));
 
-  // Bookmarks: rows 0 to 15; row 15 holds chain position 480.
-  const std::string fky(got.at(".FKY").begin(), got.at(".FKY").end());
-  EXPECT_EQ(fky.substr(0, 8 * 0 + 5), " 6 \r\n");
-  EXPECT_NE(fky.find("\r\n 15 \r\n"), std::string::npos);
-  EXPECT_NE(fky.find(" 41 \r\n\"D9538          \"\r\n 961 \r\n\"  \"\r\n"), std::string::npos);
+  EXPECT_EQ(fky[0], " 6 ");
+  EXPECT_EQ(std::vector<std::string>(fky.begin() + 2, fky.begin() + 8),
+            (std::vector<std::string>{" 1001 ", " 1 ", fky[4], " 1 ", " 1001 ", " 15 "}));
+  EXPECT_EQ(std::vector<std::string>(fky.end() - 4, fky.end()),
+            (std::vector<std::string>{" 41 ", "\"D9978          \"", " 961 ", "\"  \""}));
 }
 
 TEST_F(ConvertProgram, DataOfTheCurrentLayoutOnlyGetsItsConfigurationRewritten) {
@@ -454,7 +473,7 @@ TEST_F(ConvertProgram, TooManyItemsForADisketteWritesNothing) {
   auto old = old_company_files(small_items(), 2, "2.02");
   // An old index end of 1501: more items than three partitions hold.
   std::string s(old[".S"].begin(), old[".S"].end());
-  s.replace(s.find("\r\n 4 \r\n 0 \r\n 2.02"), 7, "\r\n 1501 ");
+  s.replace(s.find("\r\n 4 \r\n 0 \r\n 2.02"), 7, "\r\n 1501 \r\n");
   old[".S"] = bytes_of(s);
   lay_out('A', old);
   lay_out('B', old);
@@ -536,7 +555,8 @@ TEST_F(ConvertSession, TheQueueRunnerJoinsTheConvertedPartitions) {
     hm->dos().write_all(std::string("C:I-") + code + ext, b);
   }
   run();
-  EXPECT_EQ(commands_run(), std::vector<std::string>{"C03UPG"});
+  EXPECT_EQ(starts_of("C03UPG"), 1);
+  EXPECT_EQ(starts_of("C03QRN"), 3);  // the first run, before 99 and before 98
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started.back().program, "C03MNU");
   EXPECT_EQ(started.back().index_loaded, 1);

@@ -1,0 +1,89 @@
+// The rows of an exported ledger: what each ledger gives per record, in the
+// order and with the cell kinds of the DIF file and of the worksheet.
+//
+// A ledger is read in one pass through its index (LedgerReader); each record
+// becomes a LedgerRow holding the DIF values and the worksheet cells.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/other_module_files.h"
+#include "platform/runtime.h"
+
+namespace exchange {
+
+enum class CellKind {
+  text,          // left-aligned label
+  centred_text,  // centred label
+  integer,       // a whole number
+  quantity,      // comma format, no decimals
+  amount,        // cents shown as currency with 2 decimals
+};
+
+struct Cell {
+  CellKind kind = CellKind::text;
+  std::string text;
+  double value = 0;  // cents for amounts
+  bool is_text() const { return kind == CellKind::text || kind == CellKind::centred_text; }
+};
+inline Cell text_cell(std::string t) { return {CellKind::text, std::move(t), 0}; }
+inline Cell centred_cell(std::string t) { return {CellKind::centred_text, std::move(t), 0}; }
+inline Cell integer_cell(double v) { return {CellKind::integer, {}, v}; }
+inline Cell quantity_cell(double v) { return {CellKind::quantity, {}, v}; }
+inline Cell amount_cell(double v) { return {CellKind::amount, {}, v}; }
+
+struct LedgerRow {
+  std::vector<Cell> dif;  // DIF order: texts are strings, the rest numbers
+  std::vector<Cell> wks;  // worksheet order and kinds
+};
+
+// The kinds of ledger this module can write.
+enum class LedgerKind {
+  ga_general,
+  ga_customers,
+  ga_vendors,
+  ic_items,
+  ic_customers,
+  ic_vendors,
+};
+
+// The kind of an offered ledger; false when its rows are not built here.
+bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind);
+
+// The DIF column labels of a kind.
+std::vector<std::string> dif_labels(LedgerKind kind);
+
+// G/A account rules by account number.
+int ga_department(int number);    // 4000 <= number < 9999: number MOD 10 (0 read as 10), else 0
+int ga_account_type(int number);  // 11 .. 62, 43 for 9999; 0 outside the table
+
+// Reads a ledger: the row count is known after open(), then the rows in
+// index order. Files are in slots 1 to 4; close() closes them.
+class LedgerReader {
+ public:
+  LedgerReader(plat::Runtime& rt, LedgerKind kind, std::string data_drive, std::string company)
+      : rt_(rt), kind_(kind), drive_(std::move(data_drive)), company_(std::move(company)) {}
+  // Reads the status file and index of the supplying module and opens its
+  // record files. Errors go to the caller's trap.
+  void open();
+  int row_count() const { return int(entries_.size()); }
+  LedgerRow row(int i);  // 0-based
+  void close();
+
+ private:
+  Module supplier() const;
+  std::string file(std::string_view extension) const;
+  plat::Runtime& rt_;
+  LedgerKind kind_;
+  std::string drive_;
+  std::string company_;
+  std::vector<IndexPair> entries_;
+  int branch_count_ = 0;
+  bool address_open_ = false;
+};
+
+}  // namespace exchange

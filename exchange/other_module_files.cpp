@@ -1,0 +1,136 @@
+#include "exchange/other_module_files.h"
+
+#include <cmath>
+
+#include "common/company_password.h"
+#include "common/memory_image.h"
+#include "common/record_access.h"
+#include "platform/numbers.h"
+
+namespace exchange {
+
+std::string module_file(std::string_view drive, Module m, std::string_view company, std::string_view extension) {
+  std::string name(drive);
+  name += module_prefix(m);
+  name += company;
+  name += extension;
+  return name;
+}
+
+std::vector<OfferedLedger> offered_ledgers(const InstalledModules& mods) {
+  std::vector<OfferedLedger> out;
+  const bool ga = installed(mods, Module::ga);
+  const bool ic = installed(mods, Module::ic);
+  auto add = [&](Module ledger, Module supplier, std::string shown) {
+    // C99GRID spells the general and item ledgers without the hyphen.
+    const bool native = ledger == Module::ga || ledger == Module::ic;
+    std::string grid = native ? std::string(ledger_row(ledger).grid_name) : shown;
+    out.push_back({ledger, supplier, std::move(shown), std::move(grid)});
+  };
+  if (ga) add(Module::ga, Module::ga, std::string(ledger_row(Module::ga).name));
+  if (installed(mods, Module::ar))
+    add(Module::ar, Module::ar, "A/R Customer Ledger");
+  else if (ga)
+    add(Module::ar, Module::ga, "G/A Customer Ledger");
+  else if (ic)
+    add(Module::ar, Module::ic, "I/C Customer List");
+  if (ic) add(Module::ic, Module::ic, std::string(ledger_row(Module::ic).name));
+  if (installed(mods, Module::pr))
+    add(Module::pr, Module::pr, "P/R Employee Ledger");
+  else if (ga)
+    add(Module::pr, Module::ga, "G/A Employee Ledger");
+  if (installed(mods, Module::ap))
+    add(Module::ap, Module::ap, "A/P Vendor Ledger");
+  else if (ga)
+    add(Module::ap, Module::ga, "G/A Vendor Ledger");
+  else if (ic)
+    add(Module::ap, Module::ic, "I/C Vendor List");
+  return out;
+}
+
+int index_key_value(int16_t key) { return key < 0 ? 65536 + key : key; }
+
+double triple_number(int16_t p1, int16_t p2, int16_t p3) {
+  double v = 0;
+  for (int16_t part : {p1, p2, p3}) {
+    double p = part;
+    if (p < 0 || v < 0) {
+      v = -std::fabs(v);
+      p = -std::fabs(p);
+    }
+    v = v * 32767 + p;
+  }
+  return v;
+}
+
+std::string phone_text(double stored) {
+  if (stored == 0) return {};
+  std::string t = plat::number_text_double(stored);
+  // The platform's text with its blanks removed.
+  std::string digits;
+  for (char c : t)
+    if (c != ' ') digits += c;
+  if (digits.size() < 5) return digits;
+  const std::string last4 = digits.substr(digits.size() - 4);
+  if (stored <= 19999999) return digits.substr(1, 3) + "-" + last4;
+  return digits.substr(1, 3) + "/" + digits.substr(4, 3) + "-" + last4;
+}
+
+std::vector<IndexPair> read_index_image(plat::Runtime& rt, std::string_view name) {
+  const std::vector<uint8_t> data = common::closing_on_error(rt, common::slot::sequential, [&] {
+    return common::read_memory_image(rt, common::slot::sequential, name, 65535);
+  });
+  std::vector<IndexPair> out;
+  for (size_t i = 0; i + 3 < data.size(); i += 4) {
+    const auto key = int16_t(uint16_t(data[i] | (data[i + 1] << 8)));
+    const auto record = int16_t(uint16_t(data[i + 2] | (data[i + 3] << 8)));
+    out.push_back({index_key_value(key), index_key_value(record)});
+  }
+  return out;
+}
+
+ModuleStatus read_module_status(plat::Runtime& rt, std::string_view name, int starts) {
+  return common::closing_on_error(rt, common::slot::sequential, [&] {
+    ModuleStatus s;
+    rt.open(common::slot::sequential, name, plat::FileMode::input);
+    const double n = rt.input_number(common::slot::sequential);
+    if (n < 0 || n > 4000) common::damaged_file();
+    s.cells.assign(size_t(n) + 1, 0);
+    for (int i = 1; i <= int(n); ++i) s.cells[size_t(i)] = rt.input_number(common::slot::sequential);
+    for (int k = 0; k < starts; ++k) s.starts.push_back(int(rt.input_number(common::slot::sequential)));
+    rt.close(common::slot::sequential);
+    return s;
+  });
+}
+
+std::string stored_password_of_line1(std::string_view line) {
+  const size_t first = line.find('\x14');
+  if (first == std::string_view::npos) return common::stored_no_password();
+  std::string stored(line.substr(first + 1, 6));
+  if (stored.size() < 6) stored.resize(6, ' ');
+  return stored;
+}
+
+ModuleConfig read_module_config(plat::Runtime& rt, std::string_view name, Module m) {
+  return common::closing_on_error(rt, common::slot::sequential, [&] {
+    ModuleConfig c;
+    constexpr int f = common::slot::sequential;
+    rt.open(f, name, plat::FileMode::input);
+    const std::string line1 = rt.line_input(f);
+    c.password_stored = stored_password_of_line1(line1);
+    if (m == Module::ap) {
+      for (int l = 2; l <= 5; ++l) rt.line_input(f);
+      std::string stored = rt.line_input(f);
+      stored.resize(6, ' ');
+      c.password_stored = stored;
+    } else if (m == Module::ga) {
+      for (int i = 0; i <= 18; ++i) c.numbers.push_back(rt.input_number(f));
+      const int count = int(c.numbers[ga_employee_account_count_number]);
+      for (int i = 0; i < count && i < ga_max_exported_accounts; ++i) c.employee_accounts.push_back(rt.line_input(f));
+    }
+    rt.close(f);
+    return c;
+  });
+}
+
+}  // namespace exchange

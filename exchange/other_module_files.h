@@ -1,0 +1,104 @@
+// What the export programs read of the suite's other modules and of this
+// module's own files: which modules are installed for a company, their
+// configuration (password, the few numbers the export needs), their status
+// files (row counts, index sections) and their index images. Nothing here
+// writes to another module's files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace exchange {
+
+// The modules in the order of the ledger table; J/C is never looked for.
+enum class Module { ga = 1, ar = 2, ic = 3, jc = 4, pr = 5, ap = 6 };
+
+struct LedgerTableRow {
+  std::string_view code;         // "GL": the ledger's part of the DIF extension
+  std::string_view name;         // C99TAB's spelling
+  std::string_view grid_name;    // C99GRID's spelling
+  std::string_view prefix;       // the file prefix of its native module
+  std::string_view module_name;  // "G/A"
+};
+inline constexpr std::array<LedgerTableRow, 6> ledger_table = {{
+    {"GL", "G/A-General Ledger", "G/A General Ledger", "G-", "G/A"},
+    {"CL", "Customer Ledger", "Customer Ledger", "A-", "A/R"},
+    {"IL", "I/C-Inventory Item Ledger", "I/C Inventory Item Ledger", "I-", "I/C"},
+    {"JL", "J/C-Job Cost Stuff", "J/C Job Cost Stuff", "J-", "J/C"},
+    {"EL", "Employee Ledger", "Employee Ledger", "P-", "P/R"},
+    {"VL", "Vendor Ledger", "Vendor Ledger", "AP", "A/P"},
+}};
+inline const LedgerTableRow& ledger_row(Module m) { return ledger_table[size_t(int(m) - 1)]; }
+inline std::string_view module_prefix(Module m) { return ledger_row(m).prefix; }
+inline std::string_view module_name(Module m) { return ledger_row(m).module_name; }
+
+// A module's file: drive ("B:") + prefix + company code + extension.
+std::string module_file(std::string_view drive, Module m, std::string_view company, std::string_view extension);
+
+// The modules installed for a company: index k - 1 for module k.
+using InstalledModules = std::array<bool, 6>;
+inline bool installed(const InstalledModules& mods, Module m) { return mods[size_t(int(m) - 1)]; }
+
+// One ledger offered for export: the ledger's row and the module that
+// supplies it (the name shown tells which).
+struct OfferedLedger {
+  Module ledger = Module::ga;    // the row of the ledger table
+  Module supplier = Module::ga;  // whose files are read
+  std::string shown_name;        // "A/R Customer Ledger", "I/C Vendor List"
+  std::string grid_shown_name;   // C99GRID's spelling of the same
+};
+// The ledgers offered, in ledger-table order, with the supplying module of
+// the shared ledgers chosen by what is installed.
+std::vector<OfferedLedger> offered_ledgers(const InstalledModules& mods);
+
+// 16-bit key of another module's index as a number: a negative word stands
+// for its unsigned value.
+int index_key_value(int16_t key);
+
+// A/R's three-part number (p1, p2, p3).
+double triple_number(int16_t p1, int16_t p2, int16_t p3);
+// The customer phone of A/R from its stored value (leading digit 1 before
+// the digits): "" for 0, "555-1234", "212/555-1234".
+std::string phone_text(double stored);
+
+struct IndexPair {
+  int key = 0;  // as index_key_value gives it
+  int record = 0;
+};
+// An index image (".X", ".XX") read whole in file slot 1; entry 0 included.
+std::vector<IndexPair> read_index_image(plat::Runtime& rt, std::string_view name);
+
+// A status file of the form: n, n cells, `starts` section starts.
+struct ModuleStatus {
+  std::vector<double> cells;   // [0] unused; cells 1..n
+  std::vector<int> starts;     // section starts 0..
+  double cell(int i) const { return i >= 1 && size_t(i) < cells.size() ? cells[size_t(i)] : 0; }
+  int start(int k) const { return k >= 0 && size_t(k) < starts.size() ? starts[size_t(k)] : 0; }
+  // Entries of section k (from start k to start k + 1).
+  int section_size(int k) const { return start(k + 1) - start(k); }
+};
+// G/A, I/C (8 starts) and A/R (7 starts) status files, in slot 1.
+ModuleStatus read_module_status(plat::Runtime& rt, std::string_view name, int starts);
+
+// What the export needs of a module's configuration, in slot 1.
+struct ModuleConfig {
+  std::string password_stored;                // 6 characters
+  std::vector<double> numbers;                // G/A: 0..18
+  std::vector<std::string> employee_accounts; // G/A: the names of the employee accounts
+};
+// Throws the platform's error (53 when missing) to the caller's trap.
+ModuleConfig read_module_config(plat::Runtime& rt, std::string_view name, Module m);
+// The stored password of line 1 (name, separator, password, separator, tag);
+// the stored "XXXXXX" when the line has no separator.
+std::string stored_password_of_line1(std::string_view line);
+
+// G/A configuration number 10: the expense accounts kept per employee.
+inline constexpr int ga_employee_account_count_number = 10;
+inline constexpr int ga_max_exported_accounts = 8;
+
+}  // namespace exchange

@@ -1,0 +1,122 @@
+// C03PLD: the cost-of-sales transfer.
+#include "posting/cost_of_sales_transfer.h"
+
+#include <cmath>
+
+#include "common/company_code.h"
+#include "common/record_access.h"
+#include "common/status_file.h"
+
+namespace posting {
+namespace {
+
+namespace cell = common::status_cell;
+namespace cn = common::config_number;
+
+constexpr char text_line_separator = '\x14';
+constexpr int inventory_class = 0;
+
+int account_of(const common::CompanyConfig& config, int config_index) {
+  return int(std::lround(config.number(config_index)));
+}
+
+}  // namespace
+
+std::optional<common::JournalEntryBuffer> cost_of_sales_entry(const common::CompanyConfig& config,
+                                                             const common::DepartmentCosts& costs,
+                                                             float date, int entry_number) {
+  // Class 0 is the inventory account, class d department d.
+  std::array<int, common::cost_department_count + 1> accounts{};
+  std::array<double, common::cost_department_count + 1> amounts{};
+  accounts[inventory_class] = account_of(config, cn::inventory_account);
+  if (accounts[inventory_class] == 0) return std::nullopt;
+  double total = 0;
+  bool any = false;
+  for (int d = 1; d <= common::cost_department_count; ++d) {
+    accounts[size_t(d)] = account_of(config, cn::department_cost_of_sales_account(d));
+    amounts[size_t(d)] = costs[size_t(d - 1)];
+    total += amounts[size_t(d)];
+    any = any || amounts[size_t(d)] != 0;
+  }
+  if (!any) return std::nullopt;
+  amounts[inventory_class] = -total;
+  for (int d = 1; d <= common::cost_department_count; ++d) {
+    if (accounts[size_t(d)] != 0 || amounts[size_t(d)] == 0) continue;
+    // Without department 1's account the cost has nowhere to go: the sums
+    // stay for a posting after the configuration is completed.
+    if (accounts[1] == 0) return std::nullopt;
+    if (d > 1) amounts[1] += amounts[size_t(d)];
+  }
+
+  common::JournalEntryBuffer entry;
+  entry.kind = common::JournalKind::general_journal;
+  entry.date = date;
+  entry.reference = std::to_string(entry_number);
+  entry.text = std::string(cost_of_sales_text) + text_line_separator;
+  for (size_t c = 0; c < accounts.size(); ++c)
+    if (accounts[c] != 0 && amounts[c] != 0)
+      entry.lines.push_back(common::JournalLine{int16_t(accounts[c]), 0, amounts[c], 0, 0});
+  if (entry.lines.empty()) return std::nullopt;
+  return entry;
+}
+
+void CostOfSalesTransfer::main() {
+  const launcher::SessionBlock s = session();
+  const std::string code = s.company_code();
+  const std::string drive_label = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+  draw_screen(drive_label);
+  transfer(common::company_prefix(ctx().data_drive, code), s.as_of_date());
+  chain_to_program("SEQ");
+}
+
+void CostOfSalesTransfer::draw_screen(const std::string& drive_label) {
+  common::Screen& sc = screen();
+  sc.colour_normal();
+  sc.clear_screen();
+  sc.locate(0, 0);
+  sc.print_centred(ctx().system_title);
+  sc.locate(1, 0);
+  sc.print_centred("I/C - Post  Ledger: " + drive_label);
+  sc.show_screen_id();
+  sc.show_one_moment(ctx().message_row);
+}
+
+void CostOfSalesTransfer::transfer(const std::string& prefix, const std::string& as_of_date) {
+  common::StatusFile status = common::read_status_file(rt(), prefix);
+  common::CompanyConfig config;
+  if (common::read_configuration_file(rt(), prefix, config) != 0) return;
+  if (account_of(config, cn::inventory_account) == 0) return;
+
+  common::open_cost_file(rt(), prefix);
+  const common::DepartmentCosts costs = common::read_department_costs(rt());
+  rt().close(common::slot::address);
+
+  const int number = int(std::lround(status.cell(cell::last_journal_entry_number))) + 1;
+  const std::optional<common::JournalEntryBuffer> entry =
+      cost_of_sales_entry(config, costs, common::journal_date(as_of_date), number);
+  if (!entry) return;
+
+  const std::string_view notice = " Posting Cost Of Sales ";
+  screen().locate_clear_line(ctx().message_row, 0);
+  screen().locate(ctx().message_row, ctx().centre_column - double(notice.size()) / 2 - 0.5);
+  screen().print_highlighted(notice);
+
+  if (common::open_journal_file(rt(), prefix) != 0) common::damaged_file();
+  // A full disk leaves the counters, the sums and the entry number as they
+  // were: the next posting writes the same transfer again.
+  if (common::write_journal_entry_trapping_full_disk(rt(), *entry, status) != 0) {
+    rt().close(common::slot::sequential);
+    return;
+  }
+  status.cell(cell::last_journal_entry_number) = float(number);
+  status.cell(cell::journal_state) = 1;
+  rt().close(common::slot::sequential);
+  common::write_status_file(rt(), prefix, status);
+
+  // Only now that the entry is on record are the sums cleared.
+  common::open_cost_file(rt(), prefix);
+  common::write_department_costs(rt(), common::DepartmentCosts{});
+  rt().close(common::slot::address);
+}
+
+}  // namespace posting
