@@ -170,7 +170,9 @@ void JournalEntry::read_company_files() {
 
   // The item index lies in block 4, between its own address and block 3.
   if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) { return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k))); };
+    const auto block_address = [&](int k) {
+      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
+    };
     const uint16_t address = block_address(4);
     const int32_t room = int32_t(block_address(3)) - int32_t(address);
     const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
@@ -358,7 +360,8 @@ JournalEntry::ExplanationEnd JournalEntry::take_explanation(int heading_row, dou
       int used = 0;
       for (const std::string& l : explanation_) used += int(l.size()) + 1;
       const int width = std::max(0, std::min(explanation_line_width, explanation_budget - used - 1));
-      const int exit = editor().input_text_field(common::Field{row, text_column, common::FieldType::text, width, ""});
+      const int exit =
+          editor().input_text_field(common::Field{row, text_column, common::FieldType::text, width, ""});
       if (exit == common::field_exit::back) {
         if (general) {
           clear_rows(heading_row, total_row - 1);
@@ -386,8 +389,8 @@ JournalEntry::ExplanationEnd JournalEntry::take_explanation(int heading_row, dou
     s.locate_clear_line(ok_row, 0);
     s.print_at(ok_row, text_column, "OK? (Y/N) ");
     for (;;) {
-      const int exit =
-          editor().input_yes_no_field(common::Field{ok_row, ok_field_column, common::FieldType::yes_no, 1, ""});
+      const int exit = editor().input_yes_no_field(
+          common::Field{ok_row, ok_field_column, common::FieldType::yes_no, 1, ""});
       const bool answered = exit == common::field_exit::accepted;
       if (answered && editor().field_text() == "Y") return ExplanationEnd::post;
       if (exit == common::field_exit::back || (answered && editor().field_text() == "N")) break;
@@ -420,7 +423,8 @@ void JournalEntry::post_entry() {
     if (amount != 0) entry.lines.push_back(common::JournalLine{int16_t(account), 0, amount, 0, 0});
   };
   if (command_ == JournalCommand::general_journal) {
-    for (int i = 0; i < general_count_; ++i) add_line(general_lines_[size_t(i)].account, general_lines_[size_t(i)].amount);
+    for (int i = 0; i < general_count_; ++i)
+      add_line(general_lines_[size_t(i)].account, general_lines_[size_t(i)].amount);
   } else {
     for (size_t k = 0; k < item_amounts_.size(); ++k) add_line(item_accounts_[k], item_amounts_[k]);
   }
@@ -449,8 +453,8 @@ void JournalEntry::post_entry() {
 // Shared screen pieces
 
 std::string JournalEntry::ledger_name(int account) {
-  const int position =
-      common::find_account(ledger_index_, status_.section_start, common::ledger_section::gl_accounts, account);
+  const int position = common::find_account(ledger_index_, status_.section_start,
+                                            common::ledger_section::gl_accounts, account);
   if (position == 0) return {};
   return common::read_ledger_record(rt(), ledger_index_, position).name;
 }

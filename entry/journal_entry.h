@@ -111,8 +111,8 @@ class JournalEntry : public common::ModuleProgram {
   // The header up to the point where the lines are taken.
   void take_header(HeaderStart from);
   void draw_header();
-  // Date field 0 (month), 1 (day) or 2 (year): the value, or nothing after
-  // backspace. F1 and F2 end the program.
+  // Date field 0 (month), 1 (day) or 2 (year), kept as two digits when
+  // accepted. F1 and F2 end the program (so does the JE# field).
   enum class DateFieldEnd { accepted, back };
   DateFieldEnd take_date_field(int which);
   enum class JeFieldEnd { accepted, back };

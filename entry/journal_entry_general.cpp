@@ -88,8 +88,8 @@ bool JournalEntry::take_general_amount(int n) {
   const int row = first_line_row + n;
   GeneralLine& line = general_lines_[size_t(n)];
   for (;;) {
-    const int exit = editor().input_number_field(
-        common::Field{row, amount_column, common::FieldType::number, amount_length, amount_field_text(line.amount)});
+    const int exit = editor().input_number_field(common::Field{
+        row, amount_column, common::FieldType::number, amount_length, amount_field_text(line.amount)});
     if (exit == common::field_exit::back) {
       // The line's amount leaves the total; its account is asked again.
       general_total_ -= line.amount;

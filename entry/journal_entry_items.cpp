@@ -145,8 +145,9 @@ JournalEntry::LineStep JournalEntry::quantity_step(ItemLine& line) {
   clear_rows(quantity_row, confirm_row);
   s.print_at(quantity_row, label_column, adjusting ? "On Hand (Actual)--->" : "Cost Layer Qty----->");
   for (;;) {
-    const int exit = editor().input_digits_field(common::Field{
-        quantity_row, value_column, common::FieldType::digits, quantity_length, common::plain_number_text(line.quantity)});
+    const int exit =
+        editor().input_digits_field(common::Field{quantity_row, value_column, common::FieldType::digits,
+                                                  quantity_length, common::plain_number_text(line.quantity)});
     if (exit == common::field_exit::back) return LineStep::item;
     if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
     const double quantity = editor().field_value();
@@ -189,8 +190,9 @@ JournalEntry::LineStep JournalEntry::branch_step(ItemLine& line) {
   for (;;) {
     if (j <= branch_count_) {
       double& quantity = line.locations[size_t(j - 1)];
-      const int exit = editor().input_digits_field(common::Field{
-          branch_total_row + j, value_column, common::FieldType::digits, branch_length, common::plain_number_text(quantity)});
+      const int exit = editor().input_digits_field(common::Field{branch_total_row + j, value_column,
+                                                                 common::FieldType::digits, branch_length,
+                                                                 common::plain_number_text(quantity)});
       if (exit == common::field_exit::back) {
         if (j == 1) return LineStep::item;
         --j;
@@ -213,9 +215,9 @@ JournalEntry::LineStep JournalEntry::branch_step(ItemLine& line) {
       ++j;
       continue;
     }
-    const int exit = editor().input_digits_field(common::Field{branch_total_row + 1 + branch_count_, value_column,
-                                                               common::FieldType::digits, branch_length,
-                                                               common::plain_number_text(line.central)});
+    const int exit = editor().input_digits_field(
+        common::Field{branch_total_row + 1 + branch_count_, value_column, common::FieldType::digits,
+                      branch_length, common::plain_number_text(line.central)});
     if (exit == common::field_exit::back) {
       j = branch_count_;
       continue;
@@ -249,7 +251,8 @@ JournalEntry::LineStep JournalEntry::valuation(ItemLine& line) {
   line.difference = line.book - line.actual;
   if (line.difference < 0) return LineStep::cost;
   // A shortage is valued from the layers: shown, not asked.
-  const common::ShrinkValue value = common::value_shrink(common::layers_of(line.item), line.difference, costing_);
+  const common::ShrinkValue value =
+      common::value_shrink(common::layers_of(line.item), line.difference, costing_);
   line.total_shown = value.total;
   common::Screen& s = screen();
   clear_rows(cost_row, confirm_row);
@@ -265,8 +268,8 @@ JournalEntry::LineStep JournalEntry::cost_step(ItemLine& line) {
   clear_rows(cost_row, confirm_row);
   s.print_at(cost_row, label_column, "Cost--------------->");
   for (;;) {
-    const int exit = editor().input_number_field(
-        common::Field{cost_row, cost_column, common::FieldType::number, cost_length, amount_field_text(line.unit_cost)});
+    const int exit = editor().input_number_field(common::Field{
+        cost_row, cost_column, common::FieldType::number, cost_length, amount_field_text(line.unit_cost)});
     if (exit == common::field_exit::back) {
       line.total_shown = 0;
       clear_rows(cost_row, confirm_row);
@@ -370,8 +373,9 @@ void JournalEntry::show_location(const ItemLine& line, int j) {
   common::Screen& s = screen();
   const int row = branch_total_row + j;
   s.locate_clear_line(row, 0);
-  s.print_at(row, label_column,
-             "Location Number" + plat::number_text_double(j).substr(0, j < 10 ? 2 : 3) + (j < 10 ? "-->" : "->"));
+  s.print_at(
+      row, label_column,
+      "Location Number" + plat::number_text_double(j).substr(0, j < 10 ? 2 : 3) + (j < 10 ? "-->" : "->"));
   s.print_at(row, value_column, common::plain_number_text(line.locations[size_t(j - 1)]));
 }
 

@@ -49,6 +49,7 @@ enum class LedgerKind {
   ic_items,
   ic_customers,
   ic_vendors,
+  ap_vendors,
 };
 
 // The kind of an offered ledger; false when its rows are not built here.
@@ -77,6 +78,7 @@ class LedgerReader {
  private:
   Module supplier() const;
   std::string file(std::string_view extension) const;
+  LedgerRow ap_vendor_row(const IndexPair& e);
   plat::Runtime& rt_;
   LedgerKind kind_;
   std::string drive_;

@@ -103,6 +103,47 @@ ModuleStatus read_module_status(plat::Runtime& rt, std::string_view name, int st
   });
 }
 
+std::vector<double> read_ap_status_cells(plat::Runtime& rt, std::string_view name) {
+  return common::closing_on_error(rt, common::slot::sequential, [&] {
+    constexpr int f = common::slot::sequential;
+    rt.open(f, name, plat::FileMode::input);
+    const double amounts = rt.input_number(f);
+    if (amounts < 0 || amounts > 4000) common::damaged_file();
+    for (int i = 0; i < int(amounts); ++i) rt.input_number(f);
+    const double n = rt.input_number(f);
+    if (n < 0 || n > 4000) common::damaged_file();
+    std::vector<double> cells(size_t(n) + 1, 0);
+    for (int i = 1; i <= int(n); ++i) cells[size_t(i)] = rt.input_number(f);
+    rt.close(f);
+    return cells;
+  });
+}
+
+namespace {
+
+std::string trimmed_text(std::span<const uint8_t> bytes, size_t offset, size_t width) {
+  std::string t(bytes.begin() + std::ptrdiff_t(offset), bytes.begin() + std::ptrdiff_t(offset + width));
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+  return t;
+}
+
+int16_t word_at(std::span<const uint8_t> bytes, size_t offset) {
+  return int16_t(uint16_t(bytes[offset] | (bytes[offset + 1] << 8)));
+}
+
+}  // namespace
+
+ApVendorRecord decode_ap_vendor(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+  if (first.size() < size_t(ap_vendor_record_length) || second.size() < 48) common::damaged_file();
+  ApVendorRecord v;
+  v.name = trimmed_text(first, 2, 22);
+  for (size_t l = 0; l < 3; ++l) v.address[l] = trimmed_text(first, 24 + 22 * l, 22);
+  v.phone = trimmed_text(first, 90, 12);
+  for (size_t t = 0; t < 3; ++t) v.terms[t] = word_at(first, 104 + 2 * t);
+  for (size_t d = 0; d < 6; ++d) v.amounts[d] = plat::mbf8_to_double(second.subspan(8 * d).first<8>());
+  return v;
+}
+
 std::string stored_password_of_line1(std::string_view line) {
   const size_t first = line.find('\x14');
   if (first == std::string_view::npos) return common::stored_no_password();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,21 @@ struct ModuleStatus {
 };
 // G/A, I/C (8 starts) and A/R (7 starts) status files, in slot 1.
 ModuleStatus read_module_status(plat::Runtime& rt, std::string_view name, int starts);
+
+// The A/P status file: a count and that many amounts, then a count and that
+// many cells (returned, [0] unused). Cells 14 and 15 bound its vendors.
+std::vector<double> read_ap_status_cells(plat::Runtime& rt, std::string_view name);
+
+// A/P vendor records (".10"): two 120-byte records per vendor.
+inline constexpr int ap_vendor_record_length = 120;
+struct ApVendorRecord {
+  std::string name;                   // trailing blanks removed, as the address lines and phone
+  std::array<std::string, 3> address;
+  std::string phone;
+  std::array<int16_t, 3> terms{};     // due days, discount days, discount per cent
+  std::array<double, 6> amounts{};    // D0 .. D5, cents
+};
+ApVendorRecord decode_ap_vendor(std::span<const uint8_t> first, std::span<const uint8_t> second);
 
 // What the export needs of a module's configuration, in slot 1.
 struct ModuleConfig {

@@ -99,7 +99,8 @@ common::Item convert_old_item(std::span<const uint8_t> old, int item_number) {
   for (size_t i = 0; i < 3; ++i) b.layer_cost[i] = packed(o::layer_cost + 4 * i, 4);
   b.stocking_unit = text(o::stocking_unit, size_t(common::stocking_unit_width));
   // All ten branch quantities go over, so the 20 bytes stay as they were.
-  for (size_t i = 0; i < size_t(common::item_branch_count); ++i) b.branch_qty[i] = packed(o::branch_qty + 2 * i, 2);
+  for (size_t i = 0; i < size_t(common::item_branch_count); ++i)
+    b.branch_qty[i] = packed(o::branch_qty + 2 * i, 2);
   b.qty_on_order = packed(o::qty_on_order, 3);
   b.qty_on_backorder = packed(o::qty_on_backorder, 3);
   return item;
@@ -121,8 +122,8 @@ class OldItemIndex {
   common::IndexEntry entry(int g, bool lenient) {
     const int partition = (g - 1) / per_partition_ + 1;
     if (partition != loaded_) {
-      data_ = common::read_memory_image(rt_, common::slot::sequential, prefix_ + ".I" + std::to_string(partition),
-                                        65535);
+      data_ = common::read_memory_image(rt_, common::slot::sequential,
+                                        prefix_ + ".I" + std::to_string(partition), 65535);
       loaded_ = partition;
     }
     const size_t at = size_t(g - (partition - 1) * per_partition_) * size_t(common::index_entry_size);
@@ -167,7 +168,8 @@ class PartitionedIndex {
         common::read_memory_image(rt_, common::slot::sequential, name_of(p), image_bytes);
     entries_ = {};
     for (size_t i = 0; i + 1 < entries_.size() && 4 * i + 3 < data.size(); ++i)
-      entries_[i] = {uint16_t(data[4 * i] | data[4 * i + 1] << 8), uint16_t(data[4 * i + 2] | data[4 * i + 3] << 8)};
+      entries_[i] = {uint16_t(data[4 * i] | data[4 * i + 1] << 8),
+                     uint16_t(data[4 * i + 2] | data[4 * i + 3] << 8)};
     held_ = p;
     changed_ = false;
   }
@@ -177,7 +179,8 @@ class PartitionedIndex {
     data.reserve(image_bytes);
     for (size_t i = 0; i <= size_t(convert_partition_items); ++i) {
       const common::IndexEntry& e = entries_[i];
-      data.insert(data.end(), {uint8_t(e.key), uint8_t(e.key >> 8), uint8_t(e.record), uint8_t(e.record >> 8)});
+      data.insert(data.end(),
+                  {uint8_t(e.key), uint8_t(e.key >> 8), uint8_t(e.record), uint8_t(e.record >> 8)});
     }
     common::write_memory_image(rt_, common::slot::sequential, name_of(held_), data);
     changed_ = false;
@@ -212,7 +215,8 @@ class PartitionedIndex {
 
   // Every item slot of the partitions is in use.
   bool full() const {
-    return std::floor(status_.cell(cell::item_records_allocated) / 2) >= double(partitions_ * convert_partition_items);
+    return std::floor(status_.cell(cell::item_records_allocated) / 2) >=
+           double(partitions_ * convert_partition_items);
   }
 
   // A new pair of records at the end of the item file. A conversion starts
@@ -250,7 +254,8 @@ class PartitionedIndex {
   }
 
  private:
-  static constexpr size_t image_bytes = size_t(convert_partition_items + 1) * size_t(common::index_entry_size);
+  static constexpr size_t image_bytes =
+      size_t(convert_partition_items + 1) * size_t(common::index_entry_size);
 
   std::string name_of(int p) const { return prefix_ + ".I" + std::to_string(p); }
   int count_of(int p) const { return int(status_.cell(partition_count_cell(p))); }
@@ -323,7 +328,8 @@ void ConvertDataDisk::set_up() {
   const char data_drive = c.data_drive.empty() ? ' ' : c.data_drive.front();
   label_ = std::string("(") + data_drive + ") " + code;
   source_prefix_ = common::company_prefix(std::string(1, source_drive) + ":", code);
-  target_drive_ = data_drive == source_drive && !c.program_prefix.empty() ? c.program_prefix.front() : data_drive;
+  target_drive_ =
+      data_drive == source_drive && !c.program_prefix.empty() ? c.program_prefix.front() : data_drive;
   target_prefix_ = common::company_prefix(std::string(1, target_drive_) + ":", code);
   scratch_prefix_ = std::string(1, target_drive_) + ":IU" + code;
   target_fixed_ = system_block().drive_type(target_drive_) == launcher::DriveType::fixed;
@@ -421,7 +427,7 @@ bool ConvertDataDisk::target_already_converted(OldItemIndex& old_index) {
   // Records that match prove little on their own: a conversion cut short
   // has already written its first items. Only a target whose status file
   // tells of converted items counts.
-  if (converted && matched) return true;
+  if (converted && matched) return target_conversion_finished();
   return converted;
 }
 
@@ -444,7 +450,8 @@ void ConvertDataDisk::rewrite_configuration() {
   common::read_configuration_file(rt(), source_prefix_, config);
   config.password_stored = common::stored_no_password();
   config.release_tag = std::string(converted_release_tag);
-  replace_target_file(".CNF", [&](std::string_view prefix) { common::write_configuration_file(rt(), prefix, config); });
+  replace_target_file(
+      ".CNF", [&](std::string_view prefix) { common::write_configuration_file(rt(), prefix, config); });
 }
 
 void ConvertDataDisk::replace_target_file(std::string_view extension,

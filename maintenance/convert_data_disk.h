@@ -36,21 +36,21 @@ namespace maintenance {
 // item number not in it (it is the index key / 2).
 inline constexpr int old_item_record_length = 94;
 namespace old_item_offset {
-inline constexpr size_t primary_vendor = 0;    // 16-bit integer
-inline constexpr size_t reorder_point = 2;     // packed 3
-inline constexpr size_t department_tax = 5;    // byte
-inline constexpr size_t reorder_qty = 6;       // packed 3
-inline constexpr size_t units_sold_ptd = 9;    // packed 2
-inline constexpr size_t units_sold_ytd = 11;   // packed 3
-inline constexpr size_t list_price = 14;       // packed 4
-inline constexpr size_t layer_qty = 18;        // three packed 3
-inline constexpr size_t layer_cost = 27;       // three packed 4
-inline constexpr size_t qty_on_order = 39;     // packed 3
-inline constexpr size_t qty_on_backorder = 42; // packed 3
-inline constexpr size_t vendor_ref = 45;       // 12 characters
-inline constexpr size_t description = 57;      // 15 characters
-inline constexpr size_t stocking_unit = 72;    // 2 characters
-inline constexpr size_t branch_qty = 74;       // 20 bytes, ten packed 2
+inline constexpr size_t primary_vendor = 0;     // 16-bit integer
+inline constexpr size_t reorder_point = 2;      // packed 3
+inline constexpr size_t department_tax = 5;     // byte
+inline constexpr size_t reorder_qty = 6;        // packed 3
+inline constexpr size_t units_sold_ptd = 9;     // packed 2
+inline constexpr size_t units_sold_ytd = 11;    // packed 3
+inline constexpr size_t list_price = 14;        // packed 4
+inline constexpr size_t layer_qty = 18;         // three packed 3
+inline constexpr size_t layer_cost = 27;        // three packed 4
+inline constexpr size_t qty_on_order = 39;      // packed 3
+inline constexpr size_t qty_on_backorder = 42;  // packed 3
+inline constexpr size_t vendor_ref = 45;        // 12 characters
+inline constexpr size_t description = 57;       // 15 characters
+inline constexpr size_t stocking_unit = 72;     // 2 characters
+inline constexpr size_t branch_qty = 74;        // 20 bytes, ten packed 2
 }  // namespace old_item_offset
 
 // The new item of an old record: every field carried over, the item key the

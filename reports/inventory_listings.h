@@ -106,7 +106,8 @@ class InventoryListings : public common::ModuleProgram {
   using ItemStep = std::function<bool(common::Report&, const ListedItem&)>;
 
   void set_up();
-  void show_title_screen(std::string_view title, std::string_view screen_id);
+  // The system title with the screen id, and the title with the company label.
+  void show_title_screen(std::string_view title);
   void show_option_title();
   void operator_keys_on();
 

@@ -170,7 +170,7 @@ PrintConfirmation confirm_print_destination(ModuleMenu& menu) {
     print_centred_at(menu, 15, "To append the  current reports to the existing file");
     print_centred_with_inverse(menu, 16, "press ", enter);
     print_centred_at(menu, 17, "To erase the existing file and begin a new one");
-    print_centred_at(menu, 18, "enter `GO'");
+    print_centred_at(menu, 18, "Enter `GO'");
     press_row = 22;
   } else {
     print_centred_with_inverse(menu, 14, "To continue,  press ", enter);

@@ -246,6 +246,10 @@ void QueueRunner::load_index_block(std::string_view code) {
   }
   const int command = session_block.current_command().command_number;
   if (command == create_company || command == change_company_code) return;
+  // Old data is converted by its own program: loading the index here would
+  // join the old partitions and rewrite the status file before the
+  // conversion reads them, leaving it nothing to convert.
+  if (code == conversion_code) return;
 
   screen().show_one_moment(ctx().message_row);
   while (memory.block_count() > 3) memory.release_block();

@@ -128,7 +128,9 @@ class JournalEntryTest : public common_test::ProgramTest {
   }
 
   // ---- what the run left ----
-  Bytes file(std::string_view extension) { return hm->dos().read_all(std::string(prefix) + std::string(extension)); }
+  Bytes file(std::string_view extension) {
+    return hm->dos().read_all(std::string(prefix) + std::string(extension));
+  }
   common::StatusFile status() {
     plat::Runtime rt(hm->machine(), "TEST");
     return common::read_status_file(rt, prefix);
@@ -156,7 +158,8 @@ class JournalEntryTest : public common_test::ProgramTest {
     e.kind = common::JournalKind::general_journal;
     e.date = date;
     e.reference = std::move(reference);
-    for (const auto& [account, amount] : lines) e.lines.push_back(common::JournalLine{int16_t(account), 0, amount, 0, 0});
+    for (const auto& [account, amount] : lines)
+      e.lines.push_back(common::JournalLine{int16_t(account), 0, amount, 0, 0});
     e.text = std::move(text);
     return e;
   }
@@ -216,12 +219,12 @@ class JournalEntryTest : public common_test::ProgramTest {
     common::LedgerIndex index = common::new_company_ledger_index();
     common::open_ledger_file(rt, prefix);
     for (const auto& [number, name] : std::map<int, std::string>{{cash, "Cash"},
-                                                                  {inventory, "Inventory"},
-                                                                  {purchases, "Purchases"},
-                                                                  {overage_1, "Overage Dept 1"},
-                                                                  {overage_2, "Overage Dept 2"},
-                                                                  {shrink_1, "Shrink Dept 1"},
-                                                                  {shrink_2, "Shrink Dept 2"}})
+                                                                 {inventory, "Inventory"},
+                                                                 {purchases, "Purchases"},
+                                                                 {overage_1, "Overage Dept 1"},
+                                                                 {overage_2, "Overage Dept 2"},
+                                                                 {shrink_1, "Shrink Dept 1"},
+                                                                 {shrink_2, "Shrink Dept 2"}})
       add_account(rt, index, status.section_start, number, name);
     rt.close(common::slot::ledger);
     common::write_ledger_index(rt, prefix, index);
@@ -242,10 +245,12 @@ class JournalEntryTest : public common_test::ProgramTest {
       rt.poke(area->segment(), uint16_t(at), value & 0xFF);
       rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
     };
-    for (int e = 0; e <= index_capacity; ++e) poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    for (int e = 0; e <= index_capacity; ++e)
+      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
     common::open_item_file(rt, prefix);
     std::vector<TestItem> items = company.items;
-    std::sort(items.begin(), items.end(), [](const TestItem& a, const TestItem& b) { return a.number < b.number; });
+    std::sort(items.begin(), items.end(),
+              [](const TestItem& a, const TestItem& b) { return a.number < b.number; });
     int k = 0;
     for (const TestItem& t : items) {
       ++k;

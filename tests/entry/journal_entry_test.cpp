@@ -107,7 +107,8 @@ TEST_F(JournalEntryTest, BackspaceTakesThePreviousLineUpAgainAndTheTotalFollows)
            Case{"5010<Enter>100.00<Enter><BS><BS>1010<Enter>50<Enter>5010<Enter>50-<Enter><Enter>",
                 {{1010, 50}, {5010, -50}}},
            // Enter keeps an amount taken up again.
-           Case{"5010<Enter>7.00<Enter><BS><Enter>1010<Enter>7.00-<Enter><Enter>", {{5010, 700}, {1010, -700}}},
+           Case{"5010<Enter>7.00<Enter><BS><Enter>1010<Enter>7.00-<Enter><Enter>",
+                {{5010, 700}, {1010, -700}}},
        }) {
     SCOPED_TRACE(c.keys);
     start(14, std::string(c.keys) + "<Enter>Y<Enter><F1>");
@@ -150,7 +151,8 @@ TEST_F(JournalEntryTest, RefusedInputsShowTheirMessages) {
            Case{14, today, 0, "5010<Enter>0<Enter>", "Invalid Amount"},
            Case{14, today, 0, "5010<Enter><Enter>", "Invalid Amount"},
            Case{14, today, 0, "5010<Enter>50.00<Enter><Enter>", "Balance Must Be Zero"},
-           Case{14, today, 0, "5010<Enter>1<Enter><F1>", "Invalid Account Number"},  // F1 after a line: account 0
+           Case{14, today, 0, "5010<Enter>1<Enter><F1>",
+                "Invalid Account Number"},  // F1 after a line: account 0
            Case{14, today, 0, "5010<Enter>1<Enter>1010<Enter>1-<Enter><Enter>A<Enter>B<Enter>C<Enter>",
                 "Two Explanation Lines Allowed"},
            Case{14, none, 0, "13<Enter>", "Invalid Month"},
@@ -193,7 +195,8 @@ TEST_F(JournalEntryTest, ATypedDateIsCheckedWholeAndKeptForTheNextEntry) {
 TEST_F(JournalEntryTest, TheNumberAfter99999IsOneAndALongExplanationTakesFiveTextRecords) {
   const std::string a(36, 'A'), b(36, 'B');
   company.last_journal_entry = 99998;
-  start(14, "5010<Enter>1<Enter>1010<Enter>1-<Enter><Enter>" + a + "<Enter>" + b + "<Enter><Enter>Y<Enter><F1>");
+  start(14,
+        "5010<Enter>1<Enter>1010<Enter>1-<Enter><Enter>" + a + "<Enter>" + b + "<Enter><Enter>Y<Enter><F1>");
   run();
   const std::string text = a + sep + b + sep;
   ASSERT_EQ(text.size(), 74u);
@@ -214,17 +217,17 @@ TEST_F(JournalEntryTest, TheNumberAfter99999IsOneAndALongExplanationTakesFiveTex
 
 TEST_F(JournalEntryTest, AnAdjustmentBooksShrinkAndOverageAndChangesTheLayers) {
   start(15,
-        "1<Enter>7<Enter>Y<Enter>"     // book 10 counted 7: 3 short at 100 (LIFO)
+        "1<Enter>7<Enter>Y<Enter>"            // book 10 counted 7: 3 short at 100 (LIFO)
         "2<Enter>12<Enter>95<Enter>Y<Enter>"  // book 10 counted 12: 2 over at 95
         "<F1>Count<Enter><Enter>Y<Enter>"
         "<F1>");
   run();
 
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                          {{entry_test::inventory, -110},
-                                           {entry_test::shrink_1, 300},
-                                           {entry_test::overage_2, -190}},
-                                          "Count" + sep)}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes({gj(
+                march_15_86, "42",
+                {{entry_test::inventory, -110}, {entry_test::shrink_1, 300}, {entry_test::overage_2, -190}},
+                "Count" + sep)}));
   common::Item one = make_item(company.items[0]);
   one.a.layer_qty = {3, 4, 0};
   EXPECT_EQ(item_at(1), one);
@@ -254,8 +257,9 @@ TEST_F(JournalEntryTest, AnAdjustmentBooksShrinkAndOverageAndChangesTheLayers) {
 TEST_F(JournalEntryTest, AnInitialInventoryBecomesACostLayer) {
   start(16, "3<Enter>50<Enter>1.20<Enter>Y<Enter><F1><Enter>Y<Enter><F1>");
   run();
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                          {{entry_test::inventory, 6000}, {entry_test::overage_1, -6000}}, "")}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes({gj(march_15_86, "42",
+                              {{entry_test::inventory, 6000}, {entry_test::overage_1, -6000}}, "")}));
   common::Item three = make_item(company.items[2]);
   three.a.layer_qty = {50, 0, 0};
   three.b.layer_cost = {120, 0, 0};
@@ -302,8 +306,9 @@ TEST_F(JournalEntryTest, TheBranchScreenWorksOutTheCentralLocation) {
   EXPECT_EQ(from_column(after.row(12), 18), "Location Number 1--> 10");
   EXPECT_EQ(from_column(after.row(15), 18), "Central Location---> 0");
 
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                          {{entry_test::inventory, 500}, {entry_test::overage_1, -500}}, "")}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes(
+                {gj(march_15_86, "42", {{entry_test::inventory, 500}, {entry_test::overage_1, -500}}, "")}));
   common::Item bolt = make_item(company.items[3]);
   bolt.a.layer_qty = {17, 0, 0};
   bolt.b.branch_qty = {10, 3, 4};
@@ -319,18 +324,19 @@ TEST_F(JournalEntryTest, TheCostingMethodOfTheCompanyValuesAShortage) {
   };
   // Book 10 (6 at 100 over 4 at 90) counted 7.
   for (const Case& c : {
-           Case{" 2", 300, {3, 4, 0}, {100, 90, 0}},    // LIFO: from the newest layer
+           Case{" 2", 300, {3, 4, 0}, {100, 90, 0}},     // LIFO: from the newest layer
            Case{" 64", 270, {0, 6, 1}, {100, 100, 90}},  // FIFO: from the oldest layer
-           Case{" 128", 288, {7, 0, 0}, {96, 90, 0}},   // average: 960 / 10 = 96 a unit
+           Case{" 128", 288, {7, 0, 0}, {96, 90, 0}},    // average: 960 / 10 = 96 a unit
            Case{" 0", 270, {0, 6, 1}, {100, 100, 90}},   // no costing bit: FIFO
        }) {
     SCOPED_TRACE(c.option_bits);
     company.option_bits = c.option_bits;
     start(15, "1<Enter>7<Enter>Y<Enter><F1><Enter>Y<Enter><F1>");
     run();
-    EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                            {{entry_test::inventory, -c.shrink}, {entry_test::shrink_1, c.shrink}},
-                                            "")}));
+    EXPECT_EQ(
+        file(".J"),
+        journal_bytes({gj(march_15_86, "42",
+                          {{entry_test::inventory, -c.shrink}, {entry_test::shrink_1, c.shrink}}, "")}));
     common::Item one = make_item(company.items[0]);
     one.a.layer_qty = c.qty;
     one.b.layer_cost = c.cost;
@@ -340,18 +346,18 @@ TEST_F(JournalEntryTest, TheCostingMethodOfTheCompanyValuesAShortage) {
 
 TEST_F(JournalEntryTest, AnswersAndBackspacesOfTheItemLinesAndTheExplanationGoBackAStep) {
   start(15,
-        "1<Enter>7<Enter>N<Enter>8<Enter>Y<Enter>"  // N: the quantity again, counted 8
+        "1<Enter>7<Enter>N<Enter>8<Enter>Y<Enter>"         // N: the quantity again, counted 8
         "2<Enter>12<Enter>95<Enter><BS>90<Enter>Y<Enter>"  // backspace at the answer: the cost again
-        "<F1><BS>"                                    // from the first explanation line: a new item line
-        "<F1>A<Enter><BS>B<Enter><Enter>"             // from the second line: the second line again
-        "N<Enter>C<Enter>D<Enter><Enter>Y<Enter>"     // N: the explanation from its first line
+        "<F1><BS>"                                         // from the first explanation line: a new item line
+        "<F1>A<Enter><BS>B<Enter><Enter>"                  // from the second line: the second line again
+        "N<Enter>C<Enter>D<Enter><Enter>Y<Enter>"          // N: the explanation from its first line
         "<F1>");
   run();
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                          {{entry_test::inventory, -20},
-                                           {entry_test::shrink_1, 200},
-                                           {entry_test::overage_2, -180}},
-                                          "C" + sep + "D" + sep)}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes({gj(
+                march_15_86, "42",
+                {{entry_test::inventory, -20}, {entry_test::shrink_1, 200}, {entry_test::overage_2, -180}},
+                "C" + sep + "D" + sep)}));
   common::Item one = make_item(company.items[0]);
   one.a.layer_qty = {4, 4, 0};
   EXPECT_EQ(item_at(1), one);
@@ -368,8 +374,9 @@ TEST_F(JournalEntryTest, ABackspaceInTheGeneralJournalExplanationTakesAnotherLin
         "1200<Enter>5<Enter>5010<Enter>5-<Enter><Enter>"
         "Fine<Enter><Enter>Y<Enter><F1>");
   run();
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42", {{5010, 3}, {1010, -3}, {1200, 5}, {5010, -5}},
-                                          "Fine" + sep)}));
+  EXPECT_EQ(
+      file(".J"),
+      journal_bytes({gj(march_15_86, "42", {{5010, 3}, {1010, -3}, {1200, 5}, {5010, -5}}, "Fine" + sep)}));
 }
 
 TEST_F(JournalEntryTest, AfterTheTwentiethItemLineTheSummaryFollows) {
@@ -379,8 +386,9 @@ TEST_F(JournalEntryTest, AfterTheTwentiethItemLineTheSummaryFollows) {
   run();
   EXPECT_TRUE(shown("Adjustment No------> 20"));
   EXPECT_FALSE(shown("Adjustment No------> 21"));
-  EXPECT_EQ(file(".J"), journal_bytes({gj(march_15_86, "42",
-                                          {{entry_test::inventory, -100}, {entry_test::shrink_1, 100}}, "")}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes(
+                {gj(march_15_86, "42", {{entry_test::inventory, -100}, {entry_test::shrink_1, 100}}, "")}));
 }
 
 // ---------------------------------------------------------------------------

@@ -82,19 +82,22 @@ std::map<std::string, Bytes> small_company_converted() {
   const std::vector<OldItem> items = small_items();
   std::map<std::string, Bytes> f;
   Bytes inv;
-  const std::array<std::array<int, 6>, 3> links = {{{-1, 5, 5, -1, 3, -1}, {5, -1, -1, 5, 5, 1}, {1, 3, 3, 1, -1, 3}}};
+  const std::array<std::array<int, 6>, 3> links = {
+      {{-1, 5, 5, -1, 3, -1}, {5, -1, -1, 5, 5, 1}, {1, 3, 3, 1, -1, 3}}};
   for (size_t i = 0; i < 3; ++i) {
-    for (const Bytes& r : {new_record_a(items[i], links[i]), new_record_b(items[i])}) inv.insert(inv.end(), r.begin(), r.end());
+    for (const Bytes& r : {new_record_a(items[i], links[i]), new_record_b(items[i])})
+      inv.insert(inv.end(), r.begin(), r.end());
   }
   f[".INV"] = inv;
   f[".I1"] = index_image({{2, 1}, {4, 3}, {10, 5}}, 501);
   f[".I2"] = index_image({}, 501);
   f[".I3"] = index_image({}, 501);
   std::vector<std::string> cells = old_cells_1_14;
-  for (const char* c : {"1", "4", "6", "500.03", "1", "1", "5", "3", "0", "0", "0", "0", "0", "0"}) cells.push_back(c);
+  for (const char* c : {"1", "4", "6", "500.03", "1", "1", "5", "3", "0", "0", "0", "0", "0", "0"})
+    cells.push_back(c);
   f[".S"] = status_file(cells, old_starts);
-  f[".FKY"] = bytes_of(lines({" 6 ", " 3 ", " 1 ", " 1 ", " 1 ", " 3 ", " 5 ", " 0 ", " 3 ", "\"00010REF-A       \"",
-                              " 1 ", "\"ANVIL          \"", " 1 ", "\"  \""}));
+  f[".FKY"] = bytes_of(lines({" 6 ", " 3 ", " 1 ", " 1 ", " 1 ", " 3 ", " 5 ", " 0 ", " 3 ",
+                              "\"00010REF-A       \"", " 1 ", "\"ANVIL          \"", " 1 ", "\"  \""}));
   f[".CNF"] = converted_configuration();
   f[".L"] = old_company_files(items, 2, "2.02").at(".L");
   return f;
@@ -164,7 +167,8 @@ class ConvertProgram : public ProgramTest {
   std::map<std::string, Bytes> files_on(char drive) {
     std::map<std::string, Bytes> out;
     const std::string d(1, drive);
-    for (const auto& f : hm->dos().find(d + ":I-*.*")) out[f.name.substr(8)] = hm->dos().read_all(d + ":" + f.name);
+    for (const auto& f : hm->dos().find(d + ":I-*.*"))
+      out[f.name.substr(8)] = hm->dos().read_all(d + ":" + f.name);
     return out;
   }
   plat::DriveFaults& faults(char drive) { return hm->dos().drive(drive)->faults; }
@@ -204,6 +208,7 @@ TEST_F(ConvertProgram, ConvertsTheOldItemsIndexStatusAndConfiguration) {
   run();
   EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03UPG", "C03QRN"}));
   expect_files('B', small_company_converted());
+  EXPECT_TRUE(hm->dos().find("B:IU*.*").empty());
   // Drive A keeps only what the conversion did not replace.
   const auto old = old_company_files(small_items(), 2, "2.02");
   expect_files('A', {{".CNF", old.at(".CNF")}, {".L", old.at(".L")}});
@@ -268,7 +273,8 @@ TEST_F(ConvertProgram, FiveHundredAndOneItemsOnAFixedDiskFillTwoPartitions) {
   EXPECT_FALSE(got.count(".I11"));
 
   std::vector<std::string> cells = old_cells_1_14;
-  for (const char* c : {"1", "502", "1002", "500.1", "2", "1", "500", "500", "501", "501", "1"}) cells.push_back(c);
+  for (const char* c : {"1", "502", "1002", "500.1", "2", "1", "500", "500", "501", "501", "1"})
+    cells.push_back(c);
   cells.resize(49, "0");
   EXPECT_EQ(got.at(".S"), status_file(cells, old_starts));
 
@@ -314,7 +320,8 @@ TEST_F(ConvertProgram, FiveHundredAndOneItemsOnAFixedDiskFillTwoPartitions) {
   std::vector<std::pair<int, std::string>> vendor_keys;
   for (int r : by_vendor) {
     const size_t at = size_t(r - 1) * 73;
-    vendor_keys.emplace_back(inv[at] | inv[at + 1] << 8, std::string(inv.begin() + long(at + 34), inv.begin() + long(at + 46)));
+    vendor_keys.emplace_back(inv[at] | inv[at + 1] << 8,
+                             std::string(inv.begin() + long(at + 34), inv.begin() + long(at + 46)));
   }
   EXPECT_TRUE(std::is_sorted(vendor_keys.begin(), vendor_keys.end()));
 
@@ -387,8 +394,10 @@ TEST_F(ConvertProgram, AFullOrFailingTargetLeavesTheOldDataWholeAndTheConversion
     std::string message;
   };
   std::vector<Case> cases = {
-      {"write protected", [](plat::DriveFaults& f) { f.write_protected = true; }, "Data Disk Write Protected"},
-      {"full from the start", [](plat::DriveFaults& f) { f.full_after = 0; }, "Error: Disk Capacity Exceeded"},
+      {"write protected", [](plat::DriveFaults& f) { f.write_protected = true; },
+       "Data Disk Write Protected"},
+      {"full from the start", [](plat::DriveFaults& f) { f.full_after = 0; },
+       "Error: Disk Capacity Exceeded"},
   };
   for (int n = 1; n <= writes; n += std::max(1, writes / 12)) {
     cases.push_back({"disk full at write " + std::to_string(n),
@@ -415,6 +424,7 @@ TEST_F(ConvertProgram, AFullOrFailingTargetLeavesTheOldDataWholeAndTheConversion
     EXPECT_EQ(seen.queued_0.command_number, 0);  // no command 98, the queue ended
     expect_files('A', old);
     faults('B') = plat::DriveFaults{};
+    EXPECT_TRUE(hm->dos().find("B:IU*.*").empty());  // no half-written file left behind
     // The target still has its old configuration, so the menu offers the
     // conversion again, and it gives the same result as one run.
     EXPECT_EQ(files_on('B').at(".CNF"), old.at(".CNF"));
@@ -506,15 +516,15 @@ TEST_F(ConvertProgram, DriveAIsNeverTheTarget) {
   // Data drive A on a system started from A: old and new files would be
   // the same files.
   start(" ", {'A', plat::DriveKind::removable, 'A'});
-  for (const char* f : {"C03QRN.EXE", "C03SYCNF.ZEB"}) hm->dos().write_all(std::string("A:") + f, hm->dos().read_all(std::string("C:") + f));
+  for (const char* f : {"C03QRN.EXE", "C03SYCNF.ZEB"})
+    hm->dos().write_all(std::string("A:") + f, hm->dos().read_all(std::string("C:") + f));
   const auto old = old_company_files(small_items(), 2, "2.02");
   lay_out('A', old);
   run();
   EXPECT_TRUE(shown("Error: Cannot Convert Onto Drive A"));
   ASSERT_TRUE(seen.reached);
   EXPECT_EQ(seen.queued_0.command_number, 0);
-  std::map<std::string, Bytes> want = old;
-  expect_files('A', want);
+  expect_files('A', old);
 }
 
 TEST_F(ConvertProgram, TheProgramDiskIsAskedForBeforeLeaving) {

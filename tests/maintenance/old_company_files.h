@@ -129,8 +129,8 @@ inline Bytes status_file(const std::vector<std::string>& cells, const std::array
 
 inline const std::array<int, 8> old_starts = {1, 30, 42, 50, 50, 50, 50, 52};
 // Cells 1 to 14 of the old company: journal marks, numbers and counts.
-inline const std::vector<std::string> old_cells_1_14 = {"7", "12", "5", "1043", "870615", "2", "40",
-                                                         "30", "6", "0", "1", "3", "2", "4"};
+inline const std::vector<std::string> old_cells_1_14 = {"7",  "12", "5", "1043", "870615", "2", "40",
+                                                        "30", "6",  "0", "1",    "3",      "2", "4"};
 
 // The old configuration: a first line without separators, 42 numbers and
 // 12 texts; and the texts of numbers and texts as every rewrite gives them.
@@ -176,10 +176,12 @@ inline std::map<std::string, Bytes> old_company_files(const std::vector<OldItem>
     std::copy(r.begin(), r.end(), inv.begin() + std::ptrdiff_t(at));
   }
   f[".INV"] = inv;
-  const size_t partitions = items.empty() ? 1 : (items.size() + size_t(per_partition) - 1) / size_t(per_partition);
+  const size_t partitions =
+      items.empty() ? 1 : (items.size() + size_t(per_partition) - 1) / size_t(per_partition);
   for (size_t p = 0; p < partitions; ++p) {
     std::vector<std::pair<int, int>> live;
-    for (size_t k = p * size_t(per_partition); k < std::min(items.size(), (p + 1) * size_t(per_partition)); ++k)
+    for (size_t k = p * size_t(per_partition); k < std::min(items.size(), (p + 1) * size_t(per_partition));
+         ++k)
       live.emplace_back(2 * items[k].number, items[k].old_record);
     f[".I" + std::to_string(p + 1)] = index_image(live);
   }

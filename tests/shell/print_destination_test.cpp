@@ -172,7 +172,7 @@ TEST_F(PrintConfirmationTest, AnExistingReportFileIsAppendedToOrErased) {
     EXPECT_EQ(caution->row(11).substr(33), "==>  Disk  <==");
     EXPECT_EQ(caution->row(15).substr(14), "To append the  current reports to the existing file");
     EXPECT_EQ(caution->row(16).substr(33), "press  RETURN");
-    EXPECT_EQ(caution->row(18).substr(35), "enter `GO'");
+    EXPECT_EQ(caution->row(18).substr(35), "Enter `GO'");
     EXPECT_EQ(caution->row(22).substr(34, 10), "Press   F1");
     EXPECT_EQ(!started.empty(), c.runs);
     EXPECT_EQ(exists("B:I-ACME01.RPT"), c.file_kept);

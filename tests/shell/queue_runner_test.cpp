@@ -148,20 +148,22 @@ INSTANTIATE_TEST_SUITE_P(ProgramDrive, PreconditionTest, ::testing::Values(1, 2)
 
 class CompanyCommandTest : public QueueSessionTest, public ::testing::WithParamInterface<int> {};
 
+// Create Company, Change Company Code and Convert Data Disk work on files
+// the index load would read (or, for old data, join and rewrite) first.
 TEST_P(CompanyCommandTest, NeverLoadsTheIndexBlock) {
-  stand_ins({"CMP"});
+  stand_ins({"CMP", "UPG"});
   menu_stand_in({{2, uint8_t(GetParam()), 0}});
   boot("");
   // No company files at all: an index load would end in a terminal error.
   run();
-  ASSERT_EQ(commands_run(), std::vector<std::string>{"C03CMP"});
+  ASSERT_EQ(commands_run(), std::vector<std::string>{GetParam() == 99 ? "C03UPG" : "C03CMP"});
   EXPECT_EQ(started[0].current.command_number, GetParam());
   EXPECT_EQ(started[0].block_count, 3);
   EXPECT_EQ(started[0].index_loaded, 0);
   EXPECT_FALSE(shot_with("Terminal error").has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CompanyCommandTest, ::testing::Values(71, 74));
+INSTANTIATE_TEST_SUITE_P(Commands, CompanyCommandTest, ::testing::Values(71, 74, 99));
 
 TEST_F(QueueRunnerTest, MissingProgramFileIsNotImplementedAndTheQueueGoesOn) {
   stand_ins({"SLE"});

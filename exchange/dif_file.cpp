@@ -1,0 +1,86 @@
+#include "exchange/dif_file.h"
+
+#include "platform/numbers.h"
+
+namespace exchange {
+
+namespace {
+
+std::string without_blanks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+// A printed number: leading blank (or minus), digits, trailing blank.
+std::string printed(double value) { return plat::number_text_double(value); }
+
+// The first line of an item: type and value, every blank removed.
+std::string item_line(int type, double value) {
+  return without_blanks(std::to_string(type) + "," + plat::number_text_double(value));
+}
+
+}  // namespace
+
+std::string dif_file_name(char drive, std::string_view prefix, std::string_view company,
+                          std::string_view ledger_code) {
+  std::string name(1, drive);
+  name += ":";
+  name += prefix;
+  name += company;
+  name += ".D";
+  name += ledger_code;
+  return name;
+}
+
+std::vector<std::string> dif_header_lines(std::string_view title, int rows,
+                                          const std::vector<std::string>& labels) {
+  std::vector<std::string> l = {"TABLE",  "0,1", std::string(title), "TUPLES", "0," + printed(rows), "\"\"",
+                                "VECTORS", "0," + printed(double(labels.size())), "\"\""};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    l.push_back("LABEL");
+    l.push_back(printed(double(i + 1)) + ",0");
+    l.push_back("\"" + labels[i] + "\"");
+  }
+  l.push_back("DATA");
+  l.push_back("0,0");
+  l.push_back("\"\"");
+  return l;
+}
+
+std::vector<std::string> dif_row_lines(const std::vector<Cell>& cells) {
+  std::vector<std::string> l = {item_line(-1, 0), "BOT"};
+  for (const Cell& c : cells) {
+    if (c.is_text()) {
+      l.push_back(item_line(1, 0));
+      l.push_back(c.text);
+    } else {
+      l.push_back(item_line(0, c.value));
+      l.push_back("V");
+    }
+  }
+  return l;
+}
+
+std::vector<std::string> dif_end_lines() { return {item_line(-1, 0), "EOD"}; }
+
+}  // namespace exchange
+
+namespace exchange {
+
+void write_dif_file(plat::Runtime& rt, std::string_view name, std::string_view title,
+                    const std::vector<std::string>& labels, LedgerReader& reader,
+                    const std::function<void(int)>& progress) {
+  constexpr int f = export_file_slot;
+  rt.open(f, name, plat::FileMode::output);
+  for (const std::string& l : dif_header_lines(title, reader.row_count(), labels)) rt.write_line(f, l);
+  for (int i = 0; i < reader.row_count(); ++i) {
+    for (const std::string& l : dif_row_lines(reader.row(i).dif)) rt.write_line(f, l);
+    if (progress) progress(i + 1);
+  }
+  for (const std::string& l : dif_end_lines()) rt.write_line(f, l);
+  rt.close(f);
+}
+
+}  // namespace exchange

@@ -1,0 +1,160 @@
+#include "exchange/export_program.h"
+
+#include "common/company_password.h"
+#include "common/screen.h"
+#include "launcher/system_block.h"
+
+namespace exchange {
+
+namespace {
+constexpr int f1_alone = 4;
+constexpr int probe_file = 1;
+}  // namespace
+
+void ExportProgram::start() {
+  editor_ = std::make_unique<common::FieldEditor>(screen());
+  editor_->set_function_keys(f1_alone);
+  company_ = ctx().has_session ? session().company_code() : std::string(6, 'X');
+}
+
+void ExportProgram::draw_heading(std::string_view screen_id) {
+  screen().clear_screen();
+  screen().colour_heading();
+  screen().locate(0, 0);
+  screen().print_centred(ctx().system_title);
+  screen().show_screen_id(screen_id);
+  screen().colour_heading();
+  screen().locate(1, 0);
+  screen().print_centred(" Build External Ledgers ");
+  screen().locate(2, 0);
+  screen().print_centred("Company Code: (" + std::string(1, data_drive_letter()) + ") " + company_);
+  screen().colour_normal();
+  editor_->draw_key_legend();
+}
+
+void ExportProgram::print_f1_label() {
+  screen().colour_inverse();
+  screen().print(f1_label());
+  screen().colour_restore();
+}
+
+void ExportProgram::scan_installed_modules() {
+  installed_ = {};
+  for (int k = 1; k <= 6; ++k) {
+    if (k == int(Module::jc)) continue;
+    const std::string name = module_file(ctx().data_drive, Module(k), company_, ".CNF");
+    const int error = rt().trap([&] {
+      rt().open(1, name, plat::FileMode::input);
+      rt().close(1);
+    });
+    if (error == 0) {
+      installed_[size_t(k - 1)] = true;
+    } else if (error != plat::err::file_not_found) {
+      screen().show_error_message("Cannot Read Data Disk");
+      leave();
+    }
+  }
+  // Data of the older version still in its conversion file is not offered.
+  if (installed_[size_t(int(Module::ic) - 1)]) {
+    const int error = rt().trap([&] {
+      rt().open(1, "I-" + company_ + ".I1", plat::FileMode::input);
+      rt().close(1);
+    });
+    if (error == 0) installed_[size_t(int(Module::ic) - 1)] = false;
+  }
+  offered_ = offered_ledgers(installed_);
+}
+
+bool ExportProgram::destination_drive_ok(char letter) {
+  if (letter < 'A' || letter > 'Z') {
+    screen().show_error_message("Invalid Drive");
+    return false;
+  }
+  if (system_block().drive_type(letter) == launcher::DriveType::none) {
+    screen().show_error_message("Drive " + std::string(1, letter) + " Not In System");
+    return false;
+  }
+  return true;
+}
+
+bool ExportProgram::removable(char letter) {
+  return system_block().drive_type(letter) == launcher::DriveType::removable;
+}
+
+bool ExportProgram::read_supplier_config(const OfferedLedger& ledger) {
+  ModuleConfig config;
+  const std::string name = module_file(ctx().data_drive, ledger.supplier, company_, ".CNF");
+  const int error = rt().trap([&] { config = read_module_config(rt(), name, ledger.supplier); });
+  if (error != 0) {
+    screen().show_error_message("Cannot Read Data Disk");
+    return false;
+  }
+  module_password_stored_ = config.password_stored;
+  return true;
+}
+
+bool ExportProgram::password_needed(const OfferedLedger& ledger) {
+  const auto plain = common::plain_password(module_password_stored_);
+  if (ledger.ledger == Module::pr) return true;
+  if (plain && *plain == common::no_password) return false;
+  return !(ctx().has_session && session().entered_password() == module_password_stored_);
+}
+
+bool ExportProgram::password_matches(std::string_view typed) const {
+  const std::string upper = common::upper_case_answer(typed);
+  const auto stored = common::stored_password(upper);
+  return stored && *stored == module_password_stored_;
+}
+
+int ExportProgram::probe_destination(char letter, std::string_view other_message) {
+  const std::string name = std::string(1, letter) + ":PROBE";
+  const int error = rt().trap([&] {
+    rt().open(probe_file, name, plat::FileMode::output);
+    rt().close(probe_file);
+    rt().kill(name);
+  });
+  if (error == 0) return 0;
+  rt().trap([&] { rt().close(probe_file); });
+  if (error == plat::err::disk_full)
+    screen().show_error_message("Disk Capacity Exceeded");
+  else if (error == plat::err::permission_denied)
+    screen().show_error_message("Disk Write Protected");
+  else
+    screen().show_error_message(std::string(other_message) + std::string(1, letter));
+  return error;
+}
+
+int ExportProgram::ledger_row_count(LedgerKind kind) {
+  LedgerReader reader(rt(), kind, ctx().data_drive, company_);
+  reader.open();
+  const int n = reader.row_count();
+  reader.close();
+  return n;
+}
+
+void ExportProgram::leave() {
+  const std::string file = ctx().program_prefix + "03QRN.EXE";
+  const char drive = ctx().program_prefix.empty() ? 'A' : ctx().program_prefix[0];
+  for (;;) {
+    const int error = rt().trap([&] {
+      rt().open(1, file, plat::FileMode::input);
+      rt().close(1);
+    });
+    if (error == 0) break;
+    if (error == plat::err::file_not_found) {
+      screen().locate_clear_to_bottom(10, 0);
+      screen().locate(10, 0);
+      screen().print_centred("Please insert your I/C program " + ctx().media_word_lower + " in drive " +
+                             std::string(1, drive));
+      screen().locate(12, 0);
+      screen().print_centred("When ready, press " + ctx().enter_key_name);
+      while (editor_->wait_for_response_key() != common::field_exit::empty_enter) {
+      }
+    } else {
+      screen().show_error_message("Unable To Read Program Disk");
+    }
+  }
+  chain_to_name("03QRN");
+}
+
+}  // namespace exchange

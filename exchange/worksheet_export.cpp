@@ -1,0 +1,258 @@
+#include "exchange/worksheet_export.h"
+
+#include "common/screen.h"
+#include "exchange/dif_file.h"
+#include "exchange/worksheet_layout.h"
+
+namespace exchange {
+
+namespace {
+using common::Field;
+using common::FieldType;
+namespace fx = common::field_exit;
+constexpr int form_row = 17;
+constexpr int answer_column = 38;
+constexpr int prompt_row = 22;
+}  // namespace
+
+bool worksheet_name_valid(std::string_view name) {
+  if (name.empty() || name.size() > 7) return false;
+  for (char c : name) {
+    if (c == '_') continue;
+    if (c < '0' || (c > '9' && c < 'A') || (c > 'Z' && c < 'a')) return false;
+  }
+  return true;
+}
+
+void WorksheetExport::main() {
+  start();
+  screen_id_ = ctx().screen_id;
+  if (!screen_id_.empty() && screen_id_.back() == ' ') screen_id_.pop_back();
+  screen_id_ += ".2 ";
+  scan_installed_modules();
+  Step step = Step::ledger;
+  for (;;) {
+    switch (step) {
+      case Step::ledger:
+        ledger_.reset();
+        destination_ = data_drive_letter();
+        file_name_.clear();
+        draw_form();
+        step = choose_ledger();
+        break;
+      case Step::drive:
+        step = choose_drive();
+        break;
+      case Step::file_name:
+        step = choose_file_name();
+        break;
+      case Step::password:
+        step = ask_password();
+        break;
+      case Step::disk_test:
+        step = disk_test();
+        break;
+      case Step::existing:
+        step = check_existing();
+        break;
+      case Step::write:
+        write_files();
+        step = Step::ledger;
+        break;
+    }
+  }
+}
+
+void WorksheetExport::draw_form() {
+  draw_heading(screen_id_);
+  const char* intro[] = {"This  command  builds  data  files  in Lotus", "worksheet format. Refer to the documentation",
+                         "provided  with  your  ZEB  system  for  more", "information about these files."};
+  for (int i = 0; i < 4; ++i) {
+    screen().locate(4 + i, 0);
+    screen().print_centred(intro[i]);
+  }
+  int row = 11;
+  int n = 1;
+  for (const OfferedLedger& o : offered()) screen().print_at(row++, 28, std::to_string(n++) + ".  " + o.grid_shown_name);
+  screen().print_at(form_row, 15, "          ZEB ledger : ");
+  screen().print_at(form_row + 1, 15, "   Destination drive : ");
+  screen().print_at(form_row + 2, 15, "Destination filename : ");
+  if (ledger_ && ledger_->ledger == Module::pr) screen().print_at(form_row + 3, 15, "            Password : XXXXXX");
+}
+
+void WorksheetExport::prompt(std::string_view text, bool with_f1) {
+  screen().locate_clear_line(prompt_row, 0);
+  screen().locate(prompt_row, 15);
+  screen().print(text);
+  if (with_f1) print_f1_label();
+}
+
+WorksheetExport::Step WorksheetExport::choose_ledger() {
+  for (;;) {
+    prompt("Select ZEB ledger (1 - " + std::to_string(offered().size()) + ") or press ", true);
+    const int exit = editor().show_and_edit_field(Field{form_row, answer_column, FieldType::digits, 1, {}});
+    if (exit == fx::key_code_1) leave();
+    if (exit != fx::accepted) continue;
+    const int n = int(editor().field_value());
+    if (n < 1 || n > 6 || size_t(n) > offered().size()) {
+      screen().show_error_message("Invalid Response");
+      continue;
+    }
+    const OfferedLedger chosen = offered()[size_t(n - 1)];
+    if (!ledger_kind_of(chosen, kind_)) {
+      screen().show_error_message("Ledger Not Available");
+      continue;
+    }
+    if (!read_supplier_config(chosen)) continue;
+    ledger_ = chosen;
+    screen().print_at(form_row, answer_column, ledger_->grid_shown_name);
+    return Step::drive;
+  }
+}
+
+WorksheetExport::Step WorksheetExport::choose_drive() {
+  for (;;) {
+    prompt("Enter drive letter for Lotus file");
+    const int exit = editor().show_and_edit_field(
+        Field{form_row + 1, answer_column, FieldType::text, 1, std::string(1, destination_)});
+    if (exit == fx::back) return Step::ledger;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const std::string typed = common::upper_case_answer(editor().field_text());
+    const char letter = typed.empty() ? ' ' : typed[0];
+    if (!destination_drive_ok(letter)) continue;
+    destination_ = letter;
+    screen().print_at(form_row + 1, answer_column, std::string(1, letter));
+    return Step::file_name;
+  }
+}
+
+WorksheetExport::Step WorksheetExport::choose_file_name() {
+  for (;;) {
+    prompt("Enter 7-character Lotus filename");
+    const int exit = editor().show_and_edit_field(Field{form_row + 2, answer_column, FieldType::text, 7, file_name_});
+    if (exit == fx::back) return Step::drive;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const std::string name = common::right_trim(common::upper_case_answer(editor().field_text()));
+    if (!worksheet_name_valid(name)) {
+      screen().show_error_message("Invalid Lotus filename");
+      continue;
+    }
+    file_name_ = name;
+    return password_needed(*ledger_) ? Step::password : Step::disk_test;
+  }
+}
+
+WorksheetExport::Step WorksheetExport::ask_password() {
+  const std::string module(ledger_->shown_name.substr(0, 3));
+  for (;;) {
+    prompt("Enter password for " + module + " company ");
+    const int exit = editor().show_and_edit_field(Field{form_row + 3, answer_column, FieldType::hidden, 6, {}});
+    if (exit == fx::back) return Step::file_name;
+    std::string typed;
+    if (exit == fx::accepted)
+      typed = editor().field_text();
+    else if (exit == fx::empty_enter && !accepted_password_.empty())
+      typed = accepted_password_;
+    else
+      continue;
+    if (password_matches(typed)) {
+      accepted_password_ = typed;
+      return Step::disk_test;
+    }
+    screen().show_error_message("Invalid Password");
+  }
+}
+
+WorksheetExport::Step WorksheetExport::disk_test() {
+  if (destination_ == data_drive_letter() || !removable(destination_)) return Step::existing;
+  for (;;) {
+    screen().locate_clear_lines(10, 0, 6);
+    const std::string letter(1, destination_);
+    screen().print_at(11, 18, "Please  be  sure that the  disk on which  you");
+    screen().print_at(12, 18, "want to create this Lotus file is in drive " + letter + ".");
+    screen().locate(13, 18);
+    screen().print("When ready, press ");
+    screen().colour_inverse();
+    screen().print(ctx().enter_key_name);
+    screen().colour_restore();
+    screen().locate(14, 18);
+    screen().print("Otherwise, press ");
+    print_f1_label();
+    const int key = editor().wait_for_response_key();
+    if (key != fx::empty_enter) {
+      draw_form();
+      return Step::file_name;
+    }
+    if (probe_destination(destination_, "Error Condition in Drive ") == 0) {
+      draw_form();
+      return Step::existing;
+    }
+  }
+}
+
+WorksheetExport::Step WorksheetExport::check_existing() {
+  const std::string base = std::string(1, destination_) + ":" + file_name_;
+  std::vector<plat::FoundFile> found;
+  const int error = rt().trap([&] { found = rt().find(base + "?.WKS"); });
+  if (error != 0 || found.empty()) return Step::write;
+  for (;;) {
+    screen().locate_clear_lines(4, 0, 12);
+    screen().locate(11, 0);
+    screen().print_centred("File   " + file_name_ + "  already  exists  on");
+    screen().locate(12, 0);
+    screen().print_centred("disk in drive " + std::string(1, destination_) + ".");
+    screen().locate(13, 0);
+    screen().print_centred("Enter 'GO' to replace existing file.");
+    screen().locate(14, 25);
+    screen().print("Otherwise, press ");
+    print_f1_label();
+    const int exit = editor().show_and_edit_field(Field{16, 47, FieldType::text, 2, {}});
+    if (exit == fx::back || exit == fx::key_code_1) {
+      draw_form();
+      return Step::file_name;
+    }
+    if (exit == fx::accepted && common::upper_case_answer(editor().field_text()) == "GO") {
+      draw_form();
+      return Step::write;
+    }
+  }
+}
+
+void WorksheetExport::write_files() {
+  int rows = 0;
+  const int count_error = rt().trap([&] { rows = ledger_row_count(kind_); });
+  if (count_error != 0) {
+    rt().trap([&] { rt().close_all(); });
+    screen().show_error_message("Cannot Read Data Disk");
+    return;
+  }
+  if (rows == 0) {
+    screen().show_error_message("No Ledger Records");
+    return;
+  }
+  screen().show_one_moment(21);
+  LedgerReader reader(rt(), kind_, ctx().data_drive, company());
+  std::string current;
+  const std::string base = std::string(1, destination_) + ":" + file_name_;
+  const int error = rt().trap([&] {
+    reader.open();
+    write_worksheet_files(rt(), base, ledger_->grid_shown_name, kind_, reader,
+                          [&](int done) { screen().show_progress(done, reader.row_count()); }, current);
+  });
+  if (error != 0) {
+    rt().trap([&] { rt().close_all(); });
+    if (error == plat::err::disk_full) {
+      if (!current.empty()) rt().trap([&] { rt().kill(current); });
+      screen().show_error_message("Disk Capacity Exceeded--File Not Created");
+    } else if (error == plat::err::permission_denied) {
+      screen().show_error_message("Disk Write Protected");
+    } else {
+      screen().show_error_message("Unable To Write To Drive " + std::string(1, destination_));
+    }
+    rt().restart();
+  }
+  reader.close();
+  screen().locate_clear_to_bottom(19, 0);
+}
+
+}  // namespace exchange

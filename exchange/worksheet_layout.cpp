@@ -1,0 +1,236 @@
+#include "exchange/worksheet_layout.h"
+
+#include <algorithm>
+
+#include "exchange/dif_file.h"
+
+namespace exchange {
+
+namespace {
+
+using Col = WorksheetColumn;
+const std::string money = "$";
+
+std::vector<Col> money_columns() {
+  return {{money, "Balance Forward", 18}, {money, "Current Activity", 18}, {money, "Balance", 18}};
+}
+
+std::vector<Col> item_columns() {
+  const std::string r(1, right_mark);
+  std::vector<Col> c = {{"Item", "No.", 5},
+                        {"", "Description", 17},
+                        {r + "Primary", "Vendor No.", 11},
+                        {"Vendor", "Reference", 14},
+                        {"Cate-", "gory", 6},
+                        {"Dept.", r + " No. ", 6},
+                        {r + " Unit  ", "Measure", 7},
+                        {"Reorder", r + "Point", 8},
+                        {r + "Reorder", "Quantity", 9},
+                        {"Quantity", r + "On Order", 9},
+                        {"Quantity On", r + "Backorder", 12},
+                        {r + "Period", r + "Turnover", 9},
+                        {r + "Annual", r + "Turnover", 9},
+                        {money, "List Price", 18},
+                        {"Level 1", "On Hand", 8},
+                        {money, "Cost Level 1", 18},
+                        {"Level 2", "On Hand", 8},
+                        {money, "Cost Level 2", 18},
+                        {"Level 3", "On Hand", 8},
+                        {money, "Cost Level 3", 18},
+                        {r + "Total", "On Hand", 8},
+                        {"$Total", "Extended Cost", 18},
+                        {money, "Period Sales", 18},
+                        {money, "Period Cost", 18},
+                        {"$Sales", "Year-To-Date", 18},
+                        {"$Cost", "Year-To-Date", 18},
+                        {r + "Central", r + "On Hand", 9}};
+  for (int b = 1; b <= 10; ++b) c.push_back({"Branch " + std::to_string(b), r + "On Hand", b == 10 ? 10 : 9});
+  return c;
+}
+
+std::vector<Col> list_columns(bool vendors) {
+  std::vector<Col> c;
+  c.push_back(vendors ? Col{"Vendor", "Number", 7} : Col{"Cust.", "No.", 6});
+  c.push_back({"", vendors ? "Vendor Name" : "Customer Name", 28});
+  for (int l = 1; l <= 3; ++l) c.push_back({"", "Address Line " + std::to_string(l), 31});
+  return c;
+}
+
+bool contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+std::string without_first(const std::string& text) { return text.empty() ? text : text.substr(1); }
+
+void append(wks::Bytes& out, const wks::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+
+// A value the worksheet's 16-bit INTEGER holds; larger counts are written
+// as numbers without decimals so that they keep their value.
+bool fits_integer(double v) { return v >= -32768 && v <= 32767 && v == static_cast<double>(static_cast<int>(v)); }
+
+void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
+  switch (c.kind) {
+    case CellKind::text:
+      append(out, wks::label(wks::left, column, row, c.text));
+      break;
+    case CellKind::centred_text:
+      append(out, wks::label(wks::centre, column, row, c.text));
+      break;
+    case CellKind::integer:
+      if (fits_integer(c.value))
+        append(out, wks::integer(column, row, int(c.value)));
+      else
+        append(out, wks::number(wks::format::fixed, column, row, wks::mbf_scaled(c.value, 0)));
+      break;
+    case CellKind::quantity:
+      append(out, wks::number(wks::format::comma, column, row, wks::mbf_scaled(c.value, 0)));
+      break;
+    case CellKind::amount:
+      append(out, wks::number(wks::format::currency + 2, column, row, wks::mbf_scaled(c.value, 2)));
+      break;
+  }
+}
+
+}  // namespace
+
+WorksheetLayout worksheet_layout(LedgerKind kind) {
+  WorksheetLayout l;
+  switch (kind) {
+    case LedgerKind::ga_general:
+      l.rows_per_file = 1800;
+      l.columns = {{"Acct.", "No.", 6}, {"", "Account Name", 28}};
+      for (const Col& c : money_columns()) l.columns.push_back(c);
+      l.columns.push_back({"", "Dept", 5});
+      l.columns.push_back({"", "Type", 5});
+      l.columns.push_back({"Cate-", "gory", 5});
+      break;
+    case LedgerKind::ga_customers:
+    case LedgerKind::ga_vendors:
+      l.rows_per_file = 1900;
+      l.columns = {kind == LedgerKind::ga_vendors ? Col{"Vendor", "Number", 7} : Col{"Cust.", "No.", 6},
+                   {"", kind == LedgerKind::ga_vendors ? "Vendor Name" : "Customer Name", 28}};
+      for (const Col& c : money_columns()) l.columns.push_back(c);
+      break;
+    case LedgerKind::ic_items:
+      l.rows_per_file = 500;
+      l.columns = item_columns();
+      break;
+    case LedgerKind::ap_vendors: {
+      l.rows_per_file = 450;
+      l.columns = {{"Vendor", "Number", 7}, {"", "Vendor Name", 24}};
+      for (int a = 1; a <= 3; ++a) l.columns.push_back({"", "Address Line " + std::to_string(a), 24});
+      const std::string r(1, right_mark);
+      l.columns.push_back({"", "Phone Number", 13});
+      l.columns.push_back({r + "Due", "Days", 5});
+      l.columns.push_back({"Disc.", "Days", 6});
+      l.columns.push_back({"Disc.", "Pcnt", 6});
+      for (const char* m : {"High Balance", "Balance Forward", "Current Activity", "Balance"})
+        l.columns.push_back({money, m, 18});
+      l.columns.push_back({"$Bal. Forward", "Purchases", 18});
+      l.columns.push_back({"$Bal. Forward", "Payments", 18});
+      l.columns.push_back({money, "Current Purchases", 18});
+      l.columns.push_back({money, "Current Payments", 18});
+      l.columns.push_back({"$Year-To-Date", "Purchases", 18});
+      l.columns.push_back({"$Year-To-Date", "Payments", 18});
+      break;
+    }
+    case LedgerKind::ic_customers:
+    case LedgerKind::ic_vendors:
+      l.rows_per_file = 750;
+      l.columns = list_columns(kind == LedgerKind::ic_vendors);
+      break;
+  }
+  return l;
+}
+
+bool has_totals(LedgerKind kind) { return kind != LedgerKind::ic_customers && kind != LedgerKind::ic_vendors; }
+
+std::string column_name(const WorksheetColumn& column) {
+  std::string joined;
+  if (!column.first.empty() && column.first.back() == '-')
+    joined = column.first.substr(0, column.first.size() - 1) + column.second;
+  else
+    joined = column.first + " " + column.second;
+  size_t start = 0;
+  while (start < joined.size() && (joined[start] == money_mark || joined[start] == right_mark || joined[start] == ' '))
+    ++start;
+  return joined.substr(start, 15);
+}
+
+wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout, bool totals,
+                           const std::vector<std::vector<Cell>>& rows, int all_rows) {
+  wks::Bytes out;
+  append(out, wks::bof());
+  append(out, wks::window1());
+  append(out, wks::label(wks::left, 0, 0, title));
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    const WorksheetColumn& c = layout.columns[i];
+    const int col = int(i);
+    append(out, wks::name(column_name(c), col, 5, 5 + all_rows));
+    append(out, wks::colw1(col, c.width));
+    if (contains(c.first, money_mark) || contains(c.first, right_mark))
+      append(out, wks::label(wks::right, col, 2, without_first(c.first)));
+    else
+      append(out, wks::label(wks::left, col, 2, c.first));
+    if (contains(c.first, money_mark))
+      append(out, wks::label(wks::right, col, 3, c.second));
+    else if (contains(c.second, right_mark))
+      append(out, wks::label(wks::right, col, 3, without_first(c.second)));
+    else
+      append(out, wks::label(wks::left, col, 3, c.second));
+    append(out, wks::label(wks::left, col, 4, std::string(size_t(std::max(0, c.width - 1)), '-')));
+  }
+  int row = 5;
+  for (const std::vector<Cell>& r : rows) {
+    for (size_t i = 0; i < r.size() && i < layout.columns.size(); ++i) append_cell(out, r[i], int(i), row);
+    ++row;
+  }
+  if (totals) {
+    const int rule_row = row + 1;
+    const int total_row = rule_row + 2;
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      const WorksheetColumn& c = layout.columns[i];
+      if (i == 1 || c.money())
+        append(out, wks::label(wks::left, int(i), rule_row, std::string(size_t(std::max(0, c.width - 1)), '=')));
+    }
+    append(out, wks::label(wks::centre, 1, total_row, "Totals"));
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+      const WorksheetColumn& c = layout.columns[i];
+      if (!c.money()) continue;
+      const uint8_t format = c.second.find("Rate") != std::string::npos ? 0x23 : 0x22;
+      append(out, wks::sum_formula(format, int(i), total_row));
+    }
+  }
+  append(out, wks::eof());
+  return out;
+}
+
+std::string worksheet_file_name(std::string_view base, int k) {
+  std::string name(base);
+  if (k > 0) name += std::to_string(k);
+  return name + ".WKS";
+}
+
+void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string_view title, LedgerKind kind,
+                           LedgerReader& reader, const std::function<void(int)>& progress,
+                           std::string& current_file) {
+  const WorksheetLayout layout = worksheet_layout(kind);
+  const int all = reader.row_count();
+  int done = 0;
+  int k = 0;
+  do {
+    std::vector<std::vector<Cell>> rows;
+    const int end = std::min(all, done + layout.rows_per_file);
+    for (; done < end; ++done) {
+      rows.push_back(reader.row(done).wks);
+      if (progress) progress(done + 1);
+    }
+    current_file = worksheet_file_name(base, k);
+    const wks::Bytes bytes = worksheet_bytes(title, layout, has_totals(kind), rows, all);
+    rt.open(export_file_slot, current_file, plat::FileMode::output);
+    rt.write_text(export_file_slot, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    rt.close(export_file_slot);
+    ++k;
+  } while (done < all);
+  current_file.clear();
+}
+
+}  // namespace exchange

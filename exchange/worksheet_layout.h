@@ -1,0 +1,58 @@
+// The worksheet layouts of the exported ledgers and the writing of the
+// worksheet files: title, column headings and names, the rows, the totals
+// block with its SUM formulas.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/ledger_rows.h"
+#include "exchange/worksheet_file.h"
+#include "platform/runtime.h"
+
+namespace exchange {
+
+// A heading text may start with a marker: "$" (a money column, totalled)
+// or character 175 (shown right-aligned). Markers never reach the file.
+inline constexpr char money_mark = '$';
+inline constexpr char right_mark = '\xAF';
+
+struct WorksheetColumn {
+  std::string first;   // first heading line
+  std::string second;  // second heading line
+  int width = 0;
+  bool money() const { return first.find(money_mark) != std::string::npos; }
+};
+
+struct WorksheetLayout {
+  int rows_per_file = 0;
+  std::vector<WorksheetColumn> columns;
+};
+
+WorksheetLayout worksheet_layout(LedgerKind kind);
+// Every ledger but the I/C customer and vendor lists gets a totals block.
+bool has_totals(LedgerKind kind);
+
+// The column's range name: the two lines joined (a first line ending in "-"
+// loses the hyphen, else a blank between), leading markers and blanks
+// removed, cut to 15 characters.
+std::string column_name(const WorksheetColumn& column);
+
+// The bytes of one worksheet file: `rows` are this file's rows, `all_rows`
+// the ledger's rows in all files (for the range names).
+wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout, bool totals,
+                           const std::vector<std::vector<Cell>>& rows, int all_rows);
+
+// The files' names: base + ".WKS", then base + k + ".WKS" for k = 1, 2, ...
+std::string worksheet_file_name(std::string_view base, int k);
+
+// Writes every file of a ledger from an opened reader in slot 5; `progress`
+// is told after every row. Errors go to the caller's trap; `current_file`
+// names the file being written, for the caller to erase.
+void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string_view title, LedgerKind kind,
+                           LedgerReader& reader, const std::function<void(int)>& progress,
+                           std::string& current_file);
+
+}  // namespace exchange

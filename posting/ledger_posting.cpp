@@ -1,0 +1,299 @@
+// C03GLP: ledger posting and the I/C General Ledger.
+#include "posting/ledger_posting.h"
+
+#include <cmath>
+
+#include "common/amount.h"
+#include "common/company_code.h"
+#include "common/company_config.h"
+#include "common/field_editor.h"
+#include "common/ledger_file.h"
+#include "common/record_access.h"
+#include "common/report_engine.h"
+#include "launcher/shared_memory.h"
+#include "platform/numbers.h"
+
+namespace posting {
+namespace {
+
+namespace cell = common::status_cell;
+using common::JournalKind;
+using common::Report;
+using common::ReportLine;
+
+constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
+constexpr int report_width = 72;
+constexpr int name_column = 7;
+constexpr int forward_end_column = 47;
+constexpr int amount_end_column = 60;
+constexpr int balance_end_column = 72;
+constexpr int code_column = 31;
+constexpr int rules_column = 36;
+constexpr int page_number_end_column = 70;
+constexpr int lowest_posted_number = 999;  // below: the class records
+constexpr int detail_marker_base = 129;
+constexpr char text_line_separator = '\x14';
+
+constexpr std::string_view single_rules = "  ---------    ---------    --------";
+constexpr std::string_view double_rules = "  =========    =========    ========";
+
+std::string fit(double cents) { return common::format_amount_fit("", cents); }
+
+std::string trimmed(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::string date_text(float yymmdd) {
+  const long d = std::lround(yymmdd);
+  const auto two = [](long n) {
+    const std::string digits = std::to_string(n % 100);
+    return digits.size() < 2 ? "0" + digits : digits;
+  };
+  return two(d / 100) + "/" + two(d) + "/" + two(d / 10000);
+}
+
+std::string first_text_line(const std::string& text) { return text.substr(0, text.find(text_line_separator)); }
+
+}  // namespace
+
+std::string_view summary_line_text(SummaryKind kind) {
+  switch (kind) {
+    case SummaryKind::checks:
+      return "      Checks For Month";
+    case SummaryKind::receipts:
+      return "      Receipts For Month";
+    case SummaryKind::sales:
+      return "      Sales Summary";
+    case SummaryKind::purchases:
+      return "      Mdse. Purch. Summary";
+    case SummaryKind::cash_summary:
+      return "      Monthly CS Summary";
+    case SummaryKind::net_income:
+      return "      Period Net Income (CR) or Loss (DR)";
+    case SummaryKind::income_transfer:
+      break;
+  }
+  return "      Period Net Income (DR) or Loss (CR)";
+}
+
+ReportLine summary_line(const SummaryEntry& summary) {
+  ReportLine l;
+  l.place_at_column(1, summary_line_text(summary.kind));
+  if (int(summary.kind) <= int(SummaryKind::cash_summary))
+    l.place_at_column(code_column, common::journal_kind_code(int(summary.kind)));
+  return l;
+}
+
+ReportLine posted_line(const common::JournalEntryBuffer& entry) {
+  ReportLine l;
+  const std::string reference = trimmed(entry.reference);
+  switch (entry.kind) {
+    case JournalKind::checks:
+      l.place_at_column(name_column, first_text_line(entry.text));
+      l.place_at_column(30, " CD #");
+      l.place_at_column(35, reference);
+      break;
+    case JournalKind::cash_receipts:
+      l.place_at_column(name_column, first_text_line(entry.text));
+      l.place_at_column(30, " CR");
+      l.place_at_column(34, date_text(entry.date));
+      break;
+    case JournalKind::invoice_register:
+      l.place_at_column(name_column, "Invoice #");
+      l.place_at_column(17, reference);
+      l.place_at_column(code_column, "IR");
+      break;
+    case JournalKind::merchandise_purchased:
+      if (!reference.empty()) {
+        l.place_at_column(name_column, "Invoice #");
+        l.place_at_column(17, reference);
+      } else {
+        l.place_at_column(name_column, date_text(entry.date));
+      }
+      l.place_at_column(code_column, "MP");
+      break;
+    case JournalKind::kind_5:
+    case JournalKind::general_journal:
+      l.place_at_column(name_column, "JE # ");
+      l.place_at_column(12, reference);
+      l.place_at_column(code_column, common::journal_kind_code(int(entry.kind)));
+      break;
+  }
+  return l;
+}
+
+void LedgerPosting::main() {
+  const launcher::SessionBlock s = session();
+  const std::string code = s.company_code();
+  prefix_ = common::company_prefix(ctx().data_drive, code);
+  as_of_date_ = s.as_of_date();
+  draw_screen("(" + ctx().data_drive.substr(0, 1) + ") " + code);
+  common::FieldEditor keys(screen());
+  keys.set_function_keys(operator_key_kind);
+  keys.draw_key_legend(operator_key_kind);
+  common::ReportEngine engine(screen(), keys);
+  Report report(engine, {.heading = [this](Report& r) { page_heading(r); },
+                         .width = report_width,
+                         .margin = common::MarginRule::report_program});
+  report.start();
+
+  common::CompanyConfig config;
+  common::read_configuration_file(rt(), prefix_, config);
+  company_name_ = config.company_name;
+  status_ = common::read_status_file(rt(), prefix_);
+  area_ = read_work_area(status_);
+  summary_used_.assign(area_.summaries.size(), false);
+  common::open_ledger_file(rt(), prefix_);
+  index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
+  if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
+  records_used_ = common::checked_journal_counters(rt(), status_).records_used;
+
+  const bool posted = report.page_break() && post_accounts(report) && print_totals(report);
+  report.finish();
+  rt().close(common::slot::sequential);
+  rt().close(common::slot::ledger);
+  if (posted) {
+    // Only a posting that went through marks the journal as posted.
+    status_.cell(cell::last_posting_date) = common::journal_date(as_of_date_);
+    status_.cell(cell::journal_state) = 2;
+    common::write_status_file(rt(), prefix_, status_);
+  }
+  chain_to_program("QRN");
+}
+
+void LedgerPosting::draw_screen(const std::string& company_label) {
+  common::Screen& sc = screen();
+  sc.colour_normal();
+  sc.clear_screen();
+  sc.locate(0, 0);
+  sc.print_centred(ctx().system_title);
+  sc.locate(1, 0);
+  sc.print_centred("I/C - Posting General Ledger: " + company_label);
+  sc.print_at(2, ctx().centre_column - 12, "'As-Of' Date: " + as_of_date_);
+  sc.show_screen_id();
+}
+
+PostingWorkArea LedgerPosting::read_work_area(const common::StatusFile& status) {
+  // The work area is the last block, made by the sort phase just before.
+  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
+                                                       ctx().area_offset));
+  if (memory.block_count() != posting_block_number) common::damaged_file();
+  const uint16_t address = memory.block_address(posting_block_number);
+  const uint16_t end = memory.block_address(posting_block_number - 1);
+  if (end < address) common::damaged_file();
+  std::vector<uint8_t> bytes(size_t(end - address));
+  const plat::Memory& m = rt().machine().memory();
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = m.byte(ctx().area_segment, uint16_t(address + i));
+  return decode_work_area(bytes, status.section_start[chained_sections_end],
+                          int(std::lround(status.cell(cell::journal_records_used))));
+}
+
+bool LedgerPosting::post_accounts(Report& report) {
+  total_forward_ = total_current_ = total_balance_ = 0;
+  for (int i = 1; i < status_.section_start[common::ledger_section::customers]; ++i)
+    if (!post_account(report, i)) return false;
+  return true;
+}
+
+bool LedgerPosting::post_account(Report& report, int position) {
+  if (report.engine().check_operator_keys()) return false;
+  const common::LedgerRecord account = common::read_ledger_record(rt(), index_, position);
+  if (common::ledger_key(account.number) != index_.entries[size_t(position)].key) common::damaged_file();
+  if (account.number != std::floor(account.number) || account.number < lowest_posted_number) return true;
+  const int number = int(account.number);
+  total_forward_ += account.balance_forward;
+  double period = 0;
+  bool printed = false;
+  const auto post = [&](ReportLine line, double amount) {
+    if (report.engine().check_operator_keys()) return false;
+    period += amount;
+    total_current_ += amount;
+    if (!printed && !print_account_line(report, account, false)) return false;
+    printed = true;
+    line.place_right_aligned(amount_end_column, fit(amount));
+    return report.line(line);
+  };
+
+  // The account chain: from the head word, or from the record's first
+  // link when the chains are in the company files. Every step must land on
+  // a detail of this account, and the chain cannot be longer than the
+  // journal: a broken link stops the posting instead of posting wrong lines.
+  int r = area_.mode == LinkMode::company_files ? account.aux_1 : area_.heads.at(size_t(position));
+  for (int steps = 0; r != 0; ++steps) {
+    if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
+    const common::JournalDetailRecord detail = common::decode_journal_detail(rt().get(common::slot::sequential, r));
+    if (detail.account_number != number) common::damaged_file();
+    const int head = r - 1 - detail.line;
+    if (head < 1) common::damaged_file();
+    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
+    if (size_t(detail.line) >= entry.lines.size()) common::damaged_file();
+    if (!post(posted_line(entry), detail.amount)) return false;
+    r = area_.mode == LinkMode::company_files ? detail.account_chain_link : area_.links.at(size_t(r))[account_chain];
+  }
+  for (size_t k = 0; k < area_.summaries.size(); ++k) {
+    const SummaryEntry& summary = area_.summaries[k];
+    if (summary_used_[k] || summary.account != number) continue;
+    summary_used_[k] = true;
+    if (!post(summary_line(summary), summary.amount)) return false;
+  }
+
+  if (printed) {
+    ReportLine l;
+    l.place_right_aligned(balance_end_column, fit(account.balance_forward + period));
+    if (!report.line(l)) return false;
+  } else if (account.balance_forward != 0) {
+    if (!print_account_line(report, account, true)) return false;
+  }
+  common::LedgerRecord posted = account;
+  posted.period_amount = plat::nearest(period);
+  posted.balance_forward = plat::nearest(account.balance_forward);
+  if (posted.period_amount == 0) posted.period_amount = 0;  // never a negative zero
+  if (posted.balance_forward == 0) posted.balance_forward = 0;
+  common::write_ledger_record(rt(), index_, position, posted);
+  total_balance_ += posted.period_amount + posted.balance_forward;
+  return true;
+}
+
+bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account, bool with_balance) {
+  if (!report.keep_together(2) || !report.blank()) return false;
+  ReportLine l;
+  l.place_at_column(1, common::plain_number_text(account.number));
+  l.place_at_column(name_column, account.name);
+  l.place_right_aligned(forward_end_column, fit(account.balance_forward));
+  if (with_balance) l.place_right_aligned(balance_end_column, fit(account.balance_forward));
+  return report.line(l);
+}
+
+bool LedgerPosting::print_totals(Report& report) {
+  if (!report.keep_together(3)) return false;
+  ReportLine l;
+  l.place_at_column(rules_column, single_rules);
+  if (!report.line(l)) return false;
+  l.clear();
+  l.place_at_column(1, "      Totals");
+  l.place_right_aligned(forward_end_column, fit(total_forward_).substr(2));
+  l.place_right_aligned(amount_end_column, fit(total_current_).substr(2));
+  l.place_right_aligned(balance_end_column, fit(total_balance_).substr(2));
+  if (!report.line(l)) return false;
+  l.clear();
+  l.place_at_column(rules_column, double_rules);
+  return report.line(l);
+}
+
+void LedgerPosting::page_heading(Report& report) {
+  report.centred(company_name_);
+  report.centred(company_name_.size() % 2 == 0 ? "I/C - General Ledger" : "I/C - General  Ledger");
+  report.blank();
+  ReportLine l;
+  l.place_at_column(1, "As Of " + as_of_date_);
+  l.place_right_aligned(page_number_end_column, "Page " + std::to_string(report.page_number()));
+  report.line(l);
+  report.blank();
+  report.line("Acct                                   Balance      Current");
+  report.line(" No   Account Name          Folio      Forward      Period       Balance");
+  report.line(std::string(report_width, '-'));
+  report.blank();
+}
+
+}  // namespace posting

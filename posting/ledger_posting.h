@@ -1,0 +1,63 @@
+// C03GLP: ledger posting and the I/C General Ledger, last step of command
+// 31 "Post Ledger".
+//
+// Walks the general-ledger accounts in index order; for each it adds up the
+// period's journal lines (following the account chain the sort phase built)
+// and the posting summaries of the account, prints them on the I/C General
+// Ledger and rewrites the account's record with the recomputed period
+// amount. Every posting recomputes every account from the whole journal of
+// the period, so a posting that did not finish is put right by posting
+// again; only a posting that went through marks the journal as posted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/journal_file.h"
+#include "common/ledger_index.h"
+#include "common/module_program.h"
+#include "common/report.h"
+#include "common/status_file.h"
+#include "posting/posting_sort.h"
+
+namespace posting {
+
+// The summary line text of each kind.
+std::string_view summary_line_text(SummaryKind kind);
+
+// The print line of one posted journal line (without its amount): the
+// entry's kind, reference, date and text decide the folio.
+common::ReportLine posted_line(const common::JournalEntryBuffer& entry);
+common::ReportLine summary_line(const SummaryEntry& summary);
+
+class LedgerPosting : public common::ModuleProgram {
+ public:
+  LedgerPosting() : ModuleProgram("C03GLP") {}
+
+ protected:
+  void main() override;
+
+ private:
+  void draw_screen(const std::string& company_label);
+  PostingWorkArea read_work_area(const common::StatusFile& status);
+  // Posts every account; false when the operator ended the report.
+  bool post_accounts(common::Report& report);
+  bool post_account(common::Report& report, int position);
+  bool print_account_line(common::Report& report, const common::LedgerRecord& account, bool with_balance);
+  bool print_totals(common::Report& report);
+  void page_heading(common::Report& report);
+
+  std::string prefix_;
+  std::string as_of_date_;
+  std::string company_name_;
+  common::StatusFile status_;
+  common::LedgerIndex index_;
+  PostingWorkArea area_;
+  std::vector<bool> summary_used_;
+  int records_used_ = 0;
+  double total_forward_ = 0;
+  double total_current_ = 0;
+  double total_balance_ = 0;
+};
+
+}  // namespace posting

@@ -1,0 +1,348 @@
+// C03SEQ: the posting sort phase.
+#include "posting/posting_sort.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/company_code.h"
+#include "common/field_editor.h"
+#include "common/ledger_file.h"
+#include "common/record_access.h"
+#include "common/report_engine.h"
+#include "launcher/shared_memory.h"
+#include "platform/numbers.h"
+
+namespace posting {
+namespace {
+
+namespace cell = common::status_cell;
+namespace cn = common::config_number;
+namespace wo = work_area_offset;
+using common::JournalKind;
+
+constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
+constexpr int status_row = 20;
+constexpr int status_column = 2;
+constexpr int first_income_account = 4000;
+// The shared memory below the launcher area that no block may take, and
+// the margin kept free under the lowest block.
+constexpr uint16_t area_reserve = 192;
+constexpr int room_margin = 4;
+constexpr int summary_table_max = 29;
+
+int config_account(const common::CompanyConfig& config, int i) { return int(std::lround(config.number(i))); }
+
+void put_word(std::vector<uint8_t>& out, int16_t w) {
+  const auto b = plat::int16_bytes(w);
+  out.insert(out.end(), b.begin(), b.end());
+}
+
+int16_t word_at(std::span<const uint8_t> bytes, size_t at) {
+  return int16_t(uint16_t(bytes[at]) | uint16_t(bytes[at + 1]) << 8);
+}
+
+// " 12" as the numbers show on the screen.
+std::string numeric_text(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+
+}  // namespace
+
+// ---- the summary table ----
+
+SummaryEntry* SummaryTable::sales_entry(int account) {
+  for (int i = 0; i < sales_count; ++i)
+    if (entries[size_t(i)].account == account) return &entries[size_t(i)];
+  return nullptr;
+}
+
+SummaryEntry* SummaryTable::purchase_entry(int account) {
+  for (int i = sales_count; i < sales_count + purchase_count; ++i)
+    if (entries[size_t(i)].account == account) return &entries[size_t(i)];
+  return nullptr;
+}
+
+SummaryTable build_summary_table(const common::CompanyConfig& config, const common::PromptAccounts& prompts) {
+  SummaryTable t;
+  const auto add = [&](int account, SummaryKind kind) { t.entries.push_back({int16_t(account), kind, 0}); };
+  for (int d = 1; d <= 10; ++d)
+    if (prompts.department_sales_account(d) != 0) add(prompts.department_sales_account(d), SummaryKind::sales);
+  add(config_account(config, cn::sales_tax_account), SummaryKind::sales);
+  t.sales_count = int(t.entries.size());
+  add(config_account(config, cn::inventory_account), SummaryKind::purchases);
+  for (int i = 1; i <= 10; ++i)
+    if (prompts.purchase_prompt_account(i) != 0) add(prompts.purchase_prompt_account(i), SummaryKind::purchases);
+  t.purchase_count = int(t.entries.size()) - t.sales_count;
+  add(config_account(config, cn::checks_summary_account), SummaryKind::checks);
+  add(config_account(config, cn::cash_account), SummaryKind::receipts);
+  add(config_account(config, cn::payable_account), SummaryKind::purchases);
+  add(config_account(config, cn::receivable_account), SummaryKind::sales);
+  add(config_account(config, cn::cash_account), SummaryKind::sales);
+  add(config_account(config, cn::capital_income_account), SummaryKind::net_income);
+  add(config_account(config, cn::income_transfer_account), SummaryKind::income_transfer);
+  return t;
+}
+
+// ---- the work area ----
+
+int32_t work_area_size(int summary_count, int head_positions, int records, LinkMode mode) {
+  const int32_t summaries = 2 + int32_t(summary_entry_size) * summary_count;
+  if (mode == LinkMode::company_files) return summaries;
+  return summaries + 2 * head_positions + 4 * records;
+}
+
+std::vector<uint8_t> encode_work_area(const PostingWorkArea& area) {
+  std::vector<uint8_t> out;
+  out.push_back(uint8_t(area.mode));
+  out.push_back(uint8_t(area.summaries.size()));
+  for (const SummaryEntry& e : area.summaries) {
+    put_word(out, e.account);
+    out.push_back(uint8_t(e.kind));
+    const auto a = plat::double_to_mbf8(e.amount == 0 ? 0 : e.amount);
+    out.insert(out.end(), a.begin(), a.end());
+  }
+  if (area.mode == LinkMode::company_files) return out;
+  for (size_t p = 1; p < area.heads.size(); ++p) put_word(out, area.heads[p]);
+  for (size_t r = 1; r < area.links.size(); ++r) {
+    put_word(out, area.links[r][account_chain]);
+    put_word(out, area.links[r][subsidiary_chain]);
+  }
+  return out;
+}
+
+PostingWorkArea decode_work_area(std::span<const uint8_t> bytes, int positions, int records) {
+  if (bytes.size() < 2 || positions < 1 || records < 0) common::damaged_file();
+  PostingWorkArea area;
+  const uint8_t mode = bytes[wo::link_mode];
+  if (mode > 1) common::damaged_file();
+  area.mode = LinkMode(mode);
+  const int n = bytes[wo::summary_count];
+  if (n > summary_table_max) common::damaged_file();
+  if (bytes.size() < size_t(work_area_size(n, positions - 1, records, area.mode))) common::damaged_file();
+  size_t at = wo::summary_table;
+  for (int i = 0; i < n; ++i, at += summary_entry_size) {
+    SummaryEntry e;
+    e.account = word_at(bytes, at);
+    const uint8_t kind = bytes[at + 2];
+    if (kind < 1 || kind > 8 || kind == 6) common::damaged_file();
+    e.kind = SummaryKind(kind);
+    e.amount = plat::mbf8_to_double(bytes.subspan(at + 3).first<8>());
+    area.summaries.push_back(e);
+  }
+  if (area.mode == LinkMode::company_files) return area;
+  area.heads.assign(size_t(positions), 0);
+  for (int p = 1; p < positions; ++p, at += 2) area.heads[size_t(p)] = word_at(bytes, at);
+  area.links.assign(size_t(records) + 1, {0, 0});
+  for (int r = 1; r <= records; ++r, at += 4)
+    area.links[size_t(r)] = {word_at(bytes, at), word_at(bytes, at + 2)};
+  return area;
+}
+
+// ---- the sort ----
+
+PostingSort::PostingSort(const common::CompanyConfig& config, const common::PromptAccounts& prompts,
+                         const common::LedgerIndex& index, const common::SectionStarts& starts,
+                         int records_used)
+    : index_(index),
+      starts_(starts),
+      summaries_(build_summary_table(config, prompts)),
+      sales_tax_(config_account(config, cn::sales_tax_account)),
+      receivable_(config_account(config, cn::receivable_account)),
+      payable_(config_account(config, cn::payable_account)) {
+  const int positions = starts[chained_sections_end];
+  if (positions < 1 || size_t(positions) > index.entries.size()) common::damaged_file();
+  first_.assign(size_t(positions), 0);
+  last_.assign(size_t(positions), 0);
+  links_.assign(size_t(std::max(records_used, 0)) + 1, {0, 0});
+  joined_.assign(links_.size(), {false, false});
+}
+
+int PostingSort::position_of(int section, int number) const {
+  const int p = common::find_account(index_, starts_, section, number);
+  if (p < 1 || p >= positions()) common::damaged_file();
+  return p;
+}
+
+void PostingSort::link(int record, int position, ChainKind kind) {
+  if (record < 1 || size_t(record) >= links_.size()) common::damaged_file();
+  const size_t p = size_t(position);
+  if (first_[p] == 0)
+    first_[p] = int16_t(record);
+  else
+    links_[size_t(last_[p])][kind] = int16_t(record);
+  last_[p] = int16_t(record);
+  links_[size_t(record)][kind] = 0;
+  joined_[size_t(record)][kind] = true;
+}
+
+void PostingSort::add_entry(const common::JournalEntryBuffer& entry, int head_record) {
+  using F = SummaryTable::Fixed;
+  namespace sec = common::ledger_section;
+  const int k = int(entry.kind);
+  if (k < 1 || k > 6 || k == 5) common::damaged_file();
+  for (size_t j = 0; j < entry.lines.size(); ++j) {
+    const common::JournalLine& line = entry.lines[j];
+    const int record = head_record + 1 + int(j);
+    const int a = line.account_number;
+    const int s = line.subsidiary_number;
+    const double x = line.amount;
+    if (a >= first_income_account) {
+      summaries_.fixed(F::capital).amount += x;
+      summaries_.fixed(F::transfer).amount -= x;
+    }
+    bool account_chained = true;
+    switch (entry.kind) {
+      case JournalKind::checks:
+        summaries_.fixed(F::checks).amount -= x;
+        break;
+      case JournalKind::cash_receipts:
+        summaries_.fixed(F::receipts).amount -= x;
+        break;
+      case JournalKind::invoice_register:
+        if (SummaryEntry* e = summaries_.sales_entry(a)) {
+          e->amount += x;
+          account_chained = false;
+        }
+        summaries_.fixed(s != 0 ? F::receivable : F::cash_sales).amount -= x;
+        break;
+      case JournalKind::merchandise_purchased:
+        if (SummaryEntry* e = summaries_.purchase_entry(a)) {
+          e->amount += x;
+          account_chained = false;
+        }
+        summaries_.fixed(F::payable).amount -= x;
+        break;
+      default:
+        break;
+    }
+    if (account_chained) link(record, position_of(sec::gl_accounts, a), account_chain);
+    if (s == 0) continue;
+    int section = -1;
+    if (entry.kind == JournalKind::invoice_register)
+      section = sec::customers;
+    else if (entry.kind == JournalKind::merchandise_purchased)
+      section = sec::vendors;
+    else if (a == receivable_)
+      section = sec::customers;
+    else if (a == payable_)
+      section = sec::vendors;
+    else if (a != sales_tax_)
+      common::damaged_file();  // a customer or vendor on an account that has none
+    if (section >= 0) link(record, position_of(section, s), subsidiary_chain);
+  }
+}
+
+// ---- the program ----
+
+void PostingSortPhase::main() {
+  const launcher::SessionBlock s = session();
+  const std::string code = s.company_code();
+  const std::string prefix = common::company_prefix(ctx().data_drive, code);
+  draw_screen("(" + ctx().data_drive.substr(0, 1) + ") " + code, s.as_of_date());
+  common::FieldEditor keys(screen());
+  keys.set_function_keys(operator_key_kind);
+  common::ReportEngine engine(screen(), keys);
+
+  common::CompanyConfig config;
+  common::read_configuration_file(rt(), prefix, config);
+  const common::PromptAccounts prompts = common::read_prompt_accounts_file(rt(), prefix);
+  const common::StatusFile status = common::read_status_file(rt(), prefix);
+  const common::LedgerIndex index = common::load_ledger_index(rt(), prefix, status.section_start);
+  common::open_ledger_file(rt(), prefix);
+  if (common::open_journal_file(rt(), prefix) != 0) common::damaged_file();
+  const common::JournalCounters counters = common::checked_journal_counters(rt(), status);
+
+  PostingSort sort(config, prompts, index, status.section_start, counters.records_used);
+  const int summary_count = int(sort.summaries().entries.size());
+  const int head_positions = sort.positions() - 1;
+  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
+                                                       ctx().area_offset));
+  const int64_t floor = std::max<int64_t>(int64_t(ctx().area_offset) + area_reserve, memory.area().memory_start());
+  const int64_t room = int64_t(memory.lowest_block_address()) - floor - room_margin;
+  const LinkMode mode =
+      room < work_area_size(summary_count, head_positions, counters.records_used, LinkMode::work_area)
+          ? LinkMode::company_files
+          : LinkMode::work_area;
+  const uint16_t address =
+      allocate_work_area(work_area_size(summary_count, head_positions, counters.records_used, mode));
+
+  int head = 1;
+  for (int e = 1; e <= counters.entry_count; ++e) {
+    screen().print_at(status_row, status_column,
+                      " STATUS " + numeric_text(e) + ":" + numeric_text(counters.entry_count));
+    if (engine.check_operator_keys()) {
+      rt().close(common::slot::sequential);
+      rt().close(common::slot::ledger);
+      chain_to_program("QRN");
+    }
+    int next = 0;
+    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, counters.records_used, &next);
+    sort.add_entry(entry, head);
+    head = next;
+  }
+
+  PostingWorkArea area;
+  area.mode = mode;
+  area.summaries = sort.summaries().entries;
+  if (mode == LinkMode::company_files) {
+    screen().show_one_moment(ctx().message_row - 4);
+    write_chains_to_files(sort, index, status.section_start, counters.records_used);
+  } else {
+    area.heads = sort.first();
+    area.links = sort.links();
+  }
+  rt().close(common::slot::sequential);
+  screen().locate_clear_line(status_row, 0);
+  rt().close(common::slot::ledger);
+  write_block(address, encode_work_area(area));
+  chain_to_program("GLP");
+}
+
+void PostingSortPhase::draw_screen(const std::string& drive_label, const std::string& as_of_date) {
+  common::Screen& sc = screen();
+  sc.colour_normal();
+  sc.clear_screen();
+  sc.locate(0, 0);
+  sc.print_centred(ctx().system_title);
+  sc.locate(1, 0);
+  sc.print_centred("I/C - Post Ledger - Sort Phase: " + drive_label);
+  sc.print_at(2, ctx().centre_column - 12, "'As-Of' Date: " + as_of_date);
+  sc.show_screen_id();
+}
+
+uint16_t PostingSortPhase::allocate_work_area(int32_t size) {
+  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
+                                                       ctx().area_offset));
+  // Blocks above the index block belong to a finished command.
+  while (memory.block_count() >= posting_block_number) memory.release_block();
+  if (memory.block_count() != posting_block_number - 1) common::damaged_file();
+  memory.allocate_block(posting_block_number, size);
+  ctx().block_count = memory.block_count();
+  return memory.block_address(posting_block_number);
+}
+
+void PostingSortPhase::write_block(uint16_t address, std::span<const uint8_t> bytes) {
+  plat::Memory& m = rt().machine().memory();
+  for (size_t i = 0; i < bytes.size(); ++i) m.set_byte(ctx().area_segment, uint16_t(address + i), bytes[i]);
+}
+
+void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const common::LedgerIndex& index,
+                                             const common::SectionStarts& starts, int records_used) {
+  // Every detail that joined a chain gets its links written, the last one
+  // of a chain 0, so that no link of an earlier posting is left to follow.
+  for (int r = 1; r <= records_used; ++r) {
+    const std::array<bool, 2>& joined = sort.joined()[size_t(r)];
+    if (!joined[account_chain] && !joined[subsidiary_chain]) continue;
+    common::JournalDetailRecord d = common::decode_journal_detail(rt().get(common::slot::sequential, r));
+    const common::JournalDetailRecord before = d;
+    if (joined[account_chain]) d.account_chain_link = sort.links()[size_t(r)][account_chain];
+    if (joined[subsidiary_chain]) d.subsidiary_chain_link = sort.links()[size_t(r)][subsidiary_chain];
+    if (!(d == before)) rt().put(common::slot::sequential, r, common::encode_journal_detail(d));
+  }
+  for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
+    common::LedgerRecord l = common::read_ledger_record(rt(), index, p);
+    l.aux_1 = sort.first()[size_t(p)];
+    l.aux_2 = sort.last()[size_t(p)];
+    common::write_ledger_record(rt(), index, p, l);
+  }
+}
+
+}  // namespace posting

@@ -1,0 +1,152 @@
+// The rules of the export that need no screen: the other modules' numbers,
+// the ledgers offered, the DIF lines and the worksheet records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dif_file.h"
+#include "exchange/ledger_rows.h"
+#include "exchange/other_module_files.h"
+#include "exchange/worksheet_export.h"
+#include "exchange/worksheet_file.h"
+#include "exchange/worksheet_layout.h"
+
+namespace {
+
+using namespace exchange;
+
+std::vector<uint8_t> hex(std::string_view text) {
+  std::vector<uint8_t> out;
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(uint8_t(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+TEST(OtherModuleFiles, TripleNumberMakesTheWholeValueNegative) {
+  EXPECT_EQ(triple_number(0, -1, 5), -(1.0 * 32767 + 5));
+  EXPECT_EQ(triple_number(1, 2, 3), 32767.0 * 32767 + 2 * 32767 + 3);
+  EXPECT_EQ(triple_number(-1, 0, 7), -(32767.0 * 32767 + 7));
+  EXPECT_EQ(triple_number(0, 0, 0), 0);
+}
+
+TEST(OtherModuleFiles, PhoneTextByLength) {
+  EXPECT_EQ(phone_text(0), "");
+  EXPECT_EQ(phone_text(15551234), "555-1234");
+  EXPECT_EQ(phone_text(12125551234.0), "212/555-1234");
+}
+
+TEST(OtherModuleFiles, NegativeIndexKeysReadUnsigned) {
+  EXPECT_EQ(index_key_value(int16_t(-2)), 65534);
+  EXPECT_EQ(index_key_value(84), 84);
+}
+
+TEST(OtherModuleFiles, StoredPasswordOfLine1) {
+  EXPECT_EQ(stored_password_of_line1("ACME\x14" "ABCDEF\x14" "R1"), "ABCDEF");
+}
+
+std::vector<std::string> names(const InstalledModules& m) {
+  std::vector<std::string> out;
+  for (const OfferedLedger& o : offered_ledgers(m)) out.push_back(o.shown_name);
+  return out;
+}
+
+TEST(OfferedLedgers, SupplyingModuleFollowsWhatIsInstalled) {
+  // G/A, A/R, I/C, J/C, P/R, A/P
+  EXPECT_EQ(names({false, false, true, false, false, false}),
+            (std::vector<std::string>{"I/C Customer List", "I/C-Inventory Item Ledger", "I/C Vendor List"}));
+  EXPECT_EQ(names({true, true, false, false, false, false}),
+            (std::vector<std::string>{"G/A-General Ledger", "A/R Customer Ledger", "G/A Employee Ledger",
+                                      "G/A Vendor Ledger"}));
+  EXPECT_EQ(names({false, false, false, false, true, true}),
+            (std::vector<std::string>{"P/R Employee Ledger", "A/P Vendor Ledger"}));
+  EXPECT_TRUE(names({}).empty());
+  const auto grid = offered_ledgers({true, false, true, false, false, false});
+  EXPECT_EQ(grid[0].grid_shown_name, "G/A General Ledger");
+  EXPECT_EQ(grid[1].grid_shown_name, "G/A Customer Ledger");
+  EXPECT_EQ(grid[2].grid_shown_name, "I/C Inventory Item Ledger");
+}
+
+TEST(GeneralLedgerRules, DepartmentAndAccountType) {
+  struct Case {
+    int number, department, type;
+  };
+  for (const Case& c : {Case{4010, 10, 41}, Case{4013, 3, 41}, Case{3500, 0, 31}, Case{9999, 0, 43},
+                        Case{8200, 10, 42}, Case{8202, 2, 42}, Case{1000, 0, 11}, Case{1799, 0, 12}, Case{2600, 0, 22},
+                        Case{8500, 10, 62}, Case{999, 0, 0}, Case{9998, 8, 62}, Case{6000, 10, 61}}) {
+    EXPECT_EQ(ga_department(c.number), c.department) << c.number;
+    EXPECT_EQ(ga_account_type(c.number), c.type) << c.number;
+  }
+}
+
+TEST(DifLines, HeaderRowsAndEnd) {
+  EXPECT_EQ(dif_file_name('B', "G-", "ACME01", "GL"), "B:G-ACME01.DGL");
+  EXPECT_EQ(dif_header_lines("Title", 12, {"A", "B"}),
+            (std::vector<std::string>{"TABLE", "0,1", "Title", "TUPLES", "0, 12 ", "\"\"", "VECTORS", "0, 2 ",
+                                      "\"\"", "LABEL", " 1 ,0", "\"A\"", "LABEL", " 2 ,0", "\"B\"", "DATA", "0,0",
+                                      "\"\""}));
+  // A string goes without quotation marks; numbers lose every blank.
+  EXPECT_EQ(dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5)}),
+            (std::vector<std::string>{"-1,0", "BOT", "1,0", "Cash", "0,-1250", "V", "0,1000", "V", "0,1.5", "V"}));
+  EXPECT_EQ(dif_end_lines(), (std::vector<std::string>{"-1,0", "EOD"}));
+}
+
+TEST(WorksheetNames, FileNameRule) {
+  for (const char* ok : {"ACME", "ACME_1", "A", "1234567"}) EXPECT_TRUE(worksheet_name_valid(ok)) << ok;
+  for (const char* bad : {"", "AC.ME", "ACME-1", "ABCDEFGH", "A B", "A[B"}) EXPECT_FALSE(worksheet_name_valid(bad)) << bad;
+  EXPECT_EQ(worksheet_file_name("B:ACME", 0), "B:ACME.WKS");
+  EXPECT_EQ(worksheet_file_name("B:ACME", 2), "B:ACME2.WKS");
+}
+
+TEST(WorksheetRecords, GoldenBytes) {
+  EXPECT_EQ(wks::bof(), hex("0000 0200 0404"));
+  EXPECT_EQ(wks::eof(), hex("0100 0000"));
+  EXPECT_EQ(wks::window1(), hex("0700 1F00 0200 0500 71 00 0600 0400 1400 0200 0500 0200 0500 0000 0000 "
+                                "0400 0400 4800 00"));
+  EXPECT_EQ(wks::colw1(3, 18), hex("0800 0300 0300 12"));
+  EXPECT_EQ(wks::integer(0, 5, -2), hex("0D00 0700 00 0000 0500 FEFF"));
+  EXPECT_EQ(wks::number(0x22, 2, 6, 1.5), hex("0E00 0D00 22 0200 0600 000000000000F83F"));
+  EXPECT_EQ(wks::label('\'', 1, 2, "No."), hex("0F00 0A00 75 0100 0200 27 4E6F2E 00"));
+  EXPECT_EQ(wks::name("Balance Forward X", 2, 5, 7),
+            hex("0B00 1800 42616C616E636520466F7277617264 00 0200 0500 0200 0700"));
+  // 254 rows: the totals sit at row 5 + 254 + 3; the range starts at row 4.
+  EXPECT_EQ(wks::sum_formula(0x22, 2, 262),
+            hex("1000 1B00 22 0200 0601 0000000000000000 0C00 02 0080 FEBE 0080 FEBF 50 01 03"));
+}
+
+TEST(WorksheetRecords, MbfScalingDropsTheLowBits) {
+  EXPECT_EQ(wks::mbf_scaled(150, 2), 1.5);
+  EXPECT_EQ(wks::mbf_scaled(0, 2), 0.0);
+  EXPECT_EQ(wks::mbf_scaled(-4200, 2), -42.0);
+  // 123.45 is not exact: the result is never above the quotient in size
+  // and lies within three low bits of it.
+  const double v = wks::mbf_scaled(12345, 2);
+  EXPECT_LE(std::fabs(v), 123.45 + 1e-12);
+  EXPECT_NEAR(v, 123.45, 8 * std::ldexp(1.0, -46));
+  // A quotient whose 56-bit form ends in set low bits loses them: 1/3
+  // cut rather than rounded to the nearest double.
+  EXPECT_LT(wks::mbf_scaled(1, 0) - 1.0, 1e-300);
+  EXPECT_LE(wks::mbf_scaled(100.0 / 3.0 * 3.0, 2), 1.0);
+}
+
+TEST(WorksheetLayouts, ColumnNamesAndShapes) {
+  EXPECT_EQ(column_name({"Cate-", "gory", 5}), "Category");
+  EXPECT_EQ(column_name({"", "Account Name", 28}), "Account Name");
+  EXPECT_EQ(column_name({"$Total", "Extended Cost", 18}), "Total Extended ");
+  EXPECT_EQ(column_name({"\xAFReorder", "Quantity", 9}), "Reorder Quantit");
+  const WorksheetLayout items = worksheet_layout(LedgerKind::ic_items);
+  EXPECT_EQ(items.rows_per_file, 500);
+  EXPECT_EQ(items.columns.size(), 37u);
+  EXPECT_EQ(items.columns.back().width, 10);
+  EXPECT_EQ(worksheet_layout(LedgerKind::ga_general).columns.size(), 8u);
+  EXPECT_EQ(worksheet_layout(LedgerKind::ga_general).rows_per_file, 1800);
+  EXPECT_EQ(worksheet_layout(LedgerKind::ic_vendors).columns[0].first, "Vendor");
+  EXPECT_EQ(dif_labels(LedgerKind::ic_items).size(), 37u);
+  EXPECT_FALSE(has_totals(LedgerKind::ic_customers));
+}
+
+}  // namespace

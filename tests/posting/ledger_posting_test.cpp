@@ -1,0 +1,254 @@
+// C03GLP at the end of command 31: the ledger records after posting (byte
+// for byte), the printed I/C General Ledger against the golden text of its
+// page layout, the status cells, a repeated posting, the operator keys,
+// and a full disk in the middle of the ledger.
+#include "posting/ledger_posting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "post_ledger_company.h"
+
+namespace {
+
+using namespace posting_test;
+
+// One report line a row, each ended by "|" so that trailing blanks show.
+std::string printed(std::string_view golden) {
+  std::string out;
+  size_t from = golden.front() == '\n' ? 1 : 0;
+  while (from < golden.size()) {
+    const size_t bar = golden.find("|\n", from);
+    out += std::string(golden.substr(from, bar - from)) + "\r\n";
+    from = bar + 2;
+  }
+  return out;
+}
+
+// 1        10        20        30        40        50        60        70
+// ---------+---------+---------+---------+---------+---------+---------+--
+constexpr std::string_view general_ledger = R"(
+                             ACME SUPPLY CO|
+                          I/C - General Ledger|
+|
+As Of 06/30/87                                                  Page 1|
+|
+Acct                                   Balance      Current|
+ No   Account Name          Folio      Forward      Period       Balance|
+------------------------------------------------------------------------|
+|
+|
+1100  Cash                            1,000.00 |
+      JE # 17                 GJ                     450.00-|
+      Checks For Month        CD                        .00 |
+      Receipts For Month      CR                      15.00 |
+      Sales Summary           IR                     159.00 |
+                                                                 724.00 |
+|
+1200  Accounts Receivable               250.00 |
+      Cole Paints             CR 06/05/87             15.00-|
+      Sales Summary           IR                      21.20 |
+                                                                 256.20 |
+|
+1300  Inventory                       5,000.00 |
+      JE # 18                 GJ                      89.00-|
+      Mdse. Purch. Summary    MP                     125.00 |
+                                                               5,036.00 |
+|
+1500  Equipment                         200.00                   200.00 |
+|
+2100  Accounts Payable                  300.00-|
+      Mdse. Purch. Summary    MP                     132.50-|
+                                                                 432.50-|
+|
+2300  Sales Tax Payable                    .00 |
+      Sales Summary           IR                      10.20-|
+                                                                  10.20-|
+|
+3100  Capital                         6,150.00-|
+      Period Net Income (CR) or Loss (DR)            376.50 |
+                                                               5,773.50-|
+|
+4100  Sales - Hardware                     .00 |
+      Sales Summary           IR                     120.00-|
+                                                                 120.00-|
+|
+4200  Sales - Paint                        .00 |
+      Sales Summary           IR                      50.00-|
+                                                                  50.00-|
+|
+5010  Cost of Sales - Hardware             .00 |
+      JE # 18                 GJ                      60.00 |
+                                                                  60.00 |
+|
+5030  Cost of Sales - Paint                .00 |
+      JE # 18                 GJ                      25.00 |
+                                                                  25.00 |
+|
+5050  Cost of Sales - Tools                .00 |
+      JE # 18                 GJ                       4.00 |
+                                                                   4.00 |
+|
+5100  Freight In                           .00 |
+      Invoice # V-3381        MP                       7.50 |
+                                                                   7.50 |
+|
+6100  Rent                                 .00 |
+      JE # 17                 GJ                     450.00 |
+                                                                 450.00 |
+|
+9999  Income Transfer                      .00 |
+      Period Net Income (DR) or Loss (CR)            376.50-|
+                                                                 376.50-|
+                                     ---------    ---------    --------|
+      Totals                               .00          .00         .00 |
+                                     =========    =========    ========|
+)";
+
+// The period amounts the journal and the transfer give, in cents.
+const std::map<int, double> period_amounts = {
+    {cash, -27600},  {receivable, 620},   {inventory, 3600}, {payable, -13250}, {sales_tax, -1020},
+    {capital, 37650}, {hardware_sales, -12000}, {paint_sales, -5000}, {cost_1, 6000}, {cost_3, 2500},
+    {cost_5, 400},   {freight, 750},      {rent, 45000},     {9999, -37650},
+};
+
+class LedgerPostingRun : public PostLedgerTest {
+ protected:
+  LedgerPostingRun() { printer.lines_per_page = 90; }
+
+  // The ledger file as it must be after posting: every record as written
+  // for the company, the G/L accounts with their period amounts.
+  std::vector<uint8_t> posted_ledger() const {
+    std::map<int, common::LedgerRecord> by_record;
+    int r = 1;
+    for (common::LedgerRecord l : common::initial_ledger()) {
+      if (period_amounts.count(int(l.number)) && l.number == std::floor(l.number))
+        l.period_amount = period_amounts.at(int(l.number));
+      by_record[r++] = l;
+    }
+    for (const auto& [a, rec] : records) {
+      common::LedgerRecord l;
+      l.class_or_address = int16_t(a.section == 0 ? common::account_class(a.number) : 0);
+      l.number = a.number;
+      l.name = a.name;
+      l.balance_forward = a.balance_forward;
+      if (a.section == 0 && period_amounts.count(a.number)) l.period_amount = period_amounts.at(a.number);
+      by_record[rec] = l;
+    }
+    std::vector<uint8_t> out;
+    for (const auto& [n, l] : by_record) {
+      EXPECT_EQ(out.size(), size_t(n - 1) * common::ledger_record_length);
+      const auto b = common::encode_ledger_record(l);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  common::StatusFile status() {
+    plat::Runtime rt(hm->machine(), "TEST");
+    return common::read_status_file(rt, prefix);
+  }
+};
+
+TEST_F(LedgerPostingRun, TheLedgerIsPostedPrintedAndMarkedPosted) {
+  start();
+  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03IDX", "C03PLD", "C03SEQ", "C03GLP", "C03QRN"}));
+  EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
+  EXPECT_EQ(file(".L"), posted_ledger());
+  namespace cell = common::status_cell;
+  const common::StatusFile s = status();
+  EXPECT_EQ(s.cell(cell::last_posting_date), 870630);
+  EXPECT_EQ(s.cell(cell::journal_state), 2);
+  EXPECT_EQ(at_qrn.first_queued_command, 51);
+}
+
+TEST_F(LedgerPostingRun, PostingAgainWritesTheSameLedgerAndPrintsTheSameReport) {
+  start();
+  const std::vector<uint8_t> ledger = file(".L");
+  start_again();
+  EXPECT_EQ(file(".L"), ledger);
+  EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
+  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);  // no second transfer
+}
+
+TEST_F(LedgerPostingRun, AnOddCompanyNameAndAShortPageGiveTheOtherTitleAndASecondPage) {
+  company_name = "ACME SUPPLY C";
+  printer.lines_per_page = 66;
+  start();
+  const std::string out = printer_output();
+  EXPECT_NE(out.find(std::string(29, ' ') + "ACME SUPPLY C\r\n" + std::string(25, ' ') + "I/C - General  Ledger\r\n"),
+            std::string::npos);
+  const size_t page_2 = out.find("Page 2\r\n");
+  ASSERT_NE(page_2, std::string::npos);
+  // The page breaks before an account's blank line and first line.
+  const size_t heading_2 = out.rfind('\f', page_2);
+  EXPECT_EQ(out.substr(heading_2 - 7, 7), "4.00 \r\n");
+  EXPECT_EQ(file(".L"), posted_ledger());
+}
+
+TEST_F(LedgerPostingRun, AccountsWithoutLinesArePrintedByTheirBalance) {
+  // Without the freight line, 5100 has neither lines nor a balance: not
+  // printed, but its record is still written (period 0). Without the
+  // receipt, customer 12's invoice remains and 1200 keeps its lines.
+  journal.erase(journal.begin() + 3);
+  start();
+  const std::string out = printer_output();
+  EXPECT_EQ(out.find("Freight In"), std::string::npos);
+  // 2100 now has only its payable summary of 0: a summary line is printed
+  // even when its amount is 0.
+  EXPECT_NE(out.find("2100  Accounts Payable                  300.00-\r\n"
+                     "      Mdse. Purch. Summary    MP                        .00 \r\n"),
+            std::string::npos);
+  // An account with a balance forward and nothing posted: one line.
+  EXPECT_NE(out.find("\r\n\r\n1500  Equipment                         200.00                   200.00 \r\n\r\n"),
+            std::string::npos);
+  // One with neither is not printed.
+  EXPECT_EQ(out.find("Land"), std::string::npos);
+}
+
+TEST_F(LedgerPostingRun, TheOperatorEndsTheReportAndTheJournalStaysUnposted) {
+  const struct {
+    char key;
+    int queued_after;
+  } cases[] = {{'Q', 51}, {'F', 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    at_start = [this, key = c.key](const std::string& n) {
+      if (n == "C03GLP") hm->machine().keyboard().type(plat::char_key(uint8_t(key)));
+    };
+    start();
+    EXPECT_TRUE(at_qrn.reached);
+    EXPECT_NE(printer_output().find(" ** TERMINATED BY OPERATOR **"), std::string::npos);
+    EXPECT_EQ(status().cell(common::status_cell::journal_state), 1);
+    EXPECT_EQ(status().cell(common::status_cell::last_posting_date), 870601);
+    EXPECT_EQ(at_qrn.first_queued_command, c.queued_after);
+    EXPECT_EQ(at_qrn.session_byte_266, 0);
+    // The next posting puts everything right.
+    at_start = {};
+    start_again();
+    EXPECT_EQ(file(".L"), posted_ledger());
+    EXPECT_EQ(status().cell(common::status_cell::journal_state), 2);
+  }
+}
+
+TEST_F(LedgerPostingRun, AFullDiskInTheMiddleOfTheLedgerLeavesItUnpostedAndPostingAgainMendsIt) {
+  at_start = [this](const std::string& n) {
+    if (n == "C03GLP") drive_b().faults.fail_nth_write = drive_b().faults.writes_seen + 3;
+  };
+  start();
+  // The terminal-error message waits for a key with two accounts rewritten.
+  EXPECT_FALSE(at_qrn.reached);
+  EXPECT_TRUE(shown("331.2"));
+  EXPECT_NE(file(".L"), posted_ledger());
+  EXPECT_EQ(status().cell(common::status_cell::journal_state), 1);
+
+  at_start = {};
+  drive_b().faults = {};
+  start_again();
+  EXPECT_EQ(file(".L"), posted_ledger());
+  EXPECT_EQ(status().cell(common::status_cell::journal_state), 2);
+  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);
+}
+
+}  // namespace
