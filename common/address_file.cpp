@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
@@ -13,12 +14,7 @@ namespace {
 constexpr int header_record = 1;
 
 int16_t first_word(std::span<const uint8_t> b) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(0, 2)));
-}
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
+  return word_at(b, 0);
 }
 
 bool allocatable(int record, int last_allocated) {
@@ -37,7 +33,7 @@ void write_header(plat::Runtime& rt, std::vector<uint8_t> buffer, const AddressH
 AddressHeader decode_header(std::span<const uint8_t> b) {
   AddressHeader h;
   h.last_allocated = first_word(b);
-  h.free_head = plat::int16_from(std::span<const uint8_t, 2>(b.subspan(2, 2)));
+  h.free_head = word_at(b, 2);
   return h;
 }
 
@@ -57,18 +53,15 @@ bool on_free_list(plat::Runtime& rt, const AddressHeader& h, int record) {
 AddressRecordBytes encode_address_record(const AddressRecord& record) {
   AddressRecordBytes b{};
   for (size_t l = 0; l < 3; ++l)
-    for (size_t i = 0; i < size_t(address_line_width); ++i)
-      b[l * address_line_width + i] = i < record.lines[l].size() ? uint8_t(record.lines[l][i]) : uint8_t(' ');
+    put_text(b, l * size_t(address_line_width), size_t(address_line_width), record.lines[l]);
   return b;
 }
 
 AddressRecord decode_address_record(std::span<const uint8_t> bytes) {
   AddressRecord r;
   if (bytes.size() < size_t(address_record_length)) damaged_file();
-  for (size_t l = 0; l < 3; ++l) {
-    auto from = bytes.begin() + std::ptrdiff_t(l * address_line_width);
-    r.lines[l].assign(from, from + address_line_width);
-  }
+  for (size_t l = 0; l < 3; ++l)
+    r.lines[l] = text_at(bytes, l * size_t(address_line_width), size_t(address_line_width));
   return r;
 }
 

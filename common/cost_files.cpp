@@ -5,6 +5,7 @@
 
 #include "common/memory_image.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
@@ -73,7 +74,7 @@ CostAccumulator read_cost_accumulator(plat::Runtime& rt) {
 double read_cost_record(plat::Runtime& rt, int record) {
   const std::vector<uint8_t> b = rt.get(slot::address, record);
   if (b.size() < size_t(cost_record_length)) damaged_file();
-  return plat::mbf8_to_double(std::span<const uint8_t, 8>(b.data(), 8));
+  return amount_at(b, 0);
 }
 
 void write_cost_record(plat::Runtime& rt, int record, double amount) {
@@ -240,7 +241,7 @@ BackorderList BackorderList::from_bytes(std::span<const uint8_t> data, int count
   if (count < 0 || count > backorder_capacity || data.size() < size_t(backorder_entry_size * (count + 1)))
     damaged_file();
   BackorderList list;
-  auto word = [&](size_t off) { return plat::int16_from(std::span<const uint8_t, 2>(data.subspan(off, 2))); };
+  auto word = [&](size_t off) { return word_at(data, off); };
   for (int i = 0; i <= count; ++i) {
     const size_t at = size_t(backorder_entry_size * i);
     list.entries_[size_t(i)] = BackorderEntry{word(at), word(at + 2), word(at + 4)};

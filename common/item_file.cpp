@@ -6,37 +6,17 @@
 
 #include "common/packed.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
 namespace {
 
-int16_t word_at(std::span<const uint8_t> b, size_t off) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
-}
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
-}
-double amount_at(std::span<const uint8_t> b, size_t off) {
-  return plat::mbf8_to_double(std::span<const uint8_t, 8>(b.subspan(off, 8)));
-}
-void put_amount(std::span<uint8_t> b, size_t off, double v) {
-  auto m = plat::double_to_mbf8(v);
-  std::copy(m.begin(), m.end(), b.begin() + std::ptrdiff_t(off));
-}
 double packed_at(std::span<const uint8_t> b, size_t off, size_t width) {
   return get_packed(b.subspan(off, width));
 }
 void put_packed_at(std::span<uint8_t> b, size_t off, size_t width, double v) {
   put_packed(b.subspan(off, width), v);
-}
-std::string text_at(std::span<const uint8_t> b, size_t off, size_t width) {
-  return std::string(b.begin() + std::ptrdiff_t(off), b.begin() + std::ptrdiff_t(off + width));
-}
-void put_text(std::span<uint8_t> b, size_t off, size_t width, std::string_view text) {
-  for (size_t i = 0; i < width; ++i) b[off + i] = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
 }
 void check_length(std::span<const uint8_t> b) {
   if (b.size() < size_t(item_record_length)) damaged_file();
@@ -68,8 +48,7 @@ ItemRecordBytes encode_item_a(const ItemRecordA& a) {
   b[o::department_tax] = a.department_tax;
   put_packed_at(b, o::reorder_qty, 3, a.reorder_qty);
   put_word(b, o::units_sold_ptd, a.units_sold_ptd);
-  auto ytd = plat::float_to_mbf4(a.units_sold_ytd);
-  std::copy(ytd.begin(), ytd.end(), b.begin() + o::units_sold_ytd);
+  put_single(b, o::units_sold_ytd, a.units_sold_ytd);
   put_packed_at(b, o::list_price, 4, a.list_price);
   for (size_t i = 0; i < 3; ++i) put_packed_at(b, o::layer_qty + 3 * i, 3, a.layer_qty[i]);
   put_text(b, o::item_key, item_key_width, a.item_key);
@@ -91,7 +70,7 @@ ItemRecordA decode_item_a(std::span<const uint8_t> b) {
   a.department_tax = b[o::department_tax];
   a.reorder_qty = packed_at(b, o::reorder_qty, 3);
   a.units_sold_ptd = word_at(b, o::units_sold_ptd);
-  a.units_sold_ytd = plat::mbf4_to_float(std::span<const uint8_t, 4>(b.subspan(o::units_sold_ytd, 4)));
+  a.units_sold_ytd = single_at(b, o::units_sold_ytd);
   a.list_price = packed_at(b, o::list_price, 4);
   for (size_t i = 0; i < 3; ++i) a.layer_qty[i] = packed_at(b, o::layer_qty + 3 * i, 3);
   a.item_key = text_at(b, o::item_key, item_key_width);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
@@ -12,20 +13,6 @@ namespace {
 
 constexpr uint8_t detail_marker_base = 129;
 
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  const auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
-}
-int16_t word_at(std::span<const uint8_t> b, size_t off) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
-}
-void put_text(std::span<uint8_t> b, size_t off, std::string_view text, size_t width) {
-  for (size_t i = 0; i < width; ++i) b[off + i] = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
-}
-std::string text_at(std::span<const uint8_t> b, size_t off, size_t width) {
-  return std::string(b.begin() + std::ptrdiff_t(off), b.begin() + std::ptrdiff_t(off + width));
-}
 void need_record(std::span<const uint8_t> b) {
   if (b.size() < size_t(journal_record_length)) damaged_file();
 }
@@ -60,9 +47,8 @@ JournalRecordBytes encode_journal_head(const JournalHeadRecord& head) {
   using namespace journal_offset;
   JournalRecordBytes b{};
   b[kind] = uint8_t(head.kind);
-  const auto date = plat::float_to_mbf4(head.entry_date);
-  std::copy(date.begin(), date.end(), b.begin() + entry_date);
-  put_text(b, reference, head.reference, size_t(journal_reference_width));
+  put_single(b, entry_date, head.entry_date);
+  put_text(b, reference, size_t(journal_reference_width), head.reference);
   b[last_detail_index] = head.last_detail_index;
   b[first_text_count] = head.first_text_count;
   b[text_count] = head.text_count;
@@ -76,8 +62,7 @@ JournalRecordBytes encode_journal_detail(const JournalDetailRecord& d) {
   b[line_marker] = uint8_t(detail_marker_base + d.line);
   put_word(b, account_number, d.account_number);
   put_word(b, subsidiary_number, d.subsidiary_number);
-  const auto a = plat::double_to_mbf8(d.amount);
-  std::copy(a.begin(), a.end(), b.begin() + amount);
+  put_amount(b, amount, d.amount);
   put_word(b, account_chain_link, d.account_chain_link);
   put_word(b, subsidiary_chain_link, d.subsidiary_chain_link);
   return b;
@@ -86,7 +71,7 @@ JournalRecordBytes encode_journal_detail(const JournalDetailRecord& d) {
 JournalRecordBytes encode_journal_text(std::string_view part) {
   JournalRecordBytes b{};
   b[journal_offset::text_marker] = 0;
-  put_text(b, journal_offset::text_part, part, size_t(journal_text_part_width));
+  put_text(b, journal_offset::text_part, size_t(journal_text_part_width), part);
   return b;
 }
 
@@ -95,7 +80,7 @@ JournalHeadRecord decode_journal_head(std::span<const uint8_t> b) {
   need_record(b);
   JournalHeadRecord h;
   h.kind = JournalKind(b[kind]);
-  h.entry_date = plat::mbf4_to_float(std::span<const uint8_t, 4>(b.subspan(entry_date, 4)));
+  h.entry_date = single_at(b, entry_date);
   h.reference = text_at(b, reference, size_t(journal_reference_width));
   h.last_detail_index = b[last_detail_index];
   h.first_text_count = b[first_text_count];
@@ -110,7 +95,7 @@ JournalDetailRecord decode_journal_detail(std::span<const uint8_t> b) {
   d.line = uint8_t(b[line_marker] - detail_marker_base);
   d.account_number = word_at(b, account_number);
   d.subsidiary_number = word_at(b, subsidiary_number);
-  d.amount = plat::mbf8_to_double(std::span<const uint8_t, 8>(b.subspan(amount, 8)));
+  d.amount = amount_at(b, amount);
   d.account_chain_link = word_at(b, account_chain_link);
   d.subsidiary_chain_link = word_at(b, subsidiary_chain_link);
   return d;

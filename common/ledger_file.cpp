@@ -4,28 +4,14 @@
 #include <cmath>
 
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
 namespace {
 
-int16_t word_at(std::span<const uint8_t> b, size_t off) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
-}
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
-}
-double amount_at(std::span<const uint8_t> b, size_t off) {
-  return plat::mbf8_to_double(std::span<const uint8_t, 8>(b.subspan(off, 8)));
-}
-void put_amount(std::span<uint8_t> b, size_t off, double v) {
-  auto m = plat::double_to_mbf8(v);
-  std::copy(m.begin(), m.end(), b.begin() + std::ptrdiff_t(off));
-}
 std::string trimmed_text(std::span<const uint8_t> b, size_t off, size_t width) {
-  std::string s(b.begin() + std::ptrdiff_t(off), b.begin() + std::ptrdiff_t(off + width));
+  std::string s = text_at(b, off, width);
   auto end = s.find_last_not_of(' ');
   s.resize(end == std::string::npos ? 0 : end + 1);
   return s;
@@ -50,8 +36,7 @@ LedgerRecordBytes encode_ledger_record(const LedgerRecord& record) {
   LedgerRecordBytes b{};
   put_word(b, ledger_offset::class_or_address, record.class_or_address);
   put_word(b, ledger_offset::number_x2, ledger_key(record.number));
-  for (size_t i = 0; i < size_t(ledger_name_width); ++i)
-    b[ledger_offset::name + i] = i < record.name.size() ? uint8_t(record.name[i]) : uint8_t(' ');
+  put_text(b, ledger_offset::name, size_t(ledger_name_width), record.name);
   put_word(b, ledger_offset::aux_1, record.aux_1);
   put_word(b, ledger_offset::aux_2, record.aux_2);
   put_amount(b, ledger_offset::period_amount, record.period_amount);

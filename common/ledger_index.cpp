@@ -5,6 +5,7 @@
 
 #include "common/memory_image.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
@@ -126,8 +127,8 @@ LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const 
   LedgerIndex index;
   index.entries.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    index.entries[i].key = plat::int16_from(std::span<const uint8_t, 2>(data.data() + 4 * i, 2));
-    index.entries[i].record = plat::int16_from(std::span<const uint8_t, 2>(data.data() + 4 * i + 2, 2));
+    index.entries[i].key = word_at(data, 4 * i);
+    index.entries[i].record = word_at(data, 4 * i + 2);
   }
   check_ledger_index(index, starts);
   return index;

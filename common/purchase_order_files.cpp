@@ -6,19 +6,12 @@
 
 #include "common/memory_image.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace common {
 namespace {
 
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  const auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
-}
-int16_t word_at(std::span<const uint8_t> b, size_t off) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
-}
 void need(std::span<const uint8_t> b, size_t n) {
   if (b.size() < n) damaged_file();
 }
@@ -41,10 +34,8 @@ constexpr int bits_per_bitmap_record = po_bitmap_record_length * 8;
 PoRecordBytes encode_po_head(const PurchaseOrderHead& h) {
   using namespace po_head_offset;
   PoRecordBytes b{};
-  for (size_t i = 0; i < size_t(po_number_text_width); ++i)
-    b[po_number + i] = i < h.po_number.size() ? uint8_t(h.po_number[i]) : uint8_t(' ');
-  const auto d = plat::float_to_mbf4(h.order_date);
-  std::copy(d.begin(), d.end(), b.begin() + order_date);
+  put_text(b, po_number, size_t(po_number_text_width), h.po_number);
+  put_single(b, order_date, h.order_date);
   put_word(b, first_line, h.first_line);
   return b;
 }
@@ -54,8 +45,7 @@ PoRecordBytes encode_po_line(const PurchaseOrderLine& l) {
   PoRecordBytes b{};
   put_word(b, item_number, l.item_number);
   put_word(b, line_qty, l.line_qty);
-  const auto c = plat::double_to_mbf8(l.unit_cost);
-  std::copy(c.begin(), c.end(), b.begin() + unit_cost);
+  put_amount(b, unit_cost, l.unit_cost);
   put_word(b, next_line, l.next_line);
   return b;
 }
@@ -64,8 +54,8 @@ PurchaseOrderHead decode_po_head(std::span<const uint8_t> b) {
   using namespace po_head_offset;
   need(b, size_t(po_record_length));
   PurchaseOrderHead h;
-  h.po_number.assign(b.begin(), b.begin() + po_number_text_width);
-  h.order_date = plat::mbf4_to_float(std::span<const uint8_t, 4>(b.subspan(order_date, 4)));
+  h.po_number = text_at(b, po_number, size_t(po_number_text_width));
+  h.order_date = single_at(b, order_date);
   h.first_line = word_at(b, first_line);
   return h;
 }
@@ -76,7 +66,7 @@ PurchaseOrderLine decode_po_line(std::span<const uint8_t> b) {
   PurchaseOrderLine l;
   l.item_number = word_at(b, item_number);
   l.line_qty = word_at(b, line_qty);
-  l.unit_cost = plat::mbf8_to_double(std::span<const uint8_t, 8>(b.subspan(unit_cost, 8)));
+  l.unit_cost = amount_at(b, unit_cost);
   l.next_line = word_at(b, next_line);
   return l;
 }

@@ -144,6 +144,56 @@ ApVendorRecord decode_ap_vendor(std::span<const uint8_t> first, std::span<const 
   return v;
 }
 
+ArCustomerRecord decode_ar_customer(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+  if (first.size() < size_t(ar_customer_record_length) || second.size() < size_t(ar_customer_record_length))
+    common::damaged_file();
+  ArCustomerRecord c;
+  c.name = trimmed_text(first, 6, 30);
+  c.address[0] = trimmed_text(first, 36, 30);
+  c.address[1] = trimmed_text(first, 66, 30);
+  // Line 3 is split over the two records; it is trimmed after joining.
+  std::string line3(first.begin() + 96, first.begin() + 108);
+  line3.append(second.begin(), second.begin() + 18);
+  while (!line3.empty() && (line3.back() == ' ' || line3.back() == '\0')) line3.pop_back();
+  c.address[2] = line3;
+  auto triple = [&](size_t offset) {
+    return triple_number(word_at(second, offset), word_at(second, offset + 2), word_at(second, offset + 4));
+  };
+  c.phone = triple(18);
+  c.account_type = char(second[25]);
+  c.payment_definition = triple(26);
+  c.user_category = std::string(second.begin() + 32, second.begin() + 34);
+  for (size_t i = 0; i < 10; ++i) c.amounts[i] = triple(38 + 6 * i);
+  for (size_t i = 0; i < 5; ++i) c.counters[i] = word_at(second, 98 + 2 * i);
+  return c;
+}
+
+void age_open_item(ArCustomerRecord& c, double finance_rate) {
+  auto& a = c.amounts;
+  if (c.account_type == 'F' || c.account_type == 'V') {
+    a[3] += a[2];
+    a[2] = a[1];
+    a[1] = 0;
+    const double definition = c.payment_definition;
+    double due = std::min(a[0], definition);
+    if (c.account_type == 'V') {
+      due = std::floor(finance_rate * a[0] / 10000);
+      if (due < definition) due = std::min(a[0], definition);
+    }
+    if (a[9] + due + a[1] + a[2] + a[3] - a[7] > 0) {
+      a[1] = due;
+      a[0] -= due;
+    }
+  }
+  for (size_t i = 1; i <= 3; ++i) {
+    if (a[i] < 0) {
+      a[0] += a[i];
+      a[i] = 0;
+    }
+  }
+  a[0] += a[9];
+}
+
 std::string stored_password_of_line1(std::string_view line) {
   const size_t first = line.find('\x14');
   if (first == std::string_view::npos) return common::stored_no_password();
@@ -164,6 +214,9 @@ ModuleConfig read_module_config(plat::Runtime& rt, std::string_view name, Module
       std::string stored = rt.line_input(f);
       stored.resize(6, ' ');
       c.password_stored = stored;
+    } else if (m == Module::ar) {
+      for (int l = 2; l <= 5; ++l) rt.line_input(f);
+      for (int i = 0; i <= 18; ++i) c.numbers.push_back(rt.input_number(f));
     } else if (m == Module::ga) {
       for (int i = 0; i <= 18; ++i) c.numbers.push_back(rt.input_number(f));
       const int count = int(c.numbers[ga_employee_account_count_number]);

@@ -101,6 +101,30 @@ struct ApVendorRecord {
 };
 ApVendorRecord decode_ap_vendor(std::span<const uint8_t> first, std::span<const uint8_t> second);
 
+// A/R customer records (".CL"): two 108-byte records per customer; payment
+// definitions (".RL") of 34 bytes with their amount at byte 4.
+inline constexpr int ar_customer_record_length = 108;
+inline constexpr int ar_payment_record_length = 34;
+inline constexpr size_t ar_payment_amount_offset = 4;
+struct ArCustomerRecord {
+  std::string name;
+  std::array<std::string, 3> address;
+  double phone = 0;  // stored form, phone_text() shows it
+  char account_type = 'A';
+  double payment_definition = 0;
+  std::string user_category;
+  std::array<double, 10> amounts{};
+  std::array<int16_t, 5> counters{};
+};
+ArCustomerRecord decode_ar_customer(std::span<const uint8_t> first, std::span<const uint8_t> second);
+// The open-item aging of the export (amounts 0 to 3 and 9); `finance_rate`
+// is per cent x 100.
+void age_open_item(ArCustomerRecord& c, double finance_rate);
+// A/R configuration numbers.
+inline constexpr int ar_balance_method_number = 1;  // 0 open item, 1 balance forward
+inline constexpr int ar_finance_rate_number = 10;
+inline constexpr int ar_first_aging_days_number = 11;
+
 // What the export needs of a module's configuration, in slot 1.
 struct ModuleConfig {
   std::string password_stored;                // 6 characters

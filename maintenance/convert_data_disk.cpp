@@ -14,6 +14,7 @@
 #include "common/memory_image.h"
 #include "common/packed.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "maintenance/item_maintenance.h"
 #include "maintenance/sort_bookmarks.h"
 #include "maintenance/sort_chains.h"
@@ -75,12 +76,10 @@ common::Item convert_old_item(std::span<const uint8_t> old, int item_number) {
   namespace o = old_item_offset;
   if (old.size() < size_t(old_item_record_length)) common::damaged_file();
   const auto packed = [&](size_t at, size_t width) { return common::get_packed(old.subspan(at, width)); };
-  const auto text = [&](size_t at, size_t width) {
-    return std::string(old.begin() + std::ptrdiff_t(at), old.begin() + std::ptrdiff_t(at + width));
-  };
+  const auto text = [&](size_t at, size_t width) { return common::text_at(old, at, width); };
   common::Item item;
   common::ItemRecordA& a = item.a;
-  a.primary_vendor = plat::int16_from(std::span<const uint8_t, 2>(old.subspan(o::primary_vendor, 2)));
+  a.primary_vendor = common::word_at(old, o::primary_vendor);
   a.reorder_point = packed(o::reorder_point, 3);
   a.department_tax = old[o::department_tax];
   a.reorder_qty = packed(o::reorder_qty, 3);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace maintenance {
@@ -15,14 +16,8 @@ namespace {
 
 using Record = common::ItemRecordBytes;
 
-int16_t word_at(const Record& b, size_t at) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.data() + at, 2));
-}
-void put_word(Record& b, size_t at, int v) {
-  auto w = plat::int16_bytes(int16_t(v));
-  b[at] = w[0];
-  b[at + 1] = w[1];
-}
+using common::word_at;
+void put_word(Record& b, size_t at, int v) { common::put_word(b, at, int16_t(v)); }
 int next_of(const Record& b, SortOrder o) { return word_at(b, off::next_link(o)); }
 int prev_of(const Record& b, SortOrder o) { return word_at(b, off::prev_link(o)); }
 
