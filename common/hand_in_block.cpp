@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/record_bytes.h"
 #include "launcher/shared_memory.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -15,20 +16,11 @@ namespace {
 // Offsets in a header string (0-based) of the positions above.
 constexpr size_t at(int position) { return size_t(position - 1); }
 
-void put_int16(std::vector<uint8_t>& h, int position, int16_t value) {
-  const auto b = plat::int16_bytes(value);
-  std::copy(b.begin(), b.end(), h.begin() + long(at(position)));
-}
-void put_mbf4(std::vector<uint8_t>& h, int position, float value) {
-  const auto b = plat::float_to_mbf4(value);
-  std::copy(b.begin(), b.end(), h.begin() + long(at(position)));
-}
-void put_mbf8(std::vector<uint8_t>& h, int position, double value) {
-  const auto b = plat::double_to_mbf8(value);
-  std::copy(b.begin(), b.end(), h.begin() + long(at(position)));
-}
+void put_int16(std::vector<uint8_t>& h, int position, int16_t value) { put_word(h, at(position), value); }
+void put_mbf4(std::vector<uint8_t>& h, int position, float value) { put_single(h, at(position), value); }
+void put_mbf8(std::vector<uint8_t>& h, int position, double value) { put_amount(h, at(position), value); }
 void put_text(std::vector<uint8_t>& h, int position, size_t width, std::string_view text) {
-  for (size_t i = 0; i < width; ++i) h[at(position) + i] = i < text.size() ? uint8_t(text[i]) : uint8_t(' ');
+  common::put_text(h, at(position), width, text);
 }
 
 // Fields read from a header string; one that lies beyond its end reads as
@@ -38,15 +30,15 @@ bool inside(std::span<const uint8_t> h, int position, size_t width) {
 }
 int16_t get_int16(std::span<const uint8_t> h, int position) {
   if (!inside(h, position, 2)) return 0;
-  return plat::int16_from(std::span<const uint8_t, 2>(h.subspan(at(position), 2)));
+  return word_at(h, at(position));
 }
 float get_mbf4(std::span<const uint8_t> h, int position) {
   if (!inside(h, position, 4)) return 0;
-  return plat::mbf4_to_float(std::span<const uint8_t, 4>(h.subspan(at(position), 4)));
+  return single_at(h, at(position));
 }
 double get_mbf8(std::span<const uint8_t> h, int position) {
   if (!inside(h, position, 8)) return 0;
-  return plat::mbf8_to_double(std::span<const uint8_t, 8>(h.subspan(at(position), 8)));
+  return amount_at(h, at(position));
 }
 std::string get_text(std::span<const uint8_t> h, int position, size_t width) {
   std::string out;

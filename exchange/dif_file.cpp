@@ -36,8 +36,15 @@ std::string dif_file_name(char drive, std::string_view prefix, std::string_view 
 
 std::vector<std::string> dif_header_lines(std::string_view title, int rows,
                                           const std::vector<std::string>& labels) {
-  std::vector<std::string> l = {"TABLE",  "0,1", std::string(title), "TUPLES", "0," + printed(rows), "\"\"",
-                                "VECTORS", "0," + printed(double(labels.size())), "\"\""};
+  std::vector<std::string> l = {"TABLE",
+                                "0,1",
+                                std::string(title),
+                                "TUPLES",
+                                "0," + printed(rows),
+                                "\"\"",
+                                "VECTORS",
+                                "0," + printed(double(labels.size())),
+                                "\"\""};
   for (size_t i = 0; i < labels.size(); ++i) {
     l.push_back("LABEL");
     l.push_back(printed(double(i + 1)) + ",0");

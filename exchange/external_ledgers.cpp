@@ -71,8 +71,7 @@ void ExternalLedgers::dif_exports() {
 void ExternalLedgers::draw_list() {
   draw_heading(screen_id_);
   const char* intro[] = {"This command builds data files in DIF format.",
-                         "Refer to the documentation provided with",
-                         "your ZEB system",
+                         "Refer to the documentation provided with", "your ZEB system",
                          "for more information about DIF files."};
   for (int i = 0; i < 4; ++i) {
     screen().locate(4 + i, 0);
@@ -80,7 +79,8 @@ void ExternalLedgers::draw_list() {
   }
   int row = 9;
   int n = 1;
-  for (const OfferedLedger& o : offered()) screen().print_at(row++, 28, std::to_string(n++) + "   " + o.shown_name);
+  for (const OfferedLedger& o : offered())
+    screen().print_at(row++, 28, std::to_string(n++) + "   " + o.shown_name);
 }
 
 ExternalLedgers::Step ExternalLedgers::choose_ledger() {
@@ -113,8 +113,8 @@ ExternalLedgers::Step ExternalLedgers::choose_drive() {
     screen().locate_clear_to_bottom(17, 0);
     editor().draw_key_legend();
     screen().print_at(17, 15, "Enter drive to build DIF file  ");
-    const int exit = editor().show_and_edit_field(
-        Field{17, 49, FieldType::text, 1, std::string(1, destination_)});
+    const int exit =
+        editor().show_and_edit_field(Field{17, 49, FieldType::text, 1, std::string(1, destination_)});
     if (exit == fx::back) {
       screen().locate_clear_to_bottom(16, 0);
       editor().draw_key_legend();
@@ -164,13 +164,13 @@ ExternalLedgers::Step ExternalLedgers::disk_test() {
   screen().print("Select ledger or press ");
   print_f1_label();
   screen().print_at(16, 49, std::to_string([&] {
-    int n = 1;
-    for (const OfferedLedger& o : offered()) {
-      if (o.shown_name == ledger_->shown_name) return n;
-      ++n;
-    }
-    return 0;
-  }()));
+                      int n = 1;
+                      for (const OfferedLedger& o : offered()) {
+                        if (o.shown_name == ledger_->shown_name) return n;
+                        ++n;
+                      }
+                      return 0;
+                    }()));
   return Step::drive;
 }
 
@@ -188,7 +188,8 @@ bool ExternalLedgers::confirm_replace(const std::string& name) {
   for (;;) {
     screen().locate_clear_lines(4, 0, 14);
     const std::string& shown = ledger_->shown_name;
-    screen().print_at(10, 23, (shown.size() > 4 ? shown.substr(4) : std::string()) + " for  company  " + company());
+    screen().print_at(10, 23,
+                      (shown.size() > 4 ? shown.substr(4) : std::string()) + " for  company  " + company());
     screen().print_at(11, 23, "already exists on disk in  drive  " + letter + ".");
     screen().print_at(12, 23, "Enter 'GO' to replace existing file.");
     screen().locate(14, 23);
@@ -223,7 +224,7 @@ void ExternalLedgers::write_ledger() {
   LedgerReader reader(rt(), kind_, ctx().data_drive, company());
   const int error = rt().trap([&] {
     reader.open();
-    write_dif_file(rt(), name, ledger_->shown_name, dif_labels(kind_), reader,
+    write_dif_file(rt(), name, ledger_->shown_name, reader.labels(), reader,
                    [&](int done) { screen().show_progress(done, reader.row_count()); });
   });
   if (error != 0) {

@@ -6,6 +6,7 @@
 #include "common/ledger_file.h"
 #include "common/record_access.h"
 #include "common/screen.h"
+#include "platform/numbers.h"
 
 namespace exchange {
 
@@ -14,7 +15,8 @@ namespace {
 constexpr int ledger_index_starts = 8;
 
 // The index entries of section k of a ledger index.
-std::vector<IndexPair> section_entries(const std::vector<IndexPair>& index, const ModuleStatus& status, int k) {
+std::vector<IndexPair> section_entries(const std::vector<IndexPair>& index, const ModuleStatus& status,
+                                       int k) {
   std::vector<IndexPair> out;
   for (int i = status.start(k); i < status.start(k + 1); ++i) {
     if (i < 1 || size_t(i) >= index.size()) common::damaged_file();
@@ -34,6 +36,14 @@ bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind) {
     kind = LedgerKind::ic_items;
     return true;
   }
+  if (ledger.ledger == Module::pr && ledger.supplier == Module::ga) {
+    kind = LedgerKind::ga_employees;
+    return true;
+  }
+  if (ledger.ledger == Module::ar && ledger.supplier == Module::ar) {
+    kind = LedgerKind::ar_customers;
+    return true;
+  }
   if (ledger.ledger == Module::ar && ledger.supplier != Module::ar) {
     kind = ledger.supplier == Module::ga ? LedgerKind::ga_customers : LedgerKind::ic_customers;
     return true;
@@ -49,51 +59,72 @@ bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind) {
   return false;
 }
 
-std::vector<std::string> dif_labels(LedgerKind kind) {
+std::vector<std::string> dif_labels(LedgerKind kind, bool open_item) {
   switch (kind) {
+    case LedgerKind::ga_employees: {
+      std::vector<std::string> l = {"Account Name", "Account Number"};
+      for (int a = 1; a <= ga_max_exported_accounts; ++a)
+        for (const char* p : {" MTD", " QTD", " YTD"}) l.push_back("Account" + std::to_string(a) + p);
+      return l;
+    }
+    case LedgerKind::ar_customers: {
+      std::vector<std::string> l = {"Customer Number",    "Customer Name",       "Address L1",
+                                    "Address L2",         "Address L3",          "Phone",
+                                    "Account Type",       "Payment Definition",  "User Category",
+                                    "Times Past Due YTD", "Times Past Due Life", "Credits This Period",
+                                    "Debits This Period"};
+      if (open_item)
+        l.insert(l.end(), {"Revolving Balance", "Aging Period 2", "Aging Period 3", "Aging Period 4"});
+      else
+        l.push_back("Customer Balance");
+      l.insert(l.end(), {"Finance Charges YTD", "Total Charges YTD", "High Balance"});
+      return l;
+    }
     case LedgerKind::ga_general:
       return {"Account Name",   "Balance Forward", "Current Activity", "Year To Date Balance",
               "Account Number", "Department",      "Account Type",     "Account Category"};
     case LedgerKind::ga_customers:
     case LedgerKind::ga_vendors:
-      return {"Account Name", "Balance Forward", "Current Activity", "Year To Date Balance", "Account Number"};
+      return {"Account Name", "Balance Forward", "Current Activity", "Year To Date Balance",
+              "Account Number"};
     case LedgerKind::ic_customers:
     case LedgerKind::ic_vendors:
       return {"Account Name",    "Address L1",       "Address L2",           "Address L3",
               "Balance Forward", "Current Activity", "Year To Date Balance", "Account Number"};
     case LedgerKind::ap_vendors:
-      return {"Vendor Number",   "Vendor Name",          "Address L1",       "Address L2",
-              "Address L3",      "Phone",                "Due Days",         "Discount Days",
-              "Discount Percent", "Current Purchases",   "Current Payments", "High Balance",
-              "Balance Forward", "Current Activity",     "Year To Date",     "Balance Fwd Purchases",
-              "Balance Fwd Payments", "YTD Payments",    "YTD Purchases"};
+      return {"Vendor Number",
+              "Vendor Name",
+              "Address L1",
+              "Address L2",
+              "Address L3",
+              "Phone",
+              "Due Days",
+              "Discount Days",
+              "Discount Percent",
+              "Current Purchases",
+              "Current Payments",
+              "High Balance",
+              "Balance Forward",
+              "Current Activity",
+              "Year To Date",
+              "Balance Fwd Purchases",
+              "Balance Fwd Payments",
+              "YTD Payments",
+              "YTD Purchases"};
     case LedgerKind::ic_items: {
-      std::vector<std::string> l = {"Item Number",
-                                    "Description",
-                                    "Primary Vendor No.",
-                                    "Vendor Reference",
-                                    "Category",
-                                    "Department No.",
-                                    "Unit Measure",
-                                    "List Price",
-                                    "Period Turn",
-                                    "Annual Turn",
-                                    "On Hand L1",
-                                    "Cost L1",
-                                    "On Hand L2",
-                                    "Cost L2",
-                                    "On Hand L3",
-                                    "Cost L3",
-                                    "Total On Hand",
-                                    "Total Extended Cost",
-                                    "Quantity On Order",
-                                    "Quantity On Backorder",
-                                    "Period Sales",
-                                    "Period Cost",
-                                    "YTD Sales",
-                                    "YTD Cost",
-                                    "Reorder Quantity",
-                                    "Central"};
+      std::vector<std::string> l = {"Item Number",        "Description",
+                                    "Primary Vendor No.", "Vendor Reference",
+                                    "Category",           "Department No.",
+                                    "Unit Measure",       "List Price",
+                                    "Period Turn",        "Annual Turn",
+                                    "On Hand L1",         "Cost L1",
+                                    "On Hand L2",         "Cost L2",
+                                    "On Hand L3",         "Cost L3",
+                                    "Total On Hand",      "Total Extended Cost",
+                                    "Quantity On Order",  "Quantity On Backorder",
+                                    "Period Sales",       "Period Cost",
+                                    "YTD Sales",          "YTD Cost",
+                                    "Reorder Quantity",   "Central"};
       for (int b = 1; b <= 10; ++b) l.push_back("BR" + std::to_string(b));
       l.push_back("Reorder Point");
       return l;
@@ -125,9 +156,12 @@ Module LedgerReader::supplier() const {
     case LedgerKind::ga_general:
     case LedgerKind::ga_customers:
     case LedgerKind::ga_vendors:
+    case LedgerKind::ga_employees:
       return Module::ga;
     case LedgerKind::ap_vendors:
       return Module::ap;
+    case LedgerKind::ar_customers:
+      return Module::ar;
     default:
       return Module::ic;
   }
@@ -137,11 +171,30 @@ std::string LedgerReader::file(std::string_view extension) const {
   return module_file(drive_, supplier(), company_, extension);
 }
 
+void LedgerReader::open_receivables() {
+  const ModuleConfig config = read_module_config(rt_, file(".CNF"), Module::ar);
+  auto number = [&](int i) { return size_t(i) < config.numbers.size() ? config.numbers[size_t(i)] : 0.0; };
+  ar_open_item_ = number(ar_balance_method_number) == 0;
+  ar_finance_rate_ = number(ar_finance_rate_number);
+  for (int d = 0; d < 3; ++d) aging_days_[size_t(d)] = int(number(ar_first_aging_days_number + d));
+  constexpr int ar_index_starts = 7;
+  const ModuleStatus status = read_module_status(rt_, file(".S"), ar_index_starts);
+  const std::vector<IndexPair> index = read_index_image(rt_, file(".X"));
+  entries_ = section_entries(index, status, 4);
+  payment_definitions_ = section_entries(index, status, 2);
+  rt_.open(common::slot::ledger, file(".CL"), plat::FileMode::random, ar_customer_record_length);
+  rt_.open(common::slot::address, file(".RL"), plat::FileMode::random, ar_payment_record_length);
+}
+
 void LedgerReader::open() {
+  if (kind_ == LedgerKind::ar_customers) {
+    open_receivables();
+    return;
+  }
   const std::string prefix = file("");
   const ModuleStatus status = kind_ == LedgerKind::ap_vendors
-                                   ? ModuleStatus{}
-                                   : read_module_status(rt_, file(".S"), ledger_index_starts);
+                                  ? ModuleStatus{}
+                                  : read_module_status(rt_, file(".S"), ledger_index_starts);
   if (kind_ == LedgerKind::ic_items) {
     common::CompanyConfig config;
     common::read_configuration_file(rt_, prefix, config);
@@ -177,6 +230,12 @@ void LedgerReader::open() {
     case LedgerKind::ic_customers:
       entries_ = section_entries(index, status, 1);
       break;
+    case LedgerKind::ga_employees: {
+      entries_ = section_entries(index, status, 3);
+      const ModuleConfig config = read_module_config(rt_, file(".CNF"), Module::ga);
+      employee_accounts_ = config.employee_accounts;
+      break;
+    }
     default:
       entries_ = section_entries(index, status, 2);
       break;
@@ -266,6 +325,8 @@ LedgerRow LedgerReader::row(int i) {
   }
 
   if (kind_ == LedgerKind::ap_vendors) return ap_vendor_row(e);
+  if (kind_ == LedgerKind::ar_customers) return ar_customer_row(e);
+  if (kind_ == LedgerKind::ga_employees) return ga_employee_row(e);
   const common::LedgerRecord rec = common::read_ledger_record_at(rt_, e.record);
   const int number = e.key / 2;
   const double ytd = rec.balance_forward + rec.period_amount;
@@ -328,30 +389,131 @@ std::string term_text(int16_t v) { return v == 0 ? std::string(" ") : std::to_st
 }  // namespace
 
 LedgerRow LedgerReader::ap_vendor_row(const IndexPair& e) {
-  const ApVendorRecord v = decode_ap_vendor(rt_.get(common::slot::ledger, e.record),
-                                            rt_.get(common::slot::ledger, e.record + 1));
+  const ApVendorRecord v =
+      decode_ap_vendor(rt_.get(common::slot::ledger, e.record), rt_.get(common::slot::ledger, e.record + 1));
   const auto& d = v.amounts;
   const double number = e.key / 2;
   LedgerRow r;
-  r.dif = {integer_cell(number),   text_cell(v.name),
-           text_cell(v.address[0]), text_cell(v.address[1]),
-           text_cell(v.address[2]), text_cell(v.phone),
-           text_cell(term_text(v.terms[0])), text_cell(term_text(v.terms[1])),
-           text_cell(term_text(v.terms[2])), amount_cell(d[0]),
-           amount_cell(d[1]),       amount_cell(d[5]),
-           amount_cell(d[3] + d[2]), amount_cell(d[0] + d[1]),
-           amount_cell(d[3] + d[2] + d[0] + d[1]), amount_cell(d[2]),
-           amount_cell(d[3]),       amount_cell(d[3] + d[1]),
+  r.dif = {integer_cell(number),
+           text_cell(v.name),
+           text_cell(v.address[0]),
+           text_cell(v.address[1]),
+           text_cell(v.address[2]),
+           text_cell(v.phone),
+           text_cell(term_text(v.terms[0])),
+           text_cell(term_text(v.terms[1])),
+           text_cell(term_text(v.terms[2])),
+           amount_cell(d[0]),
+           amount_cell(d[1]),
+           amount_cell(d[5]),
+           amount_cell(d[3] + d[2]),
+           amount_cell(d[0] + d[1]),
+           amount_cell(d[3] + d[2] + d[0] + d[1]),
+           amount_cell(d[2]),
+           amount_cell(d[3]),
+           amount_cell(d[3] + d[1]),
            amount_cell(d[2] + d[0])};
   // The worksheet shows purchases and the high balance with their sign
   // turned, and the discount per cent (stored x 100) as a currency number.
-  r.wks = {integer_cell(number),     text_cell(v.name),        text_cell(v.address[0]),
-           text_cell(v.address[1]),  text_cell(v.address[2]),  text_cell(v.phone),
-           integer_cell(v.terms[0]), integer_cell(v.terms[1]), amount_cell(v.terms[2]),
-           amount_cell(-d[5]),       amount_cell(d[3] + d[2]), amount_cell(d[0] + d[1]),
+  r.wks = {integer_cell(number),
+           text_cell(v.name),
+           text_cell(v.address[0]),
+           text_cell(v.address[1]),
+           text_cell(v.address[2]),
+           text_cell(v.phone),
+           integer_cell(v.terms[0]),
+           integer_cell(v.terms[1]),
+           amount_cell(v.terms[2]),
+           amount_cell(-d[5]),
+           amount_cell(d[3] + d[2]),
+           amount_cell(d[0] + d[1]),
            amount_cell(d[3] + d[2] + d[0] + d[1]),
-           amount_cell(-d[2]),       amount_cell(d[3]),        amount_cell(-d[0]),
-           amount_cell(d[1]),        amount_cell(-(d[2] + d[0])), amount_cell(d[3] + d[1])};
+           amount_cell(-d[2]),
+           amount_cell(d[3]),
+           amount_cell(-d[0]),
+           amount_cell(d[1]),
+           amount_cell(-(d[2] + d[0])),
+           amount_cell(d[3] + d[1])};
+  return r;
+}
+
+LedgerRow LedgerReader::ga_employee_row(const IndexPair& e) {
+  const common::LedgerExtensionView view = common::read_ledger_extension_view_at(rt_, e.record);
+  std::vector<std::array<double, 3>> accounts;
+  common::read_ledger_extension_records(rt_, view, accounts, employee_accounts_.size());
+  const double number = e.key / 2;
+  LedgerRow r;
+  r.dif = {text_cell(view.head.name), integer_cell(number)};
+  r.wks = {integer_cell(number), text_cell(view.head.name)};
+  std::array<double, 3> net{};
+  for (size_t a = 0; a < size_t(ga_max_exported_accounts); ++a) {
+    // Quarter and year to date do not yet hold the month.
+    const std::array<double, 3> m = a < accounts.size() ? accounts[a] : std::array<double, 3>{};
+    const std::array<double, 3> v = {m[0], m[1] + m[0], m[2] + m[0]};
+    for (double x : v) r.dif.push_back(amount_cell(x));
+    if (a < employee_accounts_.size()) {
+      for (size_t k = 0; k < 3; ++k) {
+        r.wks.push_back(amount_cell(v[k]));
+        net[k] += v[k];
+      }
+    }
+  }
+  for (double x : net) r.wks.push_back(amount_cell(x));
+  return r;
+}
+
+LedgerRow LedgerReader::ar_customer_row(const IndexPair& e) {
+  ArCustomerRecord c = decode_ar_customer(rt_.get(common::slot::ledger, e.record),
+                                          rt_.get(common::slot::ledger, e.record + 1));
+  double definition = c.payment_definition;
+  if (c.account_type == 'A') {
+    definition = 0;
+  } else if (c.account_type == 'P') {
+    // The amount of the payment definition whose code is the stored value.
+    definition = 0;
+    for (const IndexPair& p : payment_definitions_) {
+      if (p.key != int(c.payment_definition)) continue;
+      const std::vector<uint8_t> r = rt_.get(common::slot::address, p.record);
+      definition =
+          plat::mbf8_to_double(std::span<const uint8_t>(r).subspan(ar_payment_amount_offset).first<8>());
+      break;
+    }
+  }
+  if (ar_open_item_) age_open_item(c, ar_finance_rate_);
+  const auto& a = c.amounts;
+  const std::string type(1, c.account_type);
+  LedgerRow r;
+  r.dif = {integer_cell(e.key),
+           text_cell(c.name),
+           text_cell(c.address[0]),
+           text_cell(c.address[1]),
+           text_cell(c.address[2]),
+           text_cell(phone_text(c.phone)),
+           text_cell(type),
+           amount_cell(definition),
+           text_cell(c.user_category),
+           integer_cell(c.counters[2]),
+           integer_cell(c.counters[3]),
+           amount_cell(-a[7]),
+           amount_cell(-a[8])};
+  r.wks = {integer_cell(e.key),         text_cell(c.name),           text_cell(c.address[0]),
+           text_cell(c.address[1]),     text_cell(c.address[2]),     text_cell(phone_text(c.phone)),
+           centred_cell(type),          amount_cell(definition),     text_cell(c.user_category),
+           integer_cell(c.counters[2]), integer_cell(c.counters[3]), amount_cell(-a[7]),
+           amount_cell(-a[8])};
+  std::vector<Cell> balances;
+  if (ar_open_item_)
+    balances = {amount_cell(a[0]), amount_cell(a[1]), amount_cell(a[2]), amount_cell(a[3])};
+  else
+    balances = {amount_cell(a[0] + a[1] + a[2] + a[3] + a[9])};
+  for (const Cell& b : balances) {
+    r.dif.push_back(b);
+    r.wks.push_back(b);
+  }
+  for (size_t i : {4u, 5u, 6u}) {
+    r.dif.push_back(amount_cell(a[i]));
+    r.wks.push_back(amount_cell(a[i]));
+  }
   return r;
 }
 

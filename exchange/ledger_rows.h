@@ -5,6 +5,7 @@
 // becomes a LedgerRow holding the DIF values and the worksheet cells.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,13 +51,15 @@ enum class LedgerKind {
   ic_customers,
   ic_vendors,
   ap_vendors,
+  ar_customers,
+  ga_employees,
 };
 
 // The kind of an offered ledger; false when its rows are not built here.
 bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind);
 
-// The DIF column labels of a kind.
-std::vector<std::string> dif_labels(LedgerKind kind);
+// The DIF column labels of a kind (A/R: `open_item` chooses the set).
+std::vector<std::string> dif_labels(LedgerKind kind, bool open_item = true);
 
 // G/A account rules by account number.
 int ga_department(int number);    // 4000 <= number < 9999: number MOD 10 (0 read as 10), else 0
@@ -72,6 +75,13 @@ class LedgerReader {
   // record files. Errors go to the caller's trap.
   void open();
   int row_count() const { return int(entries_.size()); }
+  LedgerKind kind() const { return kind_; }
+  std::vector<std::string> labels() const { return dif_labels(kind_, ar_open_item_); }
+  // A/R: the balance method and the last days of aging periods 1 to 3.
+  bool open_item() const { return ar_open_item_; }
+  const std::array<int, 3>& aging_days() const { return aging_days_; }
+  // G/A employees: the names of the expense accounts exported (at most 8).
+  const std::vector<std::string>& employee_accounts() const { return employee_accounts_; }
   LedgerRow row(int i);  // 0-based
   void close();
 
@@ -79,6 +89,9 @@ class LedgerReader {
   Module supplier() const;
   std::string file(std::string_view extension) const;
   LedgerRow ap_vendor_row(const IndexPair& e);
+  LedgerRow ar_customer_row(const IndexPair& e);
+  LedgerRow ga_employee_row(const IndexPair& e);
+  void open_receivables();
   plat::Runtime& rt_;
   LedgerKind kind_;
   std::string drive_;
@@ -86,6 +99,11 @@ class LedgerReader {
   std::vector<IndexPair> entries_;
   int branch_count_ = 0;
   bool address_open_ = false;
+  bool ar_open_item_ = true;
+  double ar_finance_rate_ = 0;
+  std::array<int, 3> aging_days_{};
+  std::vector<IndexPair> payment_definitions_;
+  std::vector<std::string> employee_accounts_;
 };
 
 }  // namespace exchange

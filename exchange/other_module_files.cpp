@@ -1,5 +1,6 @@
 #include "exchange/other_module_files.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/company_password.h"
@@ -9,7 +10,8 @@
 
 namespace exchange {
 
-std::string module_file(std::string_view drive, Module m, std::string_view company, std::string_view extension) {
+std::string module_file(std::string_view drive, Module m, std::string_view company,
+                        std::string_view extension) {
   std::string name(drive);
   name += module_prefix(m);
   name += company;
@@ -220,7 +222,8 @@ ModuleConfig read_module_config(plat::Runtime& rt, std::string_view name, Module
     } else if (m == Module::ga) {
       for (int i = 0; i <= 18; ++i) c.numbers.push_back(rt.input_number(f));
       const int count = int(c.numbers[ga_employee_account_count_number]);
-      for (int i = 0; i < count && i < ga_max_exported_accounts; ++i) c.employee_accounts.push_back(rt.line_input(f));
+      for (int i = 0; i < count && i < ga_max_exported_accounts; ++i)
+        c.employee_accounts.push_back(rt.line_input(f));
     }
     rt.close(f);
     return c;

@@ -39,7 +39,8 @@ inline std::string_view module_prefix(Module m) { return ledger_row(m).prefix; }
 inline std::string_view module_name(Module m) { return ledger_row(m).module_name; }
 
 // A module's file: drive ("B:") + prefix + company code + extension.
-std::string module_file(std::string_view drive, Module m, std::string_view company, std::string_view extension);
+std::string module_file(std::string_view drive, Module m, std::string_view company,
+                        std::string_view extension);
 
 // The modules installed for a company: index k - 1 for module k.
 using InstalledModules = std::array<bool, 6>;
@@ -76,8 +77,8 @@ std::vector<IndexPair> read_index_image(plat::Runtime& rt, std::string_view name
 
 // A status file of the form: n, n cells, `starts` section starts.
 struct ModuleStatus {
-  std::vector<double> cells;   // [0] unused; cells 1..n
-  std::vector<int> starts;     // section starts 0..
+  std::vector<double> cells;  // [0] unused; cells 1..n
+  std::vector<int> starts;    // section starts 0..
   double cell(int i) const { return i >= 1 && size_t(i) < cells.size() ? cells[size_t(i)] : 0; }
   int start(int k) const { return k >= 0 && size_t(k) < starts.size() ? starts[size_t(k)] : 0; }
   // Entries of section k (from start k to start k + 1).
@@ -93,11 +94,11 @@ std::vector<double> read_ap_status_cells(plat::Runtime& rt, std::string_view nam
 // A/P vendor records (".10"): two 120-byte records per vendor.
 inline constexpr int ap_vendor_record_length = 120;
 struct ApVendorRecord {
-  std::string name;                   // trailing blanks removed, as the address lines and phone
+  std::string name;  // trailing blanks removed, as the address lines and phone
   std::array<std::string, 3> address;
   std::string phone;
-  std::array<int16_t, 3> terms{};     // due days, discount days, discount per cent
-  std::array<double, 6> amounts{};    // D0 .. D5, cents
+  std::array<int16_t, 3> terms{};   // due days, discount days, discount per cent
+  std::array<double, 6> amounts{};  // D0 .. D5, cents
 };
 ApVendorRecord decode_ap_vendor(std::span<const uint8_t> first, std::span<const uint8_t> second);
 
@@ -127,9 +128,9 @@ inline constexpr int ar_first_aging_days_number = 11;
 
 // What the export needs of a module's configuration, in slot 1.
 struct ModuleConfig {
-  std::string password_stored;                // 6 characters
-  std::vector<double> numbers;                // G/A: 0..18
-  std::vector<std::string> employee_accounts; // G/A: the names of the employee accounts
+  std::string password_stored;                 // 6 characters
+  std::vector<double> numbers;                 // G/A: 0..18
+  std::vector<std::string> employee_accounts;  // G/A: the names of the employee accounts
 };
 // Throws the platform's error (53 when missing) to the caller's trap.
 ModuleConfig read_module_config(plat::Runtime& rt, std::string_view name, Module m);

@@ -65,7 +65,8 @@ void WorksheetExport::main() {
 
 void WorksheetExport::draw_form() {
   draw_heading(screen_id_);
-  const char* intro[] = {"This  command  builds  data  files  in Lotus", "worksheet format. Refer to the documentation",
+  const char* intro[] = {"This  command  builds  data  files  in Lotus",
+                         "worksheet format. Refer to the documentation",
                          "provided  with  your  ZEB  system  for  more", "information about these files."};
   for (int i = 0; i < 4; ++i) {
     screen().locate(4 + i, 0);
@@ -73,11 +74,13 @@ void WorksheetExport::draw_form() {
   }
   int row = 11;
   int n = 1;
-  for (const OfferedLedger& o : offered()) screen().print_at(row++, 28, std::to_string(n++) + ".  " + o.grid_shown_name);
+  for (const OfferedLedger& o : offered())
+    screen().print_at(row++, 28, std::to_string(n++) + ".  " + o.grid_shown_name);
   screen().print_at(form_row, 15, "          ZEB ledger : ");
   screen().print_at(form_row + 1, 15, "   Destination drive : ");
   screen().print_at(form_row + 2, 15, "Destination filename : ");
-  if (ledger_ && ledger_->ledger == Module::pr) screen().print_at(form_row + 3, 15, "            Password : XXXXXX");
+  if (ledger_ && ledger_->ledger == Module::pr)
+    screen().print_at(form_row + 3, 15, "            Password : XXXXXX");
 }
 
 void WorksheetExport::prompt(std::string_view text, bool with_f1) {
@@ -129,7 +132,8 @@ WorksheetExport::Step WorksheetExport::choose_drive() {
 WorksheetExport::Step WorksheetExport::choose_file_name() {
   for (;;) {
     prompt("Enter 7-character Lotus filename");
-    const int exit = editor().show_and_edit_field(Field{form_row + 2, answer_column, FieldType::text, 7, file_name_});
+    const int exit =
+        editor().show_and_edit_field(Field{form_row + 2, answer_column, FieldType::text, 7, file_name_});
     if (exit == fx::back) return Step::drive;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
     const std::string name = common::right_trim(common::upper_case_answer(editor().field_text()));
@@ -146,7 +150,8 @@ WorksheetExport::Step WorksheetExport::ask_password() {
   const std::string module(ledger_->shown_name.substr(0, 3));
   for (;;) {
     prompt("Enter password for " + module + " company ");
-    const int exit = editor().show_and_edit_field(Field{form_row + 3, answer_column, FieldType::hidden, 6, {}});
+    const int exit =
+        editor().show_and_edit_field(Field{form_row + 3, answer_column, FieldType::hidden, 6, {}});
     if (exit == fx::back) return Step::file_name;
     std::string typed;
     if (exit == fx::accepted)
@@ -236,8 +241,9 @@ void WorksheetExport::write_files() {
   const std::string base = std::string(1, destination_) + ":" + file_name_;
   const int error = rt().trap([&] {
     reader.open();
-    write_worksheet_files(rt(), base, ledger_->grid_shown_name, kind_, reader,
-                          [&](int done) { screen().show_progress(done, reader.row_count()); }, current);
+    write_worksheet_files(
+        rt(), base, ledger_->grid_shown_name, kind_, reader,
+        [&](int done) { screen().show_progress(done, reader.row_count()); }, current);
   });
   if (error != 0) {
     rt().trap([&] { rt().close_all(); });

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/screen.h"
 #include "exchange/dif_file.h"
+#include "platform/numbers.h"
 
 namespace exchange {
 
@@ -64,7 +66,9 @@ void append(wks::Bytes& out, const wks::Bytes& b) { out.insert(out.end(), b.begi
 
 // A value the worksheet's 16-bit INTEGER holds; larger counts are written
 // as numbers without decimals so that they keep their value.
-bool fits_integer(double v) { return v >= -32768 && v <= 32767 && v == static_cast<double>(static_cast<int>(v)); }
+bool fits_integer(double v) {
+  return v >= -32768 && v <= 32767 && v == static_cast<double>(static_cast<int>(v));
+}
 
 void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
   switch (c.kind) {
@@ -91,9 +95,48 @@ void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
 
 }  // namespace
 
-WorksheetLayout worksheet_layout(LedgerKind kind) {
+WorksheetLayout worksheet_layout(LedgerKind kind, bool open_item, std::array<int, 3> aging_days,
+                                 const std::vector<std::string>& employee_accounts) {
   WorksheetLayout l;
   switch (kind) {
+    case LedgerKind::ga_employees:
+      l.rows_per_file = 400;
+      l.columns = {{"Empl.", "No.", 6}, {"", "Employee Name", 28}};
+      for (const std::string& account : employee_accounts) {
+        const std::string name = common::right_trim(account);
+        const int width = name.size() > 18 ? int(name.size()) + 1 : 19;
+        for (const char* p : {"$MTD", "$QTD", "$YTD"}) l.columns.push_back({p, name, width});
+      }
+      for (const char* p : {"MTD", "QTD", "YTD"}) l.columns.push_back({"$Net Pay", p, 18});
+      break;
+    case LedgerKind::ar_customers: {
+      l.rows_per_file = 550;
+      l.columns = {{"Cust.", "No.", 6}, {"", "Customer Name", 32}};
+      for (int a = 1; a <= 3; ++a) l.columns.push_back({"", "Address Line " + std::to_string(a), 32});
+      const std::string r(1, right_mark);
+      l.columns.push_back({"", "Phone Number", 13});
+      l.columns.push_back({"", "Type", 5});
+      l.columns.push_back({"$Payment", "Definition", 18});
+      l.columns.push_back({"User", "Cat.", 5});
+      l.columns.push_back({r + "Past", r + "Due YTD", 11});
+      l.columns.push_back({r + "Past", r + "Due Life", 11});
+      l.columns.push_back({money, "Current Credits", 18});
+      l.columns.push_back({money, "Current Debits", 18});
+      if (open_item) {
+        const auto printed = [](int v) { return plat::number_text_single(float(v)); };
+        const int d1 = aging_days[0], d2 = aging_days[1], d3 = aging_days[2];
+        l.columns.push_back({money, " 0 -" + printed(d1), 18});
+        l.columns.push_back({money, printed(d1 + 1) + " -" + printed(d2), 18});
+        l.columns.push_back({money, printed(d2 + 1) + " -" + printed(d3), 18});
+        l.columns.push_back({money, printed(d3 + 1) + " & Over", 18});
+      } else {
+        l.columns.push_back({money, "Customer Balance", 18});
+      }
+      l.columns.push_back({"$Finance Charge", "Year-To-Date", 18});
+      l.columns.push_back({"$Total Charges", "Year-To-Date", 18});
+      l.columns.push_back({money, "High Balance", 18});
+      break;
+    }
     case LedgerKind::ga_general:
       l.rows_per_file = 1800;
       l.columns = {{"Acct.", "No.", 6}, {"", "Account Name", 28}};
@@ -141,7 +184,9 @@ WorksheetLayout worksheet_layout(LedgerKind kind) {
   return l;
 }
 
-bool has_totals(LedgerKind kind) { return kind != LedgerKind::ic_customers && kind != LedgerKind::ic_vendors; }
+bool has_totals(LedgerKind kind) {
+  return kind != LedgerKind::ic_customers && kind != LedgerKind::ic_vendors;
+}
 
 std::string column_name(const WorksheetColumn& column) {
   std::string joined;
@@ -150,7 +195,8 @@ std::string column_name(const WorksheetColumn& column) {
   else
     joined = column.first + " " + column.second;
   size_t start = 0;
-  while (start < joined.size() && (joined[start] == money_mark || joined[start] == right_mark || joined[start] == ' '))
+  while (start < joined.size() &&
+         (joined[start] == money_mark || joined[start] == right_mark || joined[start] == ' '))
     ++start;
   return joined.substr(start, 15);
 }
@@ -189,7 +235,8 @@ wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout
     for (size_t i = 0; i < layout.columns.size(); ++i) {
       const WorksheetColumn& c = layout.columns[i];
       if (i == 1 || c.money())
-        append(out, wks::label(wks::left, int(i), rule_row, std::string(size_t(std::max(0, c.width - 1)), '=')));
+        append(out,
+               wks::label(wks::left, int(i), rule_row, std::string(size_t(std::max(0, c.width - 1)), '=')));
     }
     append(out, wks::label(wks::centre, 1, total_row, "Totals"));
     for (size_t i = 0; i < layout.columns.size(); ++i) {
@@ -212,7 +259,8 @@ std::string worksheet_file_name(std::string_view base, int k) {
 void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string_view title, LedgerKind kind,
                            LedgerReader& reader, const std::function<void(int)>& progress,
                            std::string& current_file) {
-  const WorksheetLayout layout = worksheet_layout(kind);
+  const WorksheetLayout layout =
+      worksheet_layout(kind, reader.open_item(), reader.aging_days(), reader.employee_accounts());
   const int all = reader.row_count();
   int done = 0;
   int k = 0;
@@ -226,7 +274,8 @@ void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string
     current_file = worksheet_file_name(base, k);
     const wks::Bytes bytes = worksheet_bytes(title, layout, has_totals(kind), rows, all);
     rt.open(export_file_slot, current_file, plat::FileMode::output);
-    rt.write_text(export_file_slot, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    rt.write_text(export_file_slot,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     rt.close(export_file_slot);
     ++k;
   } while (done < all);

@@ -3,6 +3,7 @@
 // block with its SUM formulas.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ struct WorksheetLayout {
   std::vector<WorksheetColumn> columns;
 };
 
-WorksheetLayout worksheet_layout(LedgerKind kind);
+// A/R: `open_item` and the aging days d1 to d3 shape the balance columns.
+// G/A employees: one MTD, QTD, YTD group per account name.
+WorksheetLayout worksheet_layout(LedgerKind kind, bool open_item = true, std::array<int, 3> aging_days = {},
+                                 const std::vector<std::string>& employee_accounts = {});
 // Every ledger but the I/C customer and vendor lists gets a totals block.
 bool has_totals(LedgerKind kind);
 

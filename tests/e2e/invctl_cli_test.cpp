@@ -21,6 +21,7 @@
 #include "platform/machine_folder.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
+#include "support/invctl_run.h"
 
 namespace {
 
@@ -32,35 +33,12 @@ struct Result {
   std::string err;
 };
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_support::quoted;
+using test_support::read_text;
+using test_support::write_text;
 
 class Invctl : public ::testing::Test {
  protected:
-  Invctl() {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("invctl-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  ~Invctl() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path path(const std::string& name) const { return dir_ / name; }
 
   // Runs invctl with the arguments (each quoted for the shell), stdin from /dev/null.
@@ -71,7 +49,7 @@ class Invctl : public ::testing::Test {
     cmd += " </dev/null >" + quoted(path("stdout").string()) + " 2>" + quoted(path("stderr").string());
     const int raw = std::system(cmd.c_str());
     Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = test_support::exit_status(raw);
     r.out = read_text(path("stdout"));
     r.err = read_text(path("stderr"));
     return r;
@@ -95,7 +73,8 @@ class Invctl : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"invctl-e2e-"};
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(Invctl, NoStartUpProgramGivesBootError02AndStatus0) {

@@ -15,26 +15,15 @@
 
 #include "app/install.h"
 #include "app/program_table.h"
+#include "support/invctl_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_support::quoted;
+using test_support::read_text;
+using test_support::write_text;
 
 // What one headless run left: the final screen and every screen shown at a
 // key wait.
@@ -47,27 +36,17 @@ struct Session {
 class MenuEndToEnd : public ::testing::Test {
  protected:
   MenuEndToEnd() {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("invctl-menu-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
     machine_ = dir_ / "machine";
     std::string error;
     const plat::ProgramTable programs = app::make_program_table();
     EXPECT_TRUE(app::install_machine(machine_, programs, error)) << error;
   }
-  ~MenuEndToEnd() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   Session run(const std::string& script) const {
     write_text(dir_ / "keys.txt", script);
-    const std::string cmd = quoted(INVCTL_BINARY) + " --machine " + quoted(machine_.string()) + " --keys " +
-                            quoted((dir_ / "keys.txt").string()) + " --screens " +
-                            quoted((dir_ / "screens.txt").string()) + " </dev/null >" +
-                            quoted((dir_ / "out.txt").string()) + " 2>&1";
+    const std::string cmd =
+        test_support::headless_invctl_command(machine_, dir_ / "keys.txt", dir_ / "screens.txt") + " >" +
+        quoted((dir_ / "out.txt").string()) + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return Session{read_text(dir_ / "out.txt"), read_text(dir_ / "screens.txt")};
   }
@@ -78,7 +57,8 @@ class MenuEndToEnd : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"invctl-menu-e2e-"};
+  fs::path dir_ = scratch_.path();
   fs::path machine_;
 };
 

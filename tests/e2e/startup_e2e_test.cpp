@@ -14,51 +14,27 @@
 #include <vector>
 
 #include "app/program_table.h"
+#include "support/invctl_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_support::quoted;
+using test_support::read_text;
+using test_support::write_text;
 
 class StartOfSession : public ::testing::Test {
  protected:
-  StartOfSession() {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("invctl-start-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(dir_);
-  }
-  ~StartOfSession() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   // Runs invctl headless on the machine folder with the key script; the
   // final screen comes back, every screen at a key wait lands in screens_.
   std::string invctl(const std::string& script) {
     write_text(dir_ / "keys.txt", script);
-    const std::string cmd = quoted(INVCTL_BINARY) + " --machine " + quoted(machine().string()) + " --keys " +
-                            quoted((dir_ / "keys.txt").string()) + " --screens " +
-                            quoted((dir_ / "screens.txt").string()) + " </dev/null >" +
-                            quoted((dir_ / "out.txt").string()) + " 2>" + quoted((dir_ / "err.txt").string());
-    const int raw = std::system(cmd.c_str());
-    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string cmd =
+        test_support::headless_invctl_command(machine(), dir_ / "keys.txt", dir_ / "screens.txt") + " >" +
+        quoted((dir_ / "out.txt").string()) + " 2>" + quoted((dir_ / "err.txt").string());
+    status_ = test_support::exit_status(std::system(cmd.c_str()));
     screens_ = read_text(dir_ / "screens.txt");
     return read_text(dir_ / "out.txt");
   }
@@ -66,7 +42,8 @@ class StartOfSession : public ::testing::Test {
   // What follows the module's start while its entry program is not built.
   static bool queue_runner_built() { return app::make_program_table().find("C03QRN") != nullptr; }
 
-  fs::path dir_;
+  test_support::ScratchFolder scratch_{"invctl-start-"};
+  fs::path dir_ = scratch_.path();
   std::string screens_;
   int status_ = -1;
 };

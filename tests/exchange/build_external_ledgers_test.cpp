@@ -44,33 +44,68 @@ TEST_F(ExportTest, ItemLedgerAsDif) {
   start("1<Enter>2<Enter><Enter><F1>");
   EXPECT_TRUE(at_qrn.reached);
   EXPECT_EQ(road.back(), "C03QRN");
-  std::vector<std::string> labels = {
-      "Item Number", "Description", "Primary Vendor No.", "Vendor Reference", "Category", "Department No.",
-      "Unit Measure", "List Price", "Period Turn", "Annual Turn", "On Hand L1", "Cost L1", "On Hand L2", "Cost L2",
-      "On Hand L3", "Cost L3", "Total On Hand", "Total Extended Cost", "Quantity On Order",
-      "Quantity On Backorder", "Period Sales", "Period Cost", "YTD Sales", "YTD Cost", "Reorder Quantity",
-      "Central", "BR1", "BR2", "BR3", "BR4", "BR5", "BR6", "BR7", "BR8", "BR9", "BR10", "Reorder Point"};
-  std::vector<std::string> head = {"TABLE", "0,1", "I/C-Inventory Item Ledger", "TUPLES", "0, 2 ", "\"\"",
-                                   "VECTORS", "0, 37 ", "\"\""};
+  std::vector<std::string> labels = {"Item Number",
+                                     "Description",
+                                     "Primary Vendor No.",
+                                     "Vendor Reference",
+                                     "Category",
+                                     "Department No.",
+                                     "Unit Measure",
+                                     "List Price",
+                                     "Period Turn",
+                                     "Annual Turn",
+                                     "On Hand L1",
+                                     "Cost L1",
+                                     "On Hand L2",
+                                     "Cost L2",
+                                     "On Hand L3",
+                                     "Cost L3",
+                                     "Total On Hand",
+                                     "Total Extended Cost",
+                                     "Quantity On Order",
+                                     "Quantity On Backorder",
+                                     "Period Sales",
+                                     "Period Cost",
+                                     "YTD Sales",
+                                     "YTD Cost",
+                                     "Reorder Quantity",
+                                     "Central",
+                                     "BR1",
+                                     "BR2",
+                                     "BR3",
+                                     "BR4",
+                                     "BR5",
+                                     "BR6",
+                                     "BR7",
+                                     "BR8",
+                                     "BR9",
+                                     "BR10",
+                                     "Reorder Point"};
+  std::vector<std::string> head = {
+      "TABLE", "0,1", "I/C-Inventory Item Ledger", "TUPLES", "0, 2 ", "\"\"", "VECTORS", "0, 37 ", "\"\""};
   for (size_t i = 0; i < labels.size(); ++i)
-    head = head + std::vector<std::string>{"LABEL", " " + std::to_string(i + 1) + " ,0", "\"" + labels[i] + "\""};
+    head = head +
+           std::vector<std::string>{"LABEL", " " + std::to_string(i + 1) + " ,0", "\"" + labels[i] + "\""};
   head = head + std::vector<std::string>{"DATA", "0,0", "\"\""};
-  const auto widget = row({"42", "s:WIDGET", "7", "s:W-1", "s:AB", "3", "s:EA", "1250", "2", "5", "10", "500",
-                           "4", "450", "0", "0", "14", "6800", "6", "1", "2500", "1000", "6250", "2500", "12",
-                           "10", "3", "1", "0", "0", "0", "0", "0", "0", "0", "0", "3"});
-  const auto bolt = row({"100", "s:BOLT", "0", "s:", "s:ZZ", "1", "s:", "0", "0", "0", "0", "0", "0", "0", "0",
-                         "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                         "0", "0", "0", "0"});
+  const auto widget =
+      row({"42",  "s:WIDGET", "7", "s:W-1", "s:AB", "3", "s:EA", "1250", "2",    "5",    "10",   "500", "4",
+           "450", "0",        "0", "14",    "6800", "6", "1",    "2500", "1000", "6250", "2500", "12",  "10",
+           "3",   "1",        "0", "0",     "0",    "0", "0",    "0",    "0",    "0",    "3"});
+  const auto bolt = row({"100", "s:BOLT", "0", "s:", "s:ZZ", "1", "s:", "0", "0", "0", "0", "0", "0",
+                         "0",   "0",      "0", "0",  "0",    "0", "0",  "0", "0", "0", "0", "0", "0",
+                         "0",   "0",      "0", "0",  "0",    "0", "0",  "0", "0", "0", "0"});
   EXPECT_EQ(text("C:I-ACME01.DIL"), crlf(head + widget + bolt + std::vector<std::string>{"-1,0", "EOD"}));
   EXPECT_TRUE(screen_has(" 2.59.1"));
 }
 
 TEST_F(ExportTest, CustomerListAsDifCarriesAddressAndAmounts) {
   start("1<Enter>1<Enter><Enter><F1>");
-  const auto body = row({"s:Best Buyer", "s:1 Main St", "s:Springfield", "s:", "10000", "2500", "12500", "101"});
+  const auto body =
+      row({"s:Best Buyer", "s:1 Main St", "s:Springfield", "s:", "10000", "2500", "12500", "101"});
   const std::string t = text("C:I-ACME01.DCL");
   ASSERT_FALSE(t.empty());
-  EXPECT_NE(t.find(crlf(std::vector<std::string>{"DATA", "0,0", "\"\""} + body + std::vector<std::string>{"-1,0", "EOD"})),
+  EXPECT_NE(t.find(crlf(std::vector<std::string>{"DATA", "0,0", "\"\""} + body +
+                        std::vector<std::string>{"-1,0", "EOD"})),
             std::string::npos);
   EXPECT_EQ(t.substr(0, 41), "TABLE\r\n0,1\r\nI/C Customer List\r\nTUPLES\r\n0,");
 }
@@ -113,11 +148,11 @@ TEST_F(ExportTest, PayablesVendorLedgerAsDif) {
   const std::string t = text("C:APACME01.DVL");
   EXPECT_NE(t.find("TUPLES\r\n0, 2 \r\n"), std::string::npos);
   // D0 -10000, D1 4000, D2 -50000, D3 30000, D5 -80000.
-  EXPECT_NE(t.find(crlf(row({"12", "s:Steel Inc", "s:9 Elm", "s:", "s:", "s:555-0100", "s:30", "s:10", "s:250",
-                             "-10000", "4000", "-80000", "-20000", "-6000", "-26000", "-50000", "30000", "34000",
-                             "-60000"}) +
-                        row({"30", "s:Nuts Ltd", "s:9 Elm", "s:", "s:", "s:555-0100", "s: ", "s: ", "s: ", "0", "0",
-                             "0", "0", "0", "0", "0", "0", "0", "0"}))),
+  EXPECT_NE(t.find(crlf(row({"12", "s:Steel Inc", "s:9 Elm", "s:", "s:", "s:555-0100", "s:30", "s:10",
+                             "s:250", "-10000", "4000", "-80000", "-20000", "-6000", "-26000", "-50000",
+                             "30000", "34000", "-60000"}) +
+                        row({"30", "s:Nuts Ltd", "s:9 Elm", "s:", "s:", "s:555-0100",
+                             "s: ", "s: ", "s: ", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}))),
             std::string::npos);
 }
 
@@ -126,9 +161,9 @@ TEST_F(ExportTest, PayablesVendorWorksheetTurnsPurchases) {
   start("2<Enter>3<Enter><Enter>ap<Enter><F1>");
   const std::vector<uint8_t> f = file("C:AP.WKS");
   ASSERT_FALSE(f.empty());
-  // The cells of row 5 in columns 6 to 9 and 13: due days, discount days
-  // as INTEGERs, 2.50 per cent, high balance turned to 800.00, current
-  // purchases turned to 500.00 (wait: D2 -50000 turned is 500.00 in 13).
+  // The cells of row 5: due days and discount days as INTEGERs, 2.50 per
+  // cent, the high balance turned to 800.00, balance-forward purchases
+  // turned to 500.00 and current purchases turned to 100.00.
   std::vector<std::vector<uint8_t>> row5;
   for (size_t at = 0; at + 4 <= f.size();) {
     const uint16_t op = uint16_t(f[at] | f[at + 1] << 8);
@@ -161,10 +196,89 @@ TEST_F(ExportTest, PayablesVendorWorksheetTurnsPurchases) {
   EXPECT_EQ(number_at(15), 100.0);
 }
 
+TEST_F(ExportTest, ReceivablesOpenItemCustomersAreAged) {
+  with_ar = true;
+  // Customer ledger (A/R), item ledger, I/C vendor list.
+  start("1<Enter>1<Enter><Enter><F1>");
+  const std::string t = text("C:A-ACME01.DCL");
+  EXPECT_NE(t.find("VECTORS\r\n0, 20 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("\"Aging Period 4\""), std::string::npos);
+  // 100: type P takes the definition's amount; the negative period 3 goes
+  // into the balance, which also takes amount 9.
+  // 200: type V: due = 18 % of 500.00 = 90.00 moves into period 2.
+  EXPECT_NE(
+      t.find(crlf(row({"100",        "s:Best Co", "s:1 Road", "s:Town", "s:Far Away Place",
+                       "s:555-1234", "s:P",       "2500",     "s:R1",   "1",
+                       "4",          "300",       "-700",     "9550",   "2000",
+                       "0",          "0",         "100",      "5000",   "12000"}) +
+                  row({"200", "s:Vee Inc", "s:", "s:",    "s:",   "s:",   "s:V",  "1000", "s:R1", "1",
+                       "4",   "0",         "0",  "41000", "9000", "3000", "3000", "0",    "0",    "0"}))),
+      std::string::npos);
+}
+
+TEST_F(ExportTest, ReceivablesBalanceForwardHasOneBalance) {
+  with_ar = true;
+  ar_balance_method = 1;
+  start("1<Enter>1<Enter><Enter><F1>");
+  const std::string t = text("C:A-ACME01.DCL");
+  EXPECT_NE(t.find("VECTORS\r\n0, 17 \r\n"), std::string::npos);
+  // 10000 + 2000 - 500 + 0 + 50, unaged.
+  EXPECT_NE(t.find(crlf(std::vector<std::string>{"0,-700", "V", "0,11550", "V", "0,100", "V"})),
+            std::string::npos);
+}
+
+TEST_F(ExportTest, ReceivablesWorksheetHeadsTheAgingColumns) {
+  with_ar = true;
+  start("2<Enter>1<Enter><Enter>ar<Enter><F1>");
+  const std::vector<uint8_t> f = file("C:AR.WKS");
+  const std::string bytes(f.begin(), f.end());
+  for (const char* heading : {"\" 0 - 30 ", "\" 31  - 60 ", "\" 61  - 90 ", "\" 91  & Over", "\"Definition",
+                              "\"Payment", "^P", "'A/R Customer Ledger"})
+    EXPECT_NE(bytes.find(std::string(heading) + '\0'), std::string::npos) << heading;
+}
+
+TEST_F(ExportTest, GeneralAccountingEmployeesCarryTheirAccounts) {
+  with_ga = true;
+  // General ledger, customers (G/A), item ledger, employees (G/A), vendors;
+  // the employee ledger always asks the password.
+  start("1<Enter>4<Enter><Enter>XXXXXX<Enter><F1>");
+  EXPECT_TRUE(screen_has("Enter password for G/A company"));
+  const std::string t = text("C:G-ACME01.DEL");
+  EXPECT_NE(t.find("VECTORS\r\n0, 26 \r\n"), std::string::npos);
+  // Account 1: 1.00, 3.00 + 1.00, 12.00 + 1.00; account 2: 0.50, 0.50,
+  // 4.50; account 3 has no extension record and accounts 4 to 8 are not kept.
+  std::vector<std::string> v = {"s:Pat Lee", "9", "100", "400", "1300", "50", "50", "450"};
+  for (int i = 0; i < 18; ++i) v.push_back("0");
+  EXPECT_NE(t.find(crlf(row(v) + std::vector<std::string>{"-1,0", "EOD"})), std::string::npos);
+}
+
+TEST_F(ExportTest, GeneralAccountingEmployeeWorksheetSumsNetPay) {
+  with_ga = true;
+  start("2<Enter>4<Enter><Enter>emp<Enter>XXXXXX<Enter><F1>");
+  const std::vector<uint8_t> f = file("C:EMP.WKS");
+  const std::string bytes(f.begin(), f.end());
+  EXPECT_NE(bytes.find(std::string("\"A Very Long Account Name") + '\0'), std::string::npos);
+  // Columns 2 + 3 x 3 account columns + 3 net pay columns; net pay MTD
+  // (column 11) = 1.00 + 0.50 + 0 on row 5.
+  double net_mtd = -1;
+  int widest = 0;
+  for (size_t at = 0; at + 4 <= f.size();) {
+    const uint16_t op = uint16_t(f[at] | f[at + 1] << 8);
+    const uint16_t len = uint16_t(f[at + 2] | f[at + 3] << 8);
+    if (op == 14 && (f[at + 5] | f[at + 6] << 8) == 11 && (f[at + 7] | f[at + 8] << 8) == 5)
+      std::memcpy(&net_mtd, f.data() + at + 9, 8);
+    if (op == 8 && (f[at + 4] | f[at + 5] << 8) == 8) widest = f[at + 6];
+    at += 4 + len;
+  }
+  EXPECT_EQ(net_mtd, 1.5);
+  EXPECT_EQ(widest, 25);  // the long account name's length + 1
+}
+
 TEST_F(ExportTest, RefusalsShowTheirMessages) {
   with_ga = true;
   // Option 3; ledger 9; ledger 2 (A/R, not written here); drive 1, drive Q.
-  start("3<Enter><Enter>1<Enter>9<Enter><Enter>2<Enter><Enter>1<Enter>1<Enter><Enter>Q<Enter><Enter><BS><F1>");
+  start(
+      "3<Enter><Enter>1<Enter>9<Enter><Enter>2<Enter><Enter>1<Enter>1<Enter><Enter>Q<Enter><Enter><BS><F1>");
   for (const char* m : {" Error: Invalid Option", " Error: Invalid Response", " Error: Invalid Drive",
                         " Error: Drive Q Not In System"})
     EXPECT_TRUE(screen_has(m)) << m;
@@ -258,7 +372,8 @@ TEST_F(ExportTest, ItemWorksheetTotalsSumEachMoneyColumn) {
       if ((body[1] | body[2] << 8) == 13) {
         list_price_sum = true;
         const std::vector<uint8_t> formula(body + 15, body + 27);
-        EXPECT_EQ(formula, (std::vector<uint8_t>{0x02, 0x00, 0x80, 0xFA, 0xBF, 0x00, 0x80, 0xFE, 0xBF, 0x50, 0x01, 0x03}));
+        EXPECT_EQ(formula, (std::vector<uint8_t>{0x02, 0x00, 0x80, 0xFA, 0xBF, 0x00, 0x80, 0xFE, 0xBF, 0x50,
+                                                 0x01, 0x03}));
       }
     }
     last_op = op;

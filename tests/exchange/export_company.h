@@ -43,6 +43,7 @@ class ExportTest : public common_test::ProgramTest {
       write_ic_company(p.rt());
       if (with_ga) write_ga_company(p.rt());
       if (with_ap) write_ap_company(p.rt());
+      if (with_ar) write_ar_company(p.rt());
       if (with_ar_config) write_text(p.rt(), "C:A-ACME01.CNF", "R\x14XXXXXX\x14R1");
       p.rt().chain("C:C99TAB");
     });
@@ -133,7 +134,9 @@ class ExportTest : public common_test::ProgramTest {
   void write_ga_company(plat::Runtime& rt) const {
     const std::string prefix = "C:G-" + std::string(company);
     std::string cnf = "GA CO\x14" + *common::stored_password("XXXXXX") + "\x14R1";
-    for (int i = 0; i <= 18; ++i) cnf += "\r\n 0 ";
+    // Number 10: three expense accounts per employee.
+    for (int i = 0; i <= 18; ++i) cnf += i == 10 ? "\r\n 3 " : "\r\n 0 ";
+    cnf += "\r\nWages\r\nTravel\r\nA Very Long Account Name";
     write_text(rt, prefix + ".CNF", cnf);
     rt.open(2, prefix + ".L", plat::FileMode::random, common::ledger_record_length);
     auto put = [&](int r, const common::LedgerRecord& l) {
@@ -145,23 +148,39 @@ class ExportTest : public common_test::ProgramTest {
     put(3, {1, 1999.5, "Total", 0, 0, 0, 0});
     put(4, {4, 4010, "Sales", 0, 0, -2000, -5000});
     put(5, {0, 5, "Cust Five", 0, 0, 0, 700});
+    // Employee 9 (record 6) with one extension record (7): accounts 1 and 2.
+    {
+      std::vector<uint8_t> emp(common::ledger_record_length, ' ');
+      const auto head = common::encode_ledger_record({0, 9, "Pat Lee", 0, 0, 0, 0});
+      std::copy(head.begin(), head.begin() + 35, emp.begin());
+      emp[35] = 7;
+      emp[36] = 0;
+      for (size_t i = 37; i < 43; ++i) emp[i] = 0;
+      rt.put(2, 6, emp);
+      std::vector<uint8_t> ext(common::ledger_record_length, 0);
+      const double amounts[6] = {100, 300, 1200, 50, 0, 400};
+      for (size_t k = 0; k < 6; ++k) {
+        const auto b = plat::double_to_mbf8(amounts[k]);
+        std::copy(b.begin(), b.end(), ext.begin() + 2 + 8 * std::ptrdiff_t(k));
+      }
+      rt.put(2, 7, ext);
+    }
     rt.close(2);
-    const std::vector<uint8_t> x = {0, 0, 0, 0, 232, 3, 1, 0, 208, 7, 2, 0, 159, 15, 3, 0,
-                                    84, 31, 4, 0, 10, 0, 5, 0};
+    const std::vector<uint8_t> x = {0, 0, 0,  0,  232, 3, 1,  0, 208, 7, 2,  0, 159, 15,
+                                    3, 0, 84, 31, 4,   0, 10, 0, 5,   0, 18, 0, 6,   0};
     common::write_memory_image(rt, 1, prefix + ".X", x);
     rt.open(1, prefix + ".S", plat::FileMode::output);
     rt.write_single(1, 2);
     rt.write_single(1, 0);
     rt.write_single(1, 0);
-    for (int s : {1, 5, 6, 6, 6, 6, 6, 6}) rt.write_single(1, float(s));
+    for (int s : {1, 5, 6, 6, 7, 7, 7, 7}) rt.write_single(1, float(s));
     rt.close(1);
   }
 
   // A/P: vendors 12 and 30 (entries 1 and 2), the password on line 6.
   void write_ap_company(plat::Runtime& rt) const {
     const std::string prefix = "C:AP" + std::string(company);
-    write_text(rt, prefix + ".CNF",
-               "AP CO\r\nL2\r\nL3\r\nL4\r\nL5\r\n" + *common::stored_password("XXXXXX"));
+    write_text(rt, prefix + ".CNF", "AP CO\r\nL2\r\nL3\r\nL4\r\nL5\r\n" + *common::stored_password("XXXXXX"));
     rt.open(1, prefix + ".S", plat::FileMode::output);
     rt.write_single(1, 1);
     rt.write_double(1, 99);
@@ -171,7 +190,8 @@ class ExportTest : public common_test::ProgramTest {
     const std::vector<uint8_t> x = {0, 0, 0, 0, 24, 0, 1, 0, 60, 0, 3, 0};
     common::write_memory_image(rt, 1, prefix + ".X", x);
     rt.open(2, prefix + ".10", plat::FileMode::random, 120);
-    auto vendor = [&](int record, std::string_view name, std::array<int16_t, 3> terms, std::array<double, 6> d) {
+    auto vendor = [&](int record, std::string_view name, std::array<int16_t, 3> terms,
+                      std::array<double, 6> d) {
       std::vector<uint8_t> first(120, ' ');
       first[0] = first[1] = 0;
       std::copy(name.begin(), name.end(), first.begin() + 2);
@@ -197,6 +217,78 @@ class ExportTest : public common_test::ProgramTest {
     rt.close(2);
   }
 
+  static void put_word(std::vector<uint8_t>& r, size_t at, int v) {
+    r[at] = uint8_t(v & 0xFF);
+    r[at + 1] = uint8_t((v >> 8) & 0xFF);
+  }
+  // Three-part numbers of non-negative values (or a small negative p3).
+  static void put_triple(std::vector<uint8_t>& r, size_t at, long long v) {
+    const long long b = 32767;
+    const long long p1 = v >= 0 ? v / (b * b) : 0, p2 = v >= 0 ? (v / b) % b : 0, p3 = v >= 0 ? v % b : v;
+    put_word(r, at, int(p1));
+    put_word(r, at + 2, int(p2));
+    put_word(r, at + 4, int(p3));
+  }
+
+  // A/R, open item, 18 per cent, aging 30/60/90: customer 100 of type P on
+  // payment definition 3 (25.00), customer 200 of type V.
+  void write_ar_company(plat::Runtime& rt) const {
+    const std::string prefix = "C:A-" + std::string(company);
+    std::string cnf = "AR CO\x14" + *common::stored_password("XXXXXX") + "\x14R1\r\nL2\r\nL3\r\nL4\r\nL5";
+    for (int i = 0; i <= 18; ++i) {
+      const int v = i == 1    ? ar_balance_method
+                    : i == 10 ? 1800
+                    : i == 11 ? 30
+                    : i == 12 ? 60
+                    : i == 13 ? 90
+                              : 0;
+      cnf += "\r\n " + std::to_string(v) + " ";
+    }
+    cnf += "\r\n 0 \r\n 0 \r\n 0 ";
+    write_text(rt, prefix + ".CNF", cnf);
+    rt.open(1, prefix + ".S", plat::FileMode::output);
+    rt.write_single(1, 1);
+    rt.write_single(1, 0);
+    for (int s : {1, 1, 1, 2, 2, 4, 4}) rt.write_single(1, float(s));
+    for (int i = 0; i < 5; ++i) rt.write_double(1, 0);
+    rt.close(1);
+    const std::vector<uint8_t> x = {0, 0, 0, 0, 3, 0, 1, 0, 100, 0, 1, 0, 200, 0, 3, 0};
+    common::write_memory_image(rt, 1, prefix + ".X", x);
+    rt.open(4, prefix + ".RL", plat::FileMode::random, 34);
+    std::vector<uint8_t> def(34, ' ');
+    const auto amount = plat::double_to_mbf8(2500);
+    std::copy(amount.begin(), amount.end(), def.begin() + 4);
+    rt.put(4, 1, def);
+    rt.close(4);
+    rt.open(2, prefix + ".CL", plat::FileMode::random, 108);
+    auto customer = [&](int record, std::string_view name, std::string_view line3, long long phone, char type,
+                        long long definition, std::array<long long, 10> a) {
+      std::vector<uint8_t> first(108, ' '), second(108, ' ');
+      std::copy(name.begin(), name.end(), first.begin() + 6);
+      if (!line3.empty()) {
+        const std::string l1 = "1 Road", l2 = "Town";
+        std::copy(l1.begin(), l1.end(), first.begin() + 36);
+        std::copy(l2.begin(), l2.end(), first.begin() + 66);
+        const std::string l3 = common::fixed_width(line3, 30);
+        std::copy(l3.begin(), l3.begin() + 12, first.begin() + 96);
+        std::copy(l3.begin() + 12, l3.end(), second.begin());
+      }
+      put_triple(second, 18, phone);
+      second[25] = uint8_t(type);
+      put_triple(second, 26, definition);
+      second[32] = 'R';
+      second[33] = '1';
+      for (size_t i = 0; i < 10; ++i) put_triple(second, 38 + 6 * i, a[i]);
+      for (size_t i = 0; i < 5; ++i) put_word(second, 98 + 2 * i, i == 2 ? 1 : i == 3 ? 4 : 0);
+      rt.put(2, record, first);
+      rt.put(2, record + 1, second);
+    };
+    customer(1, "Best Co", "Far Away Place", 15551234, 'P', 3,
+             {10000, 2000, -500, 0, 100, 5000, 12000, -300, 700, 50});
+    customer(3, "Vee Inc", "", 0, 'V', 1000, {50000, 3000, 2000, 1000, 0, 0, 0, 0, 0, 0});
+    rt.close(2);
+  }
+
   std::vector<uint8_t> file(std::string_view name) const { return hm->dos().read_all(std::string(name)); }
   std::string text(std::string_view name) const {
     const auto b = file(name);
@@ -213,6 +305,8 @@ class ExportTest : public common_test::ProgramTest {
   bool with_ga = false;
   bool with_ar_config = false;
   bool with_ap = false;
+  bool with_ar = false;
+  int ar_balance_method = 0;
   std::string ic_password;
   std::string session_password = "XXXXXX";
   AtQueueRunner at_qrn;

@@ -23,7 +23,8 @@ std::vector<uint8_t> hex(std::string_view text) {
   std::string digits;
   for (char c : text)
     if (c != ' ') digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(uint8_t(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(uint8_t(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -46,7 +47,10 @@ TEST(OtherModuleFiles, NegativeIndexKeysReadUnsigned) {
 }
 
 TEST(OtherModuleFiles, StoredPasswordOfLine1) {
-  EXPECT_EQ(stored_password_of_line1("ACME\x14" "ABCDEF\x14" "R1"), "ABCDEF");
+  EXPECT_EQ(stored_password_of_line1("ACME\x14"
+                                     "ABCDEF\x14"
+                                     "R1"),
+            "ABCDEF");
 }
 
 std::vector<std::string> names(const InstalledModules& m) {
@@ -75,9 +79,10 @@ TEST(GeneralLedgerRules, DepartmentAndAccountType) {
   struct Case {
     int number, department, type;
   };
-  for (const Case& c : {Case{4010, 10, 41}, Case{4013, 3, 41}, Case{3500, 0, 31}, Case{9999, 0, 43},
-                        Case{8200, 10, 42}, Case{8202, 2, 42}, Case{1000, 0, 11}, Case{1799, 0, 12}, Case{2600, 0, 22},
-                        Case{8500, 10, 62}, Case{999, 0, 0}, Case{9998, 8, 62}, Case{6000, 10, 61}}) {
+  for (const Case& c :
+       {Case{4010, 10, 41}, Case{4013, 3, 41}, Case{3500, 0, 31}, Case{9999, 0, 43}, Case{8200, 10, 42},
+        Case{8202, 2, 42}, Case{1000, 0, 11}, Case{1799, 0, 12}, Case{2600, 0, 22}, Case{8500, 10, 62},
+        Case{999, 0, 0}, Case{9998, 8, 62}, Case{6000, 10, 61}}) {
     EXPECT_EQ(ga_department(c.number), c.department) << c.number;
     EXPECT_EQ(ga_account_type(c.number), c.type) << c.number;
   }
@@ -87,17 +92,19 @@ TEST(DifLines, HeaderRowsAndEnd) {
   EXPECT_EQ(dif_file_name('B', "G-", "ACME01", "GL"), "B:G-ACME01.DGL");
   EXPECT_EQ(dif_header_lines("Title", 12, {"A", "B"}),
             (std::vector<std::string>{"TABLE", "0,1", "Title", "TUPLES", "0, 12 ", "\"\"", "VECTORS", "0, 2 ",
-                                      "\"\"", "LABEL", " 1 ,0", "\"A\"", "LABEL", " 2 ,0", "\"B\"", "DATA", "0,0",
-                                      "\"\""}));
+                                      "\"\"", "LABEL", " 1 ,0", "\"A\"", "LABEL", " 2 ,0", "\"B\"", "DATA",
+                                      "0,0", "\"\""}));
   // A string goes without quotation marks; numbers lose every blank.
-  EXPECT_EQ(dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5)}),
-            (std::vector<std::string>{"-1,0", "BOT", "1,0", "Cash", "0,-1250", "V", "0,1000", "V", "0,1.5", "V"}));
+  EXPECT_EQ(
+      dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5)}),
+      (std::vector<std::string>{"-1,0", "BOT", "1,0", "Cash", "0,-1250", "V", "0,1000", "V", "0,1.5", "V"}));
   EXPECT_EQ(dif_end_lines(), (std::vector<std::string>{"-1,0", "EOD"}));
 }
 
 TEST(WorksheetNames, FileNameRule) {
   for (const char* ok : {"ACME", "ACME_1", "A", "1234567"}) EXPECT_TRUE(worksheet_name_valid(ok)) << ok;
-  for (const char* bad : {"", "AC.ME", "ACME-1", "ABCDEFGH", "A B", "A[B"}) EXPECT_FALSE(worksheet_name_valid(bad)) << bad;
+  for (const char* bad : {"", "AC.ME", "ACME-1", "ABCDEFGH", "A B", "A[B"})
+    EXPECT_FALSE(worksheet_name_valid(bad)) << bad;
   EXPECT_EQ(worksheet_file_name("B:ACME", 0), "B:ACME.WKS");
   EXPECT_EQ(worksheet_file_name("B:ACME", 2), "B:ACME2.WKS");
 }

@@ -13,18 +13,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "support/tmux_session.h"
 
-std::string run_shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+namespace {
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,51 +44,38 @@ class TmuxTerminal : public ::testing::Test {
 #ifndef TERMINAL_DEMO
     GTEST_SKIP() << "terminal_demo is not built";
 #else
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
     demo_ = TERMINAL_DEMO;
 #endif
   }
 
-  void TearDown() override {
-    if (started_) tmux("kill-server");
-  }
+  void TearDown() override { session_.kill(); }
 
-  std::string tmux(const std::string& args) {
-    return run_shell("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + args);
-  }
+  std::string tmux(const std::string& args) { return session_.tmux(args); }
 
   // Starts the demo in a pane of the given size. The pane stays after the
   // demo ends, showing its exit status, so a failure can be read back.
   void start(int width, int height, const std::string& locale = "C.UTF-8") {
     const std::string command =
         "env TERM=tmux-256color LC_ALL=" + locale + " " + demo_ + "; echo exit=$?; sleep 60";
-    const std::string out =
-        tmux("-f /dev/null start-server \\; set -g status off \\; new-session -d -x " +
-             std::to_string(width) + " -y " + std::to_string(height) + " '" + command + "'");
-    started_ = true;
+    const std::string out = session_.start(width, height, command);
     ASSERT_EQ(out, "") << "tmux could not start the demo";
   }
 
-  std::string screen() { return tmux("capture-pane -p"); }
+  std::string screen() { return session_.screen(); }
   std::string coloured_screen() { return tmux("capture-pane -p -e"); }
 
   // Polls the pane until `ready` holds or ten seconds have passed.
   bool wait_for(const std::function<bool(const std::string&)>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ready(screen())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return ready(session_.poll(ready, std::chrono::seconds(10)));
   }
 
   bool wait_for_text(const std::string& text) {
     return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
   }
 
-  std::string socket_ = "invctl-test-" + std::to_string(::getpid());
+  test_support::TmuxSession session_{"invctl-test-" + std::to_string(::getpid()), "env LC_ALL=C.UTF-8 "};
   std::string demo_;
-  bool started_ = false;
 };
 
 TEST_F(TmuxTerminal, DrawsCodePage437InColourAndDecodesKeys) {

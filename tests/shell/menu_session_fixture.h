@@ -29,32 +29,12 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "support/headless_session.h"
 
 namespace menu_test {
 
-// The screen as it stood when a program waited for a key.
-struct Shot {
-  std::vector<std::string> rows;
-  std::vector<std::vector<plat::Cell>> cells;
-  std::string row(int r) const { return rows[size_t(r)]; }
-  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
-  bool shows(std::string_view text) const {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
-  }
-};
-
-class StandIn : public common::ModuleProgram {
- public:
-  using Body = std::function<void(StandIn&)>;
-  StandIn(const std::string& name, Body body) : ModuleProgram(name), body_(std::move(body)) {}
-
- protected:
-  void main() override { body_(*this); }
-
- private:
-  Body body_;
-};
+using test_support::Shot;
+using test_support::StandIn;
 
 // A drive configuration with B: a diskette drive and C: the fixed disk.
 inline std::string drive_configuration_b_and_c() {
@@ -100,11 +80,11 @@ class OutsideProgram : public plat::Program {
   std::string name_;
 };
 
-class MenuSessionTest : public ::testing::Test {
+class MenuSessionTest : public test_support::HeadlessSessionTest {
   friend class OutsideProgram;
 
  protected:
-  MenuSessionTest() : table(app::make_program_table()) {
+  MenuSessionTest() {
     for (const char* code : {"SLE", "JRP", "UPG", "JNL", "EDA", "CMP", "RCL"})
       stand_in(std::string("C03") + code);
   }
@@ -189,55 +169,10 @@ class MenuSessionTest : public ::testing::Test {
     return keys;
   }
 
-  // ---- files and memory ----
-  void write_file(const std::string& name, const std::string& text) {
-    hm->dos().write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-  std::string read_file(const std::string& name) {
-    const auto b = hm->dos().read_all(name);
-    return std::string(b.begin(), b.end());
-  }
+  // ---- files and screens ----
   bool exists(const std::string& name) const { return hm->dos().exists(name); }
-  launcher::LauncherArea area() {
-    auto a = launcher::LauncherArea::find(hm->memory());
-    if (!a) a = launcher->area();
-    return *a;
-  }
-  launcher::SessionBlock session() {
-    return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3));
-  }
-  launcher::SystemBlock system() {
-    return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1));
-  }
-
-  // ---- screens ----
-  Shot shot() const {
-    Shot s;
-    const plat::Video& v = hm->video();
-    for (int r = 0; r < v.rows(); ++r) {
-      s.rows.push_back(hm->row(r));
-      std::vector<plat::Cell> cells;
-      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
-      s.cells.push_back(cells);
-    }
-    return s;
-  }
-  std::optional<Shot> shot_with(std::string_view text) const {
-    for (const Shot& s : shots)
-      if (s.shows(text)) return s;
-    return std::nullopt;
-  }
   const Shot& last() const { return shots.back(); }
   std::string row(int r) const { return hm->row(r); }
-  int starts_of(const std::string& program) const {
-    return int(std::count(road.begin(), road.end(), program));
-  }
-
-  plat::ProgramTable table;
-  std::unique_ptr<plat::HeadlessMachine> hm;
-  std::unique_ptr<launcher::Launcher> launcher;
-  std::vector<std::string> road;
-  std::vector<Shot> shots;
   std::vector<std::string> started;
   std::vector<launcher::QueueEntry> commands;
   std::vector<std::string> missing;  // program files taken off C: after the install

@@ -28,20 +28,12 @@
 #include "launcher/system_block.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "support/headless_session.h"
 
 namespace shell_test {
 
-// The screen as it stood when a program waited for a key.
-struct Shot {
-  std::vector<std::string> rows;
-  std::vector<std::vector<plat::Cell>> cells;
-  std::string row(int r) const { return rows[size_t(r)]; }
-  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
-  bool shows(std::string_view text) const {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
-  }
-};
+using test_support::Shot;
+using test_support::StandIn;
 
 // What a stand-in saw when it started.
 struct Started {
@@ -52,22 +44,8 @@ struct Started {
   Shot screen;  // what the queue runner left on the screen
 };
 
-class StandIn : public common::ModuleProgram {
- public:
-  using Body = std::function<void(StandIn&)>;
-  StandIn(const std::string& name, Body body) : ModuleProgram(name), body_(std::move(body)) {}
-
+class QueueSessionTest : public test_support::HeadlessSessionTest {
  protected:
-  void main() override { body_(*this); }
-
- private:
-  Body body_;
-};
-
-class QueueSessionTest : public ::testing::Test {
- protected:
-  QueueSessionTest() : table(app::make_program_table()) {}
-
   // A stand-in for program C03<code>: records its start and chains back.
   void stand_in(const std::string& code, StandIn::Body body = {}) {
     const std::string name = "C03" + code;
@@ -169,56 +147,10 @@ class QueueSessionTest : public ::testing::Test {
     }
     return data;
   }
-  void write_file(const std::string& name, const std::string& text) {
-    hm->dos().write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
-  }
   void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     hm->dos().write_all(name, bytes);
   }
-  std::string read_file(const std::string& name) {
-    const auto b = hm->dos().read_all(name);
-    return std::string(b.begin(), b.end());
-  }
 
-  // ---- the shared memory ----
-  launcher::LauncherArea area() {
-    auto a = launcher::LauncherArea::find(hm->memory());
-    if (!a) a = launcher->area();
-    return *a;
-  }
-  launcher::SessionBlock session() {
-    return launcher::SessionBlock(hm->memory(), area().segment(), area().block_address(3));
-  }
-  launcher::SystemBlock system() {
-    return launcher::SystemBlock(hm->memory(), area().segment(), area().block_address(1));
-  }
-
-  Shot shot() const {
-    Shot s;
-    const plat::Video& v = hm->video();
-    for (int r = 0; r < v.rows(); ++r) {
-      s.rows.push_back(hm->row(r));
-      std::vector<plat::Cell> cells;
-      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
-      s.cells.push_back(cells);
-    }
-    return s;
-  }
-  // The first screen shot showing `text`.
-  std::optional<Shot> shot_with(std::string_view text) const {
-    for (const Shot& s : shots)
-      if (s.shows(text)) return s;
-    return std::nullopt;
-  }
-  int starts_of(const std::string& program) const {
-    return int(std::count(road.begin(), road.end(), program));
-  }
-
-  plat::ProgramTable table;
-  std::unique_ptr<plat::HeadlessMachine> hm;
-  std::unique_ptr<launcher::Launcher> launcher;
-  std::vector<std::string> road;
-  std::vector<Shot> shots;
   std::vector<Started> started;
   int menu_starts = 0;
   // Called at every program start, after the bookkeeping above.

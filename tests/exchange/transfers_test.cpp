@@ -1,0 +1,242 @@
+// C03TRN on the headless machine: commands 51 and 52 hand the posted I/C
+// journal to a general-accounting and a receivables company on D:, the
+// refusals, the caution screen, the account check, free-space and full-disk
+// stops, and command 72's way back to C03EDA.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/transfer_records.h"
+#include "transfer_company.h"
+
+namespace {
+
+using transfer_test::TransferTest;
+using transfer_test::ga_prefix;
+using transfer_test::ar_prefix;
+using transfer_test::ic_prefix;
+
+constexpr std::string_view ga_keys = "D<Enter>GACO01<Enter>Y<Enter>";
+constexpr std::string_view ar_keys = "D<Enter>ARCO01<Enter>Y<Enter>";
+
+std::vector<uint8_t> bytes_of(const std::vector<common::JournalRecordBytes>& records) {
+  std::vector<uint8_t> out;
+  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+std::vector<uint8_t> bytes_of(const std::vector<exchange::ReceivablesRecordBytes>& records) {
+  std::vector<uint8_t> out;
+  for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+// What G/A's journal holds after a transfer of the posted journal: the three
+// records it held before, then the transferred entries.
+std::vector<uint8_t> expected_ga_journal(bool skip_receivables) {
+  std::vector<uint8_t> out(3 * 17, 0xEE);
+  auto entries = transfer_test::posted_journal();
+  bool first_ir = true;
+  bool first_cr = true;
+  float number = 40;
+  for (auto& e : entries) {
+    using K = common::JournalKind;
+    if (skip_receivables && (e.kind == K::invoice_register || e.kind == K::cash_receipts)) continue;
+    if (e.kind == K::general_journal) e.reference = std::to_string(int(++number));
+    if (e.kind == K::invoice_register && first_ir) {
+      first_ir = false;
+      e.date = -e.date;
+    }
+    if (e.kind == K::cash_receipts && first_cr) {
+      first_cr = false;
+      e.date = -e.date;
+    }
+    e.text.resize((e.text.size() + 15) / 16 * 16, ' ');
+    const auto b = bytes_of(common::encode_journal_entry(e));
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+int ic_records_used() { 
+  common::StatusFile s;
+  auto entries = transfer_test::posted_journal();
+  int n = 0;
+  for (const auto& e : entries) n += common::journal_entry_records(e);
+  return n;
+}
+
+void dump(const std::vector<common_test::Shot>& shots) {
+  for (const auto& s : shots) {
+    for (const auto& r : s.rows) std::printf("|%s|\n", r.c_str());
+    std::printf("------\n");
+  }
+}
+
+TEST_F(TransferTest, GeneralAccountingReceivesEveryEntryOnce) {
+  start(51, ga_keys);
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(road.back(), "C03QRN");
+  const auto journal = file(std::string(ga_prefix) + ".J");
+  EXPECT_EQ(journal, expected_ga_journal(false));
+  // The general-journal entry carries G/A's next entry number.
+  ASSERT_GT(journal.size(), 51U + 13);
+  EXPECT_EQ(std::string(journal.begin() + 51 + 5, journal.begin() + 51 + 13), "41      ");
+  // n = 9, cells 1..9, the 8 starts: entry number 41, state 1, records
+  // 3 + 18, details 1 + 12, entries 1 + 5.
+  const auto ga = numbers(std::string(ga_prefix) + ".S");
+  ASSERT_EQ(ga.size(), 18U);
+  EXPECT_EQ(std::vector<double>(ga.begin(), ga.begin() + 10),
+            (std::vector<double>{9, 0, 41, 0, 0, 0, 1, 21, 13, 6}));
+  EXPECT_EQ(ga[10], 1);
+  const auto ic = numbers(std::string(ic_prefix) + ".S");
+  EXPECT_EQ(ic.at(3), ic_records_used());  // the G/A transfer mark
+  EXPECT_EQ(ic.at(1), 0);                  // the A/R mark stays
+  EXPECT_FALSE(exists("D:$GGACO01.S"));
+  EXPECT_FALSE(exists("C:$IACME01.S"));
+  ASSERT_FALSE(shots.empty());
+  EXPECT_NE(shots.front().row(0).find("2.51"), std::string::npos);
+  EXPECT_NE(shots.front().row(1).find("I/C - Transfer to G/A: (C) ACME01"), std::string::npos);
+  EXPECT_NE(shots.front().row(12).find("G/A Data  Drive:"), std::string::npos);
+}
+
+TEST_F(TransferTest, CompanyKeepingReceivablesSendsOnlyOtherEntriesToGeneralAccounting) {
+  option_bits = 12;
+  ga_ar_link = 0;  // not needed: A/R holds the customers
+  start(51, ga_keys);
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), expected_ga_journal(true));
+  EXPECT_FALSE(screen_has("Missing"));
+}
+
+TEST_F(TransferTest, ReceivablesGetsInvoicesAndReceipts) {
+  option_bits = 4;
+  start(52, ar_keys);
+  EXPECT_TRUE(at_qrn.reached);
+  using namespace exchange;
+  std::vector<ReceivablesRecordBytes> r;
+  r.push_back(encode_receivables_head(2, -261215, 3));
+  r.push_back(encode_receivables_reference(123, "I/C 123"));
+  r.push_back(encode_receivables_detail(1100, 1080));
+  r.push_back(encode_receivables_detail(4000, -1000));
+  r.push_back(encode_receivables_detail(2100, -80));
+  r.push_back(encode_receivables_text());
+  r.push_back(encode_receivables_head(3, -261215, 2));
+  r.push_back(encode_receivables_reference(123, "R1"));
+  r.push_back(encode_receivables_detail(1010, -1080));
+  r.push_back(encode_receivables_detail(1010, 1080));
+  r.push_back(encode_receivables_text());
+  r.push_back(encode_receivables_head(2, 261215, 3));
+  r.push_back(encode_receivables_reference(123, "INV2"));
+  r.push_back(encode_receivables_detail(1100, 540));
+  r.push_back(encode_receivables_detail(4000, -500));
+  r.push_back(encode_receivables_detail(2100, -40));
+  r.push_back(encode_receivables_text());
+  std::vector<uint8_t> expected(20, 0xEE);
+  const auto b = bytes_of(r);
+  expected.insert(expected.end(), b.begin(), b.end());
+  const auto journal = file(std::string(ar_prefix) + ".J");
+  EXPECT_EQ(journal, expected);
+  // The layout itself: kind, the date as a 4-byte real, detail count, one
+  // text record; the made-up reference; blanks for the text.
+  ASSERT_EQ(journal.size(), 20U + 170U);
+  EXPECT_EQ(journal[20], 2);
+  EXPECT_EQ(journal[28], 3);
+  EXPECT_EQ(journal[29], 1);
+  const auto date = plat::float_to_mbf4(-261215.0F);
+  EXPECT_TRUE(std::equal(date.begin(), date.end(), journal.begin() + 21));
+  EXPECT_EQ(std::string(journal.begin() + 32, journal.begin() + 40), "I/C 123 ");
+  EXPECT_EQ(std::string(journal.begin() + 70, journal.begin() + 80), std::string(10, ' '));
+  // Invoice index: records 2 and 3 behind the one it held.
+  const auto ci = file(std::string(ar_prefix) + ".CI");
+  ASSERT_EQ(ci.size(), 30U);
+  const auto i1 = encode_receivables_invoice_index("I/C 123", 123);
+  const auto i2 = encode_receivables_invoice_index("INV2", 123);
+  EXPECT_TRUE(std::equal(i1.begin(), i1.end(), ci.begin() + 10));
+  EXPECT_TRUE(std::equal(i2.begin(), i2.end(), ci.begin() + 20));
+  // Cells 9, 10 = 3; 11, 12 = 2 + 17; 13 = 1; 15 = 1 + 2; totals.
+  const auto ar = numbers(std::string(ar_prefix) + ".S");
+  ASSERT_EQ(ar.size(), 1U + 15 + 7 + 5);
+  EXPECT_EQ(std::vector<double>(ar.begin() + 9, ar.begin() + 16), (std::vector<double>{3, 3, 19, 19, 1, 0, 3}));
+  EXPECT_EQ(std::vector<double>(ar.begin() + 23, ar.end()), (std::vector<double>{100, 200, 300, 0, 0}));
+  EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(1), ic_records_used());
+}
+
+TEST_F(TransferTest, ReceivablesWithoutInvoiceIndexWritesNoIndexFile) {
+  option_bits = 4;
+  ar_keeps_invoice_index = 0;
+  start(52, ar_keys);
+  EXPECT_FALSE(exists(std::string(ar_prefix) + ".CI"));
+  EXPECT_EQ(file(std::string(ar_prefix) + ".J").size(), 20U + 170U);
+  EXPECT_EQ(numbers(std::string(ar_prefix) + ".S").at(15), 1);
+}
+
+struct Refusal {
+  int bits;
+  bool journal;
+  int state;
+  std::string_view screen_text;
+  std::string_view message;
+};
+
+TEST_F(TransferTest, RefusalsLeaveBothSidesAlone) {
+  const Refusal cases[] = {
+      {0, true, 2, "to transfer  to the  G/A  system.", "Not Configured for Transfer"},
+      {8, false, 0, "There  are no  journal entries to be transferred.", "No I/C Journal Data"},
+      {8, true, 1, "Data must be posted before it can be transferred.", "Data Not Posted"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(std::string(c.message));
+    table = {};
+    road.clear();
+    shots.clear();
+    at_qrn = {};
+    option_bits = c.bits;
+    with_journal = c.journal;
+    journal_state = c.state;
+    start(51, "<Enter>");
+    EXPECT_TRUE(at_qrn.reached);
+    EXPECT_TRUE(screen_has(c.screen_text));
+    EXPECT_TRUE(screen_has(std::string(c.message)));
+    EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
+  }
+}
+
+TEST_F(TransferTest, SecondTransferAsksForGoAndThenSendsEverythingAgain) {
+  already_transferred = true;
+  start(51, std::string("GO<Enter>") + std::string(ga_keys));
+  EXPECT_TRUE(screen_has(" CAUTION "));
+  EXPECT_TRUE(screen_has("have already been transferred"));
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), expected_ga_journal(false));
+}
+
+TEST_F(TransferTest, SecondTransferWithoutGoChangesNothing) {
+  already_transferred = true;
+  start(51, "NO<Enter><F1>");
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
+  EXPECT_FALSE(screen_has("G/A Data  Drive:"));
+}
+
+TEST_F(TransferTest, MissingAccountsStopTheTransfer) {
+  ga_missing_account = 4000;
+  ga_ap_link = 0;
+  start(51, std::string(ga_keys) + "<Enter><Enter><Enter>");
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_TRUE(screen_has("  4000  Sales"));
+  EXPECT_TRUE(screen_has("  2000  Accounts Payable Control Account"));
+  EXPECT_TRUE(screen_has("Missing G/A Account "));
+  EXPECT_TRUE(screen_has("The scan identified a total of  2"));
+  EXPECT_TRUE(screen_has("Missing G/A Accounts"));
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
+  EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(3), 0);
+}
+
+TEST_F(TransferTest, Smoke) {
+  try { prepare(51, ga_keys); } catch (const plat::RuntimeError& e) { std::printf("prep %d %d\n", e.code, e.line); }
+  try { go(); } catch (const plat::RuntimeError& e) { std::printf("go %d %d\n", e.code, e.line); }
+  dump(shots);
+  for (auto& r : road) std::printf("%s\n", r.c_str());
+}
+
+}  // namespace

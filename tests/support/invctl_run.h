@@ -1,0 +1,72 @@
+// Running the real invctl binary from a test: a scratch folder of its own,
+// shell quoting, the headless command line and the files it leaves.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+inline std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// `s` in single quotes for the shell.
+inline std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The exit status of a std::system() result; -1 when the command did not exit.
+inline int exit_status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// A new folder under the temporary directory, named `prefix` + process +
+// counter + clock, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view prefix) {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            (std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(path_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+#ifdef INVCTL_BINARY
+// The command that runs invctl headless on `machine` with the key script
+// `keys`, every screen at a key wait written to `screens`, stdin from
+// /dev/null; the caller adds where stdout and stderr go.
+inline std::string headless_invctl_command(const std::filesystem::path& machine, const std::filesystem::path& keys,
+                                           const std::filesystem::path& screens) {
+  return quoted(INVCTL_BINARY) + " --machine " + quoted(machine.string()) + " --keys " + quoted(keys.string()) +
+         " --screens " + quoted(screens.string()) + " </dev/null";
+}
+#endif
+
+}  // namespace test_support
