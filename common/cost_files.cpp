@@ -229,10 +229,8 @@ std::vector<uint8_t> BackorderList::bytes() const {
   out.reserve(size_t(backorder_entry_size * (count_ + 1)));
   for (int i = 0; i <= count_; ++i) {
     for (int16_t w : {entries_[size_t(i)].customer_key, entries_[size_t(i)].item_key,
-                      entries_[size_t(i)].backorder_quantity}) {
-      const auto b = plat::int16_bytes(w);
-      out.insert(out.end(), b.begin(), b.end());
-    }
+                      entries_[size_t(i)].backorder_quantity})
+      append_word(out, w);
   }
   return out;
 }

@@ -110,10 +110,7 @@ std::vector<uint8_t> ledger_index_bytes(const LedgerIndex& index) {
   std::vector<uint8_t> out;
   out.reserve(index.entries.size() * 4);
   for (const LedgerIndexEntry& e : index.entries) {
-    for (int16_t w : {e.key, e.record}) {
-      auto b = plat::int16_bytes(w);
-      out.insert(out.end(), b.begin(), b.end());
-    }
+    for (int16_t w : {e.key, e.record}) append_word(out, w);
   }
   return out;
 }

@@ -206,10 +206,7 @@ std::vector<uint8_t> open_po_list_bytes(const OpenPoList& list) {
   std::vector<uint8_t> out;
   out.reserve(size_t(open_po_entry_size * list.count()));
   for (const OpenPoEntry& e : list.entries) {
-    for (int16_t w : {e.vendor_key, e.head_record}) {
-      const auto b = plat::int16_bytes(w);
-      out.insert(out.end(), b.begin(), b.end());
-    }
+    for (int16_t w : {e.vendor_key, e.head_record}) append_word(out, w);
   }
   return out;
 }

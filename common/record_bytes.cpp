@@ -14,6 +14,10 @@ void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
   b[off] = w[0];
   b[off + 1] = w[1];
 }
+void append_word(std::vector<uint8_t>& out, int16_t v) {
+  const auto w = plat::int16_bytes(v);
+  out.insert(out.end(), w.begin(), w.end());
+}
 
 float single_at(std::span<const uint8_t> b, size_t off) {
   return plat::mbf4_to_float(std::span<const uint8_t, 4>(b.subspan(off, 4)));

@@ -9,11 +9,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
 int16_t word_at(std::span<const uint8_t> b, size_t off);
 void put_word(std::span<uint8_t> b, size_t off, int16_t v);
+// Adds the word's two bytes at the end of `out`.
+void append_word(std::vector<uint8_t>& out, int16_t v);
 
 // A 4-byte single-precision number.
 float single_at(std::span<const uint8_t> b, size_t off);

@@ -1,9 +1,30 @@
 // Option 7 of Edit Accounts: the customers and vendors of A/R, A/P and G/A
-// brought into the I/C ledger.
+// brought into the I/C ledger. Nothing is written to the other modules.
+#include <cmath>
+
+#include "common/address_file.h"
+#include "common/amount.h"
+#include "common/item_file.h"
+#include "common/ledger_file.h"
 #include "common/screen.h"
+#include "exchange/other_module_files.h"
 #include "exchange/transfers.h"
 
 namespace exchange {
+
+namespace {
+constexpr int status_slot = 1;
+constexpr int source_index_slot = 5;
+constexpr int source_data_slot = 6;
+constexpr int message_row = 24;
+constexpr int copy_entry_limit = 4998;
+
+struct CopySource {
+  std::string name;     // "A/R"
+  std::string letters;  // ":A-"
+  int section = 1;      // I/C section filled: 1 customers, 2 vendors
+};
+}  // namespace
 
 void Transfers::copy_customers_vendors() {
   const int sources = bits_ & 44;
@@ -11,6 +32,173 @@ void Transfers::copy_customers_vendors() {
     screen().show_error_message("Not Configured To Copy");
     return;
   }
+  std::vector<std::vector<CopySource>> prompts;  // one target prompt each
+  if (sources & 32) prompts.push_back({{"A/P", ":AP", 2}});
+  const int rest = sources & 12;
+  if (rest == 4) prompts.push_back({{"A/R", ":A-", 1}});
+  if (rest == 8) prompts.push_back({{"G/A", ":G-", 1}, {"G/A", ":G-", 2}});
+  if (rest == 12) {
+    prompts.push_back({{"A/R", ":A-", 1}});
+    prompts.push_back({{"G/A", ":G-", 2}});
+  }
+  draw_heading("I/C - Copy Customers/Vendors: " + company_label(), " 2.72.7 ");
+  for (const auto& group : prompts) {
+    const CopySource& first = group.front();
+    target_name_ = first.name;
+    target_letters_ = first.letters;
+    const std::string word = first.section == 1 ? "customer" : "vendor";
+    explanation_ = {"This command will copy the", word + " account numbers and",
+                    "names from the " + first.name + " system."};
+    ask_addresses_ = first.name != "G/A";
+    const TargetAnswer a = ask_transfer_target();
+    if (a == TargetAnswer::cancel) return;
+    if (a == TargetAnswer::skip) continue;
+    for (const CopySource& s : group) copy_source(s.name, s.section);
+    if (program_disk_out_) ask_for_program_disk(first.name);
+  }
+}
+
+void Transfers::copy_source(const std::string& source, int section) {
+  screen().locate_clear_to_bottom(4, 0);
+  screen().locate(message_row, 0);
+  screen().colour_inverse();
+  screen().print_centred(section == 1 ? " Copying Customers -- Please Stand By "
+                                      : " Copying Vendors -- Please Stand By ");
+  screen().colour_restore();
+  const bool ar = source == "A/R";
+  const bool ap = source == "A/P";
+  int from = 0;
+  int to = -1;
+  if (ap) {
+    const auto cells = read_ap_status_cells(rt(), target_prefix_ + ".S");
+    from = int(cells.at(14)) - 1;
+    to = int(cells.at(15)) - 2;
+  } else {
+    const auto st = read_target_status(rt(), status_slot, target_prefix_ + ".S",
+                                       ar ? TargetModule::receivables : TargetModule::general_accounting);
+    const int k = ar ? 4 : section;
+    from = st.start(k);
+    to = st.start(k + 1) - 1;
+  }
+  rt().open(source_index_slot, target_prefix_ + ".X", plat::FileMode::random, 1);
+  const int length = ar ? ar_customer_record_length : ap ? ap_vendor_record_length : common::ledger_record_length;
+  rt().open(source_data_slot, target_prefix_ + (ar ? ".CL" : ap ? ".10" : ".L"), plat::FileMode::random, length);
+  const bool addresses = copy_addresses_ && !(source == "G/A");
+  if (addresses) common::open_address_file(rt(), ic_prefix_);
+  bool ledger_changed = false;
+  const char data_letter = ctx().data_drive.empty() ? 'A' : ctx().data_drive[0];
+  for (int n = from; n <= to; ++n) {
+    screen().print_at(18, 4, " Status " + common::plain_number_text(n - from + 1) + ":" +
+                                 common::plain_number_text(to - from + 1) + "  ");
+    const TargetIndexEntry e = read_index_entry_bytes(rt(), source_index_slot, n);
+    const int number = ar ? e.key : e.key / 2;
+    if (common::find_account(index_, status_.section_start, section, number) != 0) continue;
+    std::string name;
+    std::array<std::string, 3> lines{};
+    if (ar) {
+      const auto c = decode_ar_customer(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
+      name = c.name;
+      lines = c.address;
+    } else if (ap) {
+      const auto v = decode_ap_vendor(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
+      name = v.name.substr(0, 22);
+      lines = v.address;
+    } else {
+      name = common::decode_ledger_record(rt().get(source_data_slot, e.record)).name;
+    }
+    auto& starts = status_.section_start;
+    const bool free_empty = starts[6] == starts[7];
+    if (free_empty && starts[6] > copy_entry_limit) {
+      screen().show_error_message("Account Limit Exceeded");
+      break;
+    }
+    if (common::make_room(index_, starts) != 0) {
+      screen().show_error_message("Account Limit Exceeded");
+      break;
+    }
+    const plat::FreeSpace f = rt().free_space(data_letter);
+    const int cluster_bytes = std::max(1, f.sectors_per_cluster * f.bytes_per_sector);
+    const int needed = 2 + (addresses ? 1 : 0) + 4 * entries_added_ / cluster_bytes;
+    if (f.free_clusters < needed) {
+      if (free_empty) starts[7] = starts[6];
+      screen().show_error_message("Disk Capacity Exceeded");
+      break;
+    }
+    if (section == 2) {
+      bool copy = false;
+      for (;;) {
+        screen().locate_clear_lines(10, 0, 2);
+        screen().locate(10, 0);
+        screen().print_centred(common::plain_number_text(number) + " " + common::right_trim(name));
+        screen().locate(12, 0);
+        screen().print_centred(ap ? "Copy this vendor to I/C? " : "Copy this account to I/C? ");
+        editor_->input_text_field({12, centre_left(ap ? 12 : 13), common::FieldType::text, 1, "", 3});
+        const std::string a = common::upper_case_answer(editor_->field_text());
+        if (a == "Y" || a == "N") {
+          copy = a == "Y";
+          break;
+        }
+      }
+      screen().locate_clear_lines(10, 0, 2);
+      if (!copy) {
+        if (free_empty) starts[7] = starts[6];
+        continue;
+      }
+    }
+    const int p = common::insertion_position(index_, starts, section, number);
+    common::insert_entry(index_, starts, p, section);
+    index_.entries[size_t(p)].key = common::ledger_key(number);
+    ++entries_added_;
+    common::LedgerRecord rec;
+    if (addresses) {
+      const int address = common::allocate_address_record(rt());
+      common::AddressRecord ad;
+      for (size_t i = 0; i < 3; ++i) ad.lines[i] = common::fixed_width(common::right_trim(lines[i]), 30);
+      common::write_address_record(rt(), address, ad);
+      rec.class_or_address = int16_t(address);
+    }
+    rec.number = number;
+    rec.name = common::right_trim(std::string_view(name).substr(0, std::min<size_t>(name.size(), 27)));
+    common::write_ledger_record(rt(), index_, p, rec);
+    ledger_changed = true;
+  }
+  rt().close(source_index_slot);
+  rt().close(source_data_slot);
+  if (addresses) common::close_address_file(rt());
+  if (ledger_changed) {
+    common::write_status_file(rt(), ic_prefix_, status_);
+    common::write_ledger_index(rt(), ic_prefix_, index_);
+  }
+}
+
+void Transfers::ask_for_program_disk(const std::string& source) {
+  const char drive = ctx().program_prefix.empty() ? 'A' : ctx().program_prefix[0];
+  const std::string disk = ctx().media_word_lower;
+  for (;;) {
+    screen().locate_clear_to_bottom(4, 0);
+    screen().locate(10, 0);
+    screen().print_centred(" CHANGE DISKS ");
+    screen().print_at(13, centre_left(-25), "(1) Remove the " + source + " " + disk + " from drive " +
+                                                std::string(1, drive) + ".");
+    screen().print_at(15, centre_left(-25), "(2) Insert the I/C Maintenance " + disk + " into drive " +
+                                                std::string(1, drive) + ".");
+    screen().locate(22, 0);
+    screen().print_centred("Press " + ctx().enter_key_name + " to continue.");
+    while (editor_->wait_for_response_key() != common::field_exit::empty_enter) {
+    }
+    double disk_number = 0;
+    double system_number = 0;
+    const int error = rt().trap([&] {
+      rt().open(status_slot, ctx().program_prefix + "03SYCNF.ZEB", plat::FileMode::input);
+      disk_number = rt().input_number(status_slot);
+      system_number = rt().input_number(status_slot);
+      rt().close(status_slot);
+    });
+    if (error == 0 && disk_number == 2 && system_number == 3) break;
+    rt().trap([&] { rt().close(status_slot); });
+    screen().show_error_message("Disk in Drive " + std::string(1, drive) + " Not I/C Maintenance");
+  }
+  program_disk_out_ = false;
 }
 
 }  // namespace exchange

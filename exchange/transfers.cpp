@@ -84,6 +84,8 @@ void Transfers::main() {
   draw_heading("I/C - Transfer to " + target_name_ + ": " + company_label(),
                " 2." + std::to_string(command_) + " ");
   pre_checks();
+  explanation_ = {"This command will copy journal", "entries  from  the  I/C system",
+                  "to the " + target_name_ + " system."};
   for (;;) {
     const TargetAnswer a = ask_transfer_target();
     if (a == TargetAnswer::skip) leave();
@@ -171,10 +173,7 @@ Transfers::TargetAnswer Transfers::ask_transfer_target() {
   const bool program_removable = system_block().drive_type(program_drive) == launcher::DriveType::removable;
   const std::string default_drive = program_removable ? std::string(1, program_drive) : "";
   screen().locate_clear_to_bottom(4, 0);
-  const int col = centre_left(-15);
-  show_lines(4, col,
-             {"This command will copy journal", "entries  from  the  I/C system",
-              "to the " + target_name_ + " system."});
+  show_lines(4, centre_left(-15), explanation_);
   screen().print_at(12, 28, target_name_ + " Data  Drive:  " + default_drive);
   screen().print_at(14, 28, target_name_ + " Company Name: " + company_);
   std::string drive = default_drive;
@@ -236,10 +235,30 @@ Transfers::TargetAnswer Transfers::ask_transfer_target() {
       if (ok) break;
     }
     if (back_to_drive) continue;
+    if (ask_addresses_ && !ask_copy_addresses()) return ask_transfer_target();
     target_drive_ = letter;
     target_company_ = code;
     target_prefix_ = std::string(1, letter) + target_letters_ + code;
-    return target_status_opens() ? TargetAnswer::proceed : TargetAnswer::cancel;
+    if (!target_status_opens()) return ask_transfer_target();
+    return TargetAnswer::proceed;
+  }
+}
+
+bool Transfers::ask_copy_addresses() {
+  const int col = centre_left(-15);
+  for (;;) {
+    screen().locate_clear_to_bottom(4, 0);
+    const std::string second = "from  the " + target_name_ + "  system? (Y/N) ";
+    show_lines(5, col, {"Do you wish to copy addresses", second});
+    const int exit =
+        editor_->input_text_field({6, col + int(second.size()), common::FieldType::text, 1, "", 3});
+    if (exit == common::field_exit::empty_enter) continue;
+    if (exit != common::field_exit::accepted) return false;
+    const std::string a = common::upper_case_answer(editor_->field_text());
+    if (a == "Y" || a == "N") {
+      copy_addresses_ = a == "Y";
+      return true;
+    }
   }
 }
 

@@ -63,6 +63,10 @@ class Transfers : public common::ModuleProgram {
 
   void edit_accounts_menu();
   void copy_customers_vendors();
+  void copy_source(const std::string& source, int section);
+  void ask_for_program_disk(const std::string& source);
+  // "Do you wish to copy addresses": false when the prompt is to start again.
+  bool ask_copy_addresses();
 
   std::unique_ptr<common::FieldEditor> editor_;
   int command_ = 0;
@@ -85,6 +89,11 @@ class Transfers : public common::ModuleProgram {
   std::vector<int> target_block_keys_;
   bool first_receipt_done_ = false;
   bool first_invoice_done_ = false;
+  // The target prompt's explanation, and whether it asks about addresses.
+  std::vector<std::string> explanation_;
+  bool ask_addresses_ = false;
+  bool copy_addresses_ = false;
+  int entries_added_ = 0;  // ledger index entries added since the start
 };
 
 }  // namespace exchange

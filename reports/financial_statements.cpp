@@ -79,20 +79,14 @@ void FinancialStatements::main() {
     print_trial_balance(report);
     // An operator END or FLUSH comes here as well.
     if (report.page_number() > 0) report.finish_page();
-    if (report.flushed()) {
-      end_command_queue();
-      report.end_output();
-      back_to_queue_runner();
-    }
   } else {
     print_income_statements(report);
-    if (report.flushed()) {
-      end_command_queue();
-      report.end_output();
-      back_to_queue_runner();
-    }
   }
+  // FLUSH ends the queue after this command and the run here.
+  const bool flushed = report.flushed();
+  if (flushed) end_command_queue();
   report.end_output();
+  if (flushed) back_to_queue_runner();
   end_of_run();
 }
 
@@ -105,7 +99,8 @@ void FinancialStatements::start() {
   company_label_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
   command_ = ctx().current_command.command_number;
   option_ = ctx().current_command.option_number;
-  if (command_ != trial_balance_command && command_ != income_statement_command && command_ != schedules_command)
+  if (command_ != trial_balance_command && command_ != income_statement_command &&
+      command_ != schedules_command)
     back_to_queue_runner();
 
   // A configuration that cannot be read whole leaves the values it had.
@@ -162,8 +157,8 @@ void FinancialStatements::load_ledger_index() {
   }
   block_ = common::IndexBlockRef{ctx().area_segment, memory.block_address(4), size};
   const common::MemoryTarget target{block_.segment, block_.address, size};
-  loaded_bytes_ = common::load_memory_image(rt(), common::slot::sequential,
-                                            common::company_file(prefix_, ".X"), target);
+  loaded_bytes_ =
+      common::load_memory_image(rt(), common::slot::sequential, common::company_file(prefix_, ".X"), target);
   // Every entry the sections name must have come with the image.
   if (wanted > loaded_bytes_) rt().error(common::damaged_file_error);
 }
@@ -172,7 +167,8 @@ common::LedgerIndexEntry FinancialStatements::index_entry(int position) {
   if (position < 0 || int64_t(position + 1) * index_entry_bytes > loaded_bytes_) common::damaged_file();
   const auto word = [&](int at) {
     const uint16_t a = uint16_t(block_.address + at);
-    return int16_t(uint16_t(rt().peek(block_.segment, a) | (rt().peek(block_.segment, uint16_t(a + 1)) << 8)));
+    return int16_t(
+        uint16_t(rt().peek(block_.segment, a) | (rt().peek(block_.segment, uint16_t(a + 1)) << 8)));
   };
   return {word(position * index_entry_bytes), word(position * index_entry_bytes + 2)};
 }
@@ -232,7 +228,8 @@ void FinancialStatements::print_trial_balance(Report& report) {
     ReportLine l;
     l.place_at_column(number_column, numeric_text(r.number));
     l.place_at_column(name_column, r.name);
-    l.place_right_aligned(amount_end_column, common::format_amount(balance, common::largest_amount_cents, 15));
+    l.place_right_aligned(amount_end_column,
+                          common::format_amount(balance, common::largest_amount_cents, 15));
     if (!report.line(l)) return;
     total += balance;
   }

@@ -18,8 +18,8 @@
 
 #include "common/field_editor.h"
 #include "common/item_index.h"
-#include "common/ledger_index.h"
 #include "common/ledger_file.h"
+#include "common/ledger_index.h"
 #include "common/module_program.h"
 #include "common/report.h"
 #include "common/status_file.h"

@@ -106,9 +106,8 @@ void FinancialStatements::set_up_income_statement() {
     }
     range_.push_back(e);
   }
-  const auto digits_with_accounts =
-      std::count_if(department_counts_.begin(), department_counts_.begin() + consolidated,
-                    [](int n) { return n > 0; });
+  const auto digits_with_accounts = std::count_if(
+      department_counts_.begin(), department_counts_.begin() + consolidated, [](int n) { return n > 0; });
   if (selection_ == all_departments && digits_with_accounts <= 1) {
     std::fill(department_counts_.begin(), department_counts_.begin() + consolidated, 0);
     suppress_consolidated_line_ = true;
@@ -141,9 +140,8 @@ void FinancialStatements::print_income_statements(Report& report) {
 
 void FinancialStatements::merge_account_families() {
   merged_ = true;
-  const auto digits_with_accounts =
-      std::count_if(department_counts_.begin(), department_counts_.begin() + consolidated,
-                    [](int n) { return n > 0; });
+  const auto digits_with_accounts = std::count_if(
+      department_counts_.begin(), department_counts_.begin() + consolidated, [](int n) { return n > 0; });
   if (digits_with_accounts <= 1) return;
   for (size_t i = 0; i < range_.size(); ++i) {
     RangeEntry& first = range_[i];
@@ -241,7 +239,8 @@ bool FinancialStatements::close_section(Report& report, int section, int printed
   switch (section) {
     case 2:
       if (s1.count > 0 && s2.count > 0)
-        return computed_line(report, "Gross Profit", s1.current - s2.current, s1.year_to_date - s2.year_to_date);
+        return computed_line(report, "Gross Profit", s1.current - s2.current,
+                             s1.year_to_date - s2.year_to_date);
       return report.blank();
     case 3: {
       if (s3.count == 0) return report.blank();

@@ -89,8 +89,7 @@ void FinancialStatements::run_schedules() {
   operator_keys(false);
   today_ = session().today_date();
   int largest = 1;
-  for (int s = 1; s <= 4; ++s)
-    largest = std::max(largest, section_start(s + 1) - section_start(s));
+  for (int s = 1; s <= 4; ++s) largest = std::max(largest, section_start(s + 1) - section_start(s));
   key_length_ = schedule_key_length(largest, common::free_memory_bytes(rt()));
 
   for (;;) {
@@ -196,7 +195,8 @@ bool FinancialStatements::print_name_schedule(Report& report, common::ReportEngi
   return true;
 }
 
-bool FinancialStatements::build_table(common::ReportEngine& engine, int section, std::vector<ScheduleRow>& rows) {
+bool FinancialStatements::build_table(common::ReportEngine& engine, int section,
+                                      std::vector<ScheduleRow>& rows) {
   operator_keys(false);
   const int first = section_start(section);
   const int count = section_start(section + 1) - first;

@@ -60,18 +60,10 @@ std::vector<uint8_t> expected_ga_journal(bool skip_receivables) {
 }
 
 int ic_records_used() { 
-  common::StatusFile s;
   auto entries = transfer_test::posted_journal();
   int n = 0;
   for (const auto& e : entries) n += common::journal_entry_records(e);
   return n;
-}
-
-void dump(const std::vector<common_test::Shot>& shots) {
-  for (const auto& s : shots) {
-    for (const auto& r : s.rows) std::printf("|%s|\n", r.c_str());
-    std::printf("------\n");
-  }
 }
 
 TEST_F(TransferTest, GeneralAccountingReceivesEveryEntryOnce) {
@@ -205,7 +197,7 @@ TEST_F(TransferTest, RefusalsLeaveBothSidesAlone) {
 TEST_F(TransferTest, SecondTransferAsksForGoAndThenSendsEverythingAgain) {
   already_transferred = true;
   start(51, std::string("GO<Enter>") + std::string(ga_keys));
-  EXPECT_TRUE(screen_has(" CAUTION "));
+  EXPECT_TRUE(screen_has("CAUTION"));
   EXPECT_TRUE(screen_has("have already been transferred"));
   EXPECT_EQ(file(std::string(ga_prefix) + ".J"), expected_ga_journal(false));
 }
@@ -225,18 +217,86 @@ TEST_F(TransferTest, MissingAccountsStopTheTransfer) {
   EXPECT_TRUE(at_qrn.reached);
   EXPECT_TRUE(screen_has("  4000  Sales"));
   EXPECT_TRUE(screen_has("  2000  Accounts Payable Control Account"));
-  EXPECT_TRUE(screen_has("Missing G/A Account "));
+  EXPECT_TRUE(screen_has("Error: Missing G/A Account"));
   EXPECT_TRUE(screen_has("The scan identified a total of  2"));
   EXPECT_TRUE(screen_has("Missing G/A Accounts"));
   EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
   EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(3), 0);
 }
 
-TEST_F(TransferTest, Smoke) {
-  try { prepare(51, ga_keys); } catch (const plat::RuntimeError& e) { std::printf("prep %d %d\n", e.code, e.line); }
-  try { go(); } catch (const plat::RuntimeError& e) { std::printf("go %d %d\n", e.code, e.line); }
-  dump(shots);
-  for (auto& r : road) std::printf("%s\n", r.c_str());
+// A stopped run records nothing on either side: the target's counters and
+// the I/C transfer mark stay, so the next run starts again where this one did.
+class TransferStopTest : public TransferTest {
+ protected:
+  void expect_nothing_recorded() {
+    EXPECT_TRUE(at_qrn.reached);
+    EXPECT_TRUE(screen_has("Disk Capacity Exceeded"));
+    EXPECT_EQ(file(std::string(ga_prefix) + ".S"), ga_status_before);
+    EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(3), 0);
+    EXPECT_FALSE(exists("D:$GGACO01.S"));
+    EXPECT_FALSE(exists("C:$IACME01.S"));
+  }
+  std::vector<uint8_t> ga_status_before;
+};
+
+TEST_F(TransferStopTest, TooLittleFreeSpaceOnTheTarget) {
+  prepare(51, std::string(ga_keys) + "<Enter>");
+  ga_status_before = file(std::string(ga_prefix) + ".S");
+  hm->dos().drive('D')->free_override = plat::FreeSpace{1, 0, 512, 100};
+  go();
+  expect_nothing_recorded();
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
+}
+
+TEST_F(TransferStopTest, FullDiskInTheMiddleOfAnEntry) {
+  prepare(51, std::string(ga_keys) + "<Enter>");
+  ga_status_before = file(std::string(ga_prefix) + ".S");
+  // The general-journal entry (4 records) and one record of the invoice.
+  hm->dos().drive('D')->faults.full_after = 5 * 17;
+  go();
+  expect_nothing_recorded();
+  // What was written lies beyond G/A's journal end (cell 7 is still 3).
+  EXPECT_EQ(numbers(std::string(ga_prefix) + ".S").at(7), 3);
+}
+
+TEST_F(TransferStopTest, StatusFilesThatCannotBeWrittenKeepBothSidesAsTheyWere) {
+  prepare(51, std::string(ga_keys) + "<Enter>");
+  ga_status_before = file(std::string(ga_prefix) + ".S");
+  hm->dos().drive('D')->faults.full_for_new_files = true;
+  go();
+  expect_nothing_recorded();
+}
+
+TEST_F(TransferTest, EditAccountsOptionsOneToSixGoBackToTheAccountEditor) {
+  // A stand-in account editor shows what it was handed.
+  int option_seen = -1;
+  add("C03EDA", [&](common_test::TestProgram& p) {
+    option_seen = p.session().option_byte();
+    p.hand_over_to_launcher(0, "", "", 0);
+  });
+  option_byte = 3;
+  start(72, "");
+  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03TRN", "C03EDA"}));
+  EXPECT_EQ(option_seen, 3);
+}
+
+TEST_F(TransferTest, MenuChoiceGoesToTheAccountEditorByName) {
+  // Without C03EDA on the disk the chain ends in the terminal error for a
+  // missing file, and the queue goes on.
+  start(72, "6<Enter><Enter>");
+  EXPECT_TRUE(screen_has("Terminal error  53"));
+  EXPECT_TRUE(at_qrn.reached);
+}
+
+TEST_F(TransferTest, EditAccountsMenu) {
+  option_bits = 2;
+  // 9 is no option; 7 without a module to copy from; then F1.
+  start(72, "9<Enter><Enter>7<Enter><Enter><F1>");
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_TRUE(screen_has("I/C - Edit Accounts: (C) ACME01"));
+  EXPECT_TRUE(screen_has("  7   Copy Customers/Vendors"));
+  EXPECT_TRUE(screen_has("Invalid Option"));
+  EXPECT_TRUE(screen_has("Not Configured To Copy"));
 }
 
 }  // namespace

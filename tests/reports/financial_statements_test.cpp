@@ -184,7 +184,6 @@ G/L Acct|
    9999      Income Transfer|
 )";
 
-
 // ---- the company ----
 
 struct Account {
@@ -256,6 +255,8 @@ class FinancialStatementTest : public ProgramTest {
   int journal_state = 2;
   float posting_date = 860331;
   std::string printer_id_line;
+  int lines_per_page = 66;
+  int page_foot_lines = 6;
 
   bool at_queue_runner = false;
   QueueEntry current_after;
@@ -274,8 +275,8 @@ class FinancialStatementTest : public ProgramTest {
     s.set_left_margin(0);
     s.set_line_end_mode(1);
     s.set_form_feed_flag(1);
-    s.set_lines_per_page(66);
-    s.set_page_foot_lines(6);
+    s.set_lines_per_page(uint8_t(lines_per_page));
+    s.set_page_foot_lines(uint8_t(page_foot_lines));
     s.set_printer_id_line(printer_id_line);
     // The queue runner has loaded the item index.
     s.set_index_loaded(1);
@@ -378,7 +379,6 @@ TEST_F(FinancialStatementTest, OptionNinetyNineOfTheSchedulesPrintsAllFive) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 10);
 }
 
-
 // ---- statements by department ----
 
 TEST_F(FinancialStatementTest, AllDepartmentsPrintEachDepartmentThenTheConsolidatedStatement) {
@@ -391,7 +391,8 @@ TEST_F(FinancialStatementTest, AllDepartmentsPrintEachDepartmentThenTheConsolida
   ASSERT_NE(all, std::string::npos);
   EXPECT_LT(d0, d1);
   EXPECT_LT(d1, all);
-  EXPECT_EQ(out.substr(all - 25), printed(consolidated_statement).substr(std::string(consolidated_statement).find("   ", 60) - 1) + "\f");
+  const std::string consolidated = printed(consolidated_statement);
+  EXPECT_EQ(out.substr(all - 25), consolidated.substr(consolidated.find("Consolidated") - 25) + "\f");
   // Department 1 has only its sales: no Gross Profit, no Operating Income,
   // and each line is 100 percent of the sales.
   const std::string one = out.substr(d1, all - d1);
@@ -402,10 +403,11 @@ TEST_F(FinancialStatementTest, AllDepartmentsPrintEachDepartmentThenTheConsolida
   EXPECT_NE(one.find("Net Income                           200.00 100.0          500.00   100.0\r\n"),
             std::string::npos);
   // Department 0 is not merged: its sales alone.
-  EXPECT_NE(out.substr(d0, d1 - d0).find("  Sales                              500.00 100.0        1,500.00   100.0\r\n"),
+  EXPECT_NE(out.substr(d0, d1 - d0)
+                .find("  Sales                              500.00 100.0        1,500.00   100.0\r\n"),
             std::string::npos);
-  // Three statements, each a form feed before and after.
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 6);
+  // Three statements: a form feed before the first and after each.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 4);
 }
 
 TEST_F(FinancialStatementTest, WithOneDepartmentOnlyTheConsolidatedStatementIsPrintedWithoutItsLine) {
@@ -423,9 +425,9 @@ TEST_F(FinancialStatementTest, CostOfSalesAboveSalesGivesALossInParentheses) {
   accounts = {{0, 4000, "Sales", -10000, -10000}, {0, 5000, "Cost of Goods Sold", 30000, 30000}};
   start({cmd(32, 10)});
   const std::string out = printer_output();
-  EXPECT_NE(out.find("Gross Profit                        (200.00)300.0         (400.00)  200.0\r\n"),
+  EXPECT_NE(out.find("Gross Profit                        (200.00)200.0         (400.00)  200.0\r\n"),
             std::string::npos);
-  EXPECT_NE(out.find("Net Income (Loss)                   (200.00)300.0         (400.00)  200.0\r\n"),
+  EXPECT_NE(out.find("Net Income (Loss)                   (200.00)200.0         (400.00)  200.0\r\n"),
             std::string::npos);
 }
 
@@ -434,14 +436,47 @@ TEST_F(FinancialStatementTest, BeforePostingOnlyTheBalancesForwardCountAndTheTit
   start({cmd(33)});
   const std::string out = printer_output();
   EXPECT_NE(out.find("\r\n                         Trial Balance-Unposted\r\n"), std::string::npos);
-  EXPECT_NE(out.find("         1100 Cash                                       5,000.00 \r\n"), std::string::npos);
-  EXPECT_NE(out.find("     Total                                                 800.00 \r\n"), std::string::npos);
+  EXPECT_NE(out.find("         1100 Cash                                       5,000.00 \r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("     Total                                                 800.00 \r\n"),
+            std::string::npos);
 }
 
 TEST_F(FinancialStatementTest, APostingDateOfZeroReadsAsTheFirstOfJanuary1977) {
   posting_date = 0;
   start({cmd(33)});
   EXPECT_NE(printer_output().find("\r\n                            January 1, 1977\r\n"), std::string::npos);
+}
+
+TEST_F(FinancialStatementTest, AGroupRunningOverAPageBreakGetsItsCaptionAgainMarkedContinued) {
+  accounts = {{0, 1100, "Cash", 100, 0},     {0, 1200, "Receivables", 100, 0}, {0, 1300, "Inventory", 100, 0},
+              {0, 1400, "Prepaid", 100, 0},  {0, 1410, "Deposits", 100, 0},    {0, 1420, "Advances", 100, 0},
+              {0, 1430, "Supplies", 100, 0}, {0, 1440, "Other", 100, 0}};
+  lines_per_page = 20;
+  page_foot_lines = 2;  // 18 lines a page
+  start({cmd(73, 1)});
+  std::string golden(general_ledger_schedule);
+  const std::string heading = golden.substr(0, golden.find("|\n|\n") + 2);
+  std::string page_2 = heading;
+  page_2.replace(page_2.find("Page 1"), 6, "Page 2");
+  const std::string expected = "\f" + printed(heading) + printed(R"(
+|
+           Current Assets|
+|
+   1100      Cash|
+   1200      Receivables|
+   1300      Inventory|
+   1400      Prepaid|
+   1410      Deposits|
+   1420      Advances|
+   1430      Supplies|
+)") + "\f" + printed(page_2) + printed(R"(
+|
+           Current Assets (CONT.)|
+|
+   1440      Other|
+)");
+  EXPECT_EQ(printer_output().substr(0, expected.size()), expected);
 }
 
 // ---- foot, operator keys, empty sections ----
@@ -452,13 +487,15 @@ TEST_F(FinancialStatementTest, ThePrinterIdLineStandsAtTheFootOfTheLastPage) {
   // Heading 7 lines and 2 vendors: blank lines up to line 63, the ID line
   // ending in column 70, then the form feed.
   std::string blanks;
-  for (int i = 0; i < 54; ++i) blanks += "\r\n";
-  EXPECT_EQ(printer_output(), "\f" + printed(vendors_numeric) + blanks + std::string(59, ' ') + "EPSON FX-80\r\n\f");
+  for (int i = 0; i < 53; ++i) blanks += "\r\n";
+  EXPECT_EQ(printer_output(),
+            "\f" + printed(vendors_numeric) + blanks + std::string(59, ' ') + "EPSON FX-80\r\n\f");
 }
 
 TEST_F(FinancialStatementTest, FlushEndsTheReportWithTheNoticeAndTheQueueAfterIt) {
   start({cmd(33), cmd(32, 11), cmd(51)}, "F");
-  EXPECT_NE(printer_output().find(std::string(41, ' ') + " ** TERMINATED BY OPERATOR **\r\n"), std::string::npos);
+  EXPECT_NE(printer_output().find(std::string(41, ' ') + " ** TERMINATED BY OPERATOR **\r\n"),
+            std::string::npos);
   EXPECT_EQ(printer_output().find("Income Statement"), std::string::npos);
   EXPECT_EQ(programs_run("C03FST"), 1);
   EXPECT_TRUE(at_queue_runner);
@@ -467,8 +504,10 @@ TEST_F(FinancialStatementTest, FlushEndsTheReportWithTheNoticeAndTheQueueAfterIt
 }
 
 TEST_F(FinancialStatementTest, EndStopsOneScheduleAndTheNextStillFollows) {
-  start({cmd(73, 4), cmd(73, 3), cmd(51)}, "Q");
+  // The body polls the keyboard once, then before each heading line.
+  start({cmd(73, 4), cmd(73, 3), cmd(51)}, "xxQ");
   const std::string out = printer_output();
+  EXPECT_EQ(out.find("Zeta Tools"), std::string::npos);
   EXPECT_NE(out.find(" ** TERMINATED BY OPERATOR **"), std::string::npos);
   EXPECT_NE(out.find(one_report(customers_alphabetic)), std::string::npos);
   EXPECT_EQ(queue_after, (std::vector<int>{51}));
@@ -486,7 +525,8 @@ TEST_F(FinancialStatementTest, ALedgerOfClassRecordsAloneGivesAZeroTotal) {
   accounts.clear();
   start({cmd(33)});
   const std::string out = printer_output();
-  EXPECT_NE(out.find("\r\n     Total                                                    .00 \r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n     Total                                                    .00 \r\n"),
+            std::string::npos);
   EXPECT_NE(out.find("Page 1"), std::string::npos);
   // 9999 is the only account: the Income Transfer under its group.
   EXPECT_NE(out.find("         9999 Income Transfer"), std::string::npos);
@@ -527,7 +567,8 @@ TEST(FinancialStatementPieces, DepartmentDigitAndKeyLength) {
 }
 
 TEST(FinancialStatementPieces, HeapSortOrdersTheKeys) {
-  std::vector<reports::ScheduleRow> rows = {{"SMITH", 1}, {"ADAMS", 2}, {"BROWN", 3}, {"ZETA", 4}, {"ACME", 5}};
+  std::vector<reports::ScheduleRow> rows = {
+      {"SMITH", 1}, {"ADAMS", 2}, {"BROWN", 3}, {"ZETA", 4}, {"ACME", 5}};
   reports::heap_sort_rows(rows);
   std::vector<int> order;
   for (const auto& r : rows) order.push_back(r.position);

@@ -31,6 +31,8 @@ class ChangeSystemTest : public MenuSessionTest {
     config.replace(c_line, 5, " 1 \r\n");
     write_file("C:C00SYCNF.ZEB", config);
   }
+  // Menu 1's program disk: C03ANL, whose file marks menu 2's disk, is not on it.
+  void menu_1_disk() { missing.push_back("C03ANL.EXE"); }
   // The program disk's number in its system file.
   void program_disk_number(int n) {
     std::string text = read_file("C:C03SYCNF.ZEB");
@@ -118,6 +120,7 @@ TEST_F(ChangeSystemTest, OnADisketteTheOtherMenusDiskAlreadyInIsTaken) {
 }
 
 TEST_F(ChangeSystemTest, OnADisketteAQueueStopsTheChange) {
+  menu_1_disk();
   boot("13<Enter>5<Enter>x");
   program_drive_removable();
   run();
@@ -127,6 +130,7 @@ TEST_F(ChangeSystemTest, OnADisketteAQueueStopsTheChange) {
 }
 
 TEST_F(ChangeSystemTest, OnADisketteTheInsertedDiskNamesTheMenu) {
+  menu_1_disk();
   boot("5<Enter>x<Enter>");
   program_drive_removable();
   // The user changes disks while the Change Menu screen waits.
@@ -147,6 +151,7 @@ TEST_F(ChangeSystemTest, OnADisketteTheInsertedDiskNamesTheMenu) {
 }
 
 TEST_F(ChangeSystemTest, OnADisketteAWrongDiskIsRefused) {
+  menu_1_disk();
   boot("5<Enter><Enter>x<F1>x");
   program_drive_removable();
   hm->machine().keyboard().set_before_wait([this] {
