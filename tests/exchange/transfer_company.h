@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/address_file.h"
 #include "common/company_config.h"
 #include "common/journal_file.h"
 #include "common/ledger_file.h"
@@ -129,6 +130,7 @@ class TransferTest : public common_test::ProgramTest {
     common::write_prompt_accounts_file(rt, ic_prefix, prompts);
 
     common::write_new_company_ledger(rt, ic_prefix);
+    common::create_address_file(rt, ic_prefix);
     common::LedgerIndex index = common::new_company_ledger_index();
     common::open_ledger_file(rt, ic_prefix);
     int record = 18;

@@ -299,4 +299,97 @@ TEST_F(TransferTest, EditAccountsMenu) {
   EXPECT_TRUE(screen_has("Not Configured To Copy"));
 }
 
+// A/R customer records (".CL"): customer 123 (already in the I/C ledger
+// under another name) at record 1, customer 456 at record 3.
+void write_ar_customers(plat::HeadlessMachine& hm) {
+  std::vector<uint8_t> cl(4 * 108, ' ');
+  auto put = [&](size_t at, std::string_view text) { std::copy(text.begin(), text.end(), cl.begin() + long(at)); };
+  put(6, "Other Name For 123");
+  put(216 + 6, "New Customer With A Long Name Here");
+  put(216 + 36, "7 Oak St");
+  put(216 + 66, "Springfield");
+  put(216 + 96, "Attn: Accoun");
+  put(324, "ts Payable");
+  hm.dos().write_all(std::string(ar_prefix) + ".CL", cl);
+  hm.dos().write_all(std::string(ar_prefix) + ".X",
+                     transfer_test::index_image({{1010, 1}, {2100, 2}, {4000, 3}, {123, 1}, {456, 3}}));
+  std::string s = transfer_test::numbers_text({15});
+  for (int c = 1; c <= 15; ++c) s += transfer_test::numbers_text({0});
+  for (int st : {1, 4, 4, 4, 4, 6, 6}) s += transfer_test::numbers_text({double(st)});
+  for (int t = 0; t < 5; ++t) s += transfer_test::numbers_text({0});
+  hm.dos().write_all(std::string(ar_prefix) + ".S", std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+TEST_F(TransferTest, CopyCustomersFromReceivablesWithAddresses) {
+  option_bits = 4;
+  option_byte = 7;
+  prepare(72, std::string(ar_keys) + "Y<Enter><F1>");
+  write_ar_customers(*hm);
+  go();
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_TRUE(screen_has("I/C - Copy Customers/Vendors: (C) ACME01"));
+  EXPECT_TRUE(screen_has("Do you wish to copy addresses"));
+  // The I/C index gained one customer: section 1 ends one entry later.
+  const auto ic = numbers(std::string(ic_prefix) + ".S");
+  const size_t starts = 1 + size_t(ic.at(0));
+  EXPECT_EQ(ic.at(starts + 2) - ic.at(starts + 1), 2);
+  // The new ledger record: its address, number, the name cut to 27.
+  const auto ledger = file(std::string(ic_prefix) + ".L");
+  const std::string text(ledger.begin(), ledger.end());
+  const auto at = text.find("New Customer With A Long Na");
+  ASSERT_NE(at, std::string::npos);
+  const size_t record_start = at - 4;
+  ASSERT_EQ(record_start % common::ledger_record_length, 0U);
+  const auto rec = common::decode_ledger_record(
+      std::span<const uint8_t>(ledger).subspan(record_start, size_t(common::ledger_record_length)));
+  EXPECT_EQ(rec.number, 456);
+  EXPECT_EQ(rec.name, "New Customer With A Long Na");
+  EXPECT_NE(rec.class_or_address, 0);
+  EXPECT_EQ(text.find("Other Name For 123"), std::string::npos);
+  const auto addresses = file(std::string(ic_prefix) + ".ADD");
+  const std::string a(addresses.begin(), addresses.end());
+  EXPECT_NE(a.find("7 Oak St" + std::string(22, ' ') + "Springfield"), std::string::npos);
+  EXPECT_NE(a.find("Attn: Accounts Payable"), std::string::npos);
+}
+
+TEST_F(TransferTest, CopyFromGeneralAccountingAsksOnlyAboutVendors) {
+  option_bits = 8;
+  option_byte = 7;
+  prepare(72, "D<Enter>GACO01<Enter>Y<Enter>Y<Enter>N<Enter><F1>");
+  // G/A: G/L accounts, customers 55 and 123, vendors 7, 88 and 99.
+  auto entries = gl_entries(true);
+  const int accounts_end = int(entries.size()) + 1;
+  for (auto [number, record] : std::vector<std::pair<int, int>>{{55, 1}, {123, 2}, {7, 3}, {88, 4}, {99, 5}})
+    entries.emplace_back(number * 2, record);
+  hm->dos().write_all(std::string(ga_prefix) + ".X", transfer_test::index_image(entries));
+  std::vector<double> st = {9, 0, 40, 0, 0, 0, 2, 3, 1, 1};
+  for (int v : {1, accounts_end, accounts_end + 2, accounts_end + 5, accounts_end + 5, accounts_end + 5,
+                accounts_end + 5, accounts_end + 5})
+    st.push_back(v);
+  const std::string status = transfer_test::numbers_text(st);
+  hm->dos().write_all(std::string(ga_prefix) + ".S", std::vector<uint8_t>(status.begin(), status.end()));
+  std::vector<uint8_t> ledger;
+  for (auto [number, name] : std::vector<std::pair<int, std::string>>{
+           {55, "Cust Fifty-Five"}, {123, "Other 123"}, {7, "Other 7"}, {88, "Vendor 88"}, {99, "Vendor 99"}}) {
+    const auto b = common::encode_ledger_record({0, double(number), name, 0, 0, 0, 0});
+    ledger.insert(ledger.end(), b.begin(), b.end());
+  }
+  hm->dos().write_all(std::string(ga_prefix) + ".L", ledger);
+  go();
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_FALSE(screen_has("Do you wish to copy addresses"));
+  EXPECT_TRUE(screen_has("Copy this account to I/C?"));
+  EXPECT_TRUE(screen_has("88 Vendor 88"));
+  const auto ic = numbers(std::string(ic_prefix) + ".S");
+  const size_t starts = 1 + size_t(ic.at(0));
+  EXPECT_EQ(ic.at(starts + 2) - ic.at(starts + 1), 2);  // customers 55 and 123
+  EXPECT_EQ(ic.at(starts + 3) - ic.at(starts + 2), 2);  // vendors 7 and 88
+  const auto l = file(std::string(ic_prefix) + ".L");
+  const std::string text(l.begin(), l.end());
+  EXPECT_NE(text.find("Cust Fifty-Five"), std::string::npos);
+  EXPECT_NE(text.find("Vendor 88"), std::string::npos);
+  EXPECT_EQ(text.find("Vendor 99"), std::string::npos);
+  EXPECT_EQ(text.find("Other"), std::string::npos);
+}
+
 }  // namespace

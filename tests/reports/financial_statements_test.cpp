@@ -257,6 +257,7 @@ class FinancialStatementTest : public ProgramTest {
   std::string printer_id_line;
   int lines_per_page = 66;
   int page_foot_lines = 6;
+  bool with_ledger_file = true;
 
   bool at_queue_runner = false;
   QueueEntry current_after;
@@ -309,6 +310,7 @@ class FinancialStatementTest : public ProgramTest {
     common::open_ledger_file(rt, prefix);
     for (const auto& [r, l] : records) common::write_ledger_record_at(rt, r, l);
     rt.close(common::slot::ledger);
+    if (!with_ledger_file) rt.kill(std::string(prefix) + ".L");
     common::write_ledger_index(rt, prefix, index);
     common::write_status_file(rt, prefix, status);
 
@@ -530,6 +532,23 @@ TEST_F(FinancialStatementTest, ALedgerOfClassRecordsAloneGivesAZeroTotal) {
   EXPECT_NE(out.find("Page 1"), std::string::npos);
   // 9999 is the only account: the Income Transfer under its group.
   EXPECT_NE(out.find("         9999 Income Transfer"), std::string::npos);
+}
+
+// ---- failures ----
+
+TEST_F(FinancialStatementTest, AMissingLedgerFileStopsWithATerminalErrorAndIsNotMade) {
+  with_ledger_file = false;
+  start({cmd(33), cmd(51)}, "<Enter>");
+  bool shown = false;
+  for (const common_test::Shot& shot : shots)
+    for (const std::string& row : shot.rows)
+      shown = shown ||
+              (row.find("Terminal error  53") != std::string::npos && row.find("332") != std::string::npos);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(printer_output(), "");
+  EXPECT_TRUE(at_queue_runner);
+  EXPECT_TRUE(queue_after.empty());
+  EXPECT_TRUE(hm->dos().find("B:I-ACME01.L").empty());
 }
 
 // ---- the pieces ----
