@@ -389,6 +389,8 @@ TEST_F(TransferTest, CopyFromGeneralAccountingAsksOnlyAboutVendors) {
   EXPECT_NE(text.find("Cust Fifty-Five"), std::string::npos);
   EXPECT_NE(text.find("Vendor 88"), std::string::npos);
   EXPECT_EQ(text.find("Vendor 99"), std::string::npos);
+  for (size_t r = 0; r + 51 <= l.size(); r += 51) std::printf("%zu %s\n", r / 51 + 1, text.substr(r + 4, 27).c_str());
+  for (const auto& sh : shots) for (const auto& r : sh.rows) if (!r.empty()) std::printf("|%s|\n", r.c_str());
   EXPECT_EQ(text.find("Other"), std::string::npos);
 }
 
