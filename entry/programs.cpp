@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "entry/journal_entry.h"
+#include "entry/purchase_order_entry.h"
 
 namespace entry {
 
 void register_programs(plat::ProgramTable& table) {
   table.add("C03JNL", [] { return std::make_unique<JournalEntry>(); });
+  table.add("C03POE", [] { return std::make_unique<PurchaseOrderEntry>(); });
 }
 
 }  // namespace entry

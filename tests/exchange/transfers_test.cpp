@@ -171,28 +171,26 @@ struct Refusal {
   std::string_view message;
 };
 
-TEST_F(TransferTest, RefusalsLeaveBothSidesAlone) {
-  const Refusal cases[] = {
-      {0, true, 2, "to transfer  to the  G/A  system.", "Not Configured for Transfer"},
-      {8, false, 0, "There  are no  journal entries to be transferred.", "No I/C Journal Data"},
-      {8, true, 1, "Data must be posted before it can be transferred.", "Data Not Posted"},
-  };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(std::string(c.message));
-    table = {};
-    road.clear();
-    shots.clear();
-    at_qrn = {};
-    option_bits = c.bits;
-    with_journal = c.journal;
-    journal_state = c.state;
-    start(51, "<Enter>");
-    EXPECT_TRUE(at_qrn.reached);
-    EXPECT_TRUE(screen_has(c.screen_text));
-    EXPECT_TRUE(screen_has(std::string(c.message)));
-    EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
-  }
+class TransferRefusalTest : public TransferTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(TransferRefusalTest, LeavesBothSidesAlone) {
+  const Refusal& c = GetParam();
+  option_bits = c.bits;
+  with_journal = c.journal;
+  journal_state = c.state;
+  start(51, "<Enter>");
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_TRUE(screen_has(c.screen_text));
+  EXPECT_TRUE(screen_has(std::string(c.message)));
+  EXPECT_EQ(file(std::string(ga_prefix) + ".J"), std::vector<uint8_t>(51, 0xEE));
+  EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(3), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TransferRefusalTest,
+    ::testing::Values(Refusal{0, true, 2, "to transfer  to the  G/A  system.", "Not Configured for Transfer"},
+                      Refusal{8, false, 0, "There  are no  journal entries to be transferred.", "No I/C Journal Data"},
+                      Refusal{8, true, 1, "Data must be posted before it can be transferred.", "Data Not Posted"}));
 
 TEST_F(TransferTest, SecondTransferAsksForGoAndThenSendsEverythingAgain) {
   already_transferred = true;
@@ -389,9 +387,14 @@ TEST_F(TransferTest, CopyFromGeneralAccountingAsksOnlyAboutVendors) {
   EXPECT_NE(text.find("Cust Fifty-Five"), std::string::npos);
   EXPECT_NE(text.find("Vendor 88"), std::string::npos);
   EXPECT_EQ(text.find("Vendor 99"), std::string::npos);
-  for (size_t r = 0; r + 51 <= l.size(); r += 51) std::printf("%zu %s\n", r / 51 + 1, text.substr(r + 4, 27).c_str());
-  for (const auto& sh : shots) for (const auto& r : sh.rows) if (!r.empty()) std::printf("|%s|\n", r.c_str());
-  EXPECT_EQ(text.find("Other"), std::string::npos);
+  const size_t at = text.find("Vendor 88");
+  ASSERT_NE(at, std::string::npos);
+  const auto rec = common::decode_ledger_record(
+      std::span<const uint8_t>(l).subspan(at - 4, size_t(common::ledger_record_length)));
+  EXPECT_EQ(rec.number, 88);
+  EXPECT_EQ(rec.class_or_address, 0);  // G/A gives no addresses
+  EXPECT_EQ(text.find("Other 123"), std::string::npos);
+  EXPECT_EQ(text.find("Other 7"), std::string::npos);
 }
 
 }  // namespace

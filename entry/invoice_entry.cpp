@@ -1,0 +1,393 @@
+// C03SLE: start, date screen, daily-invoice check, options menu, branch
+// location and the end of the program.
+#include "entry/invoice_entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/amount.h"
+#include "common/cost_layers.h"
+#include "common/hand_in_block.h"
+#include "common/parse_number.h"
+#include "common/prompt_accounts.h"
+#include "common/record_access.h"
+#include "launcher/session_block.h"
+#include "platform/numbers.h"
+
+namespace entry {
+namespace {
+
+namespace cell = common::status_cell;
+namespace cfg = common::config_number;
+
+constexpr int key_kind_end_flush = 1;
+constexpr int exit_f1 = common::field_exit::key_code_1;
+constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+
+constexpr int label_column = 20;
+constexpr int date_row = 2;
+constexpr std::array<int, 3> date_label_columns = {20, 37, 52};
+constexpr std::array<int, 3> date_field_columns = {26, 41, 57};
+constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
+constexpr int largest_invoice_number = 99999;
+constexpr int option_field_column = 48;
+constexpr int branch_row = 17;
+constexpr int branch_field_column = 53;
+
+// The session bytes that F2 clears: the current command and the start of
+// the queue, so the queue runner runs nothing more.
+constexpr int flush_first_byte = launcher::session_field::current_command;
+constexpr int flush_last_byte = 76;
+
+struct DateRule {
+  int low;
+  int high;
+  std::string_view message;
+};
+constexpr std::array<DateRule, 3> date_rules = {{
+    {1, 12, "Invalid Month"},
+    {1, 31, "Invalid Day"},
+    {78, 99, "Invalid Year"},
+}};
+
+std::string two_digits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+bool is_end_key(int exit) { return exit == exit_f1 || exit == exit_f2; }
+
+}  // namespace
+
+double typed_cents(std::string_view text, double value) {
+  if (text.find('.') != std::string_view::npos) return plat::nearest(value * 100);
+  return value;
+}
+
+InvoiceEntry::InvoiceEntry() : ModuleProgram("C03SLE") {}
+
+void InvoiceEntry::main() {
+  start();
+  for (;;) run_cycle();
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+void InvoiceEntry::start() {
+  common::allocate_hand_in_block(rt(), ctx());
+  editor_.emplace(screen());
+  editor().set_function_keys(key_kind_end_flush);
+
+  const launcher::SessionBlock session_block = session();
+  const std::string code = session_block.company_code();
+  const std::string today = session_block.today_date();
+  if (today.size() == 8) date_fields_ = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
+  if (date_fields_[0] == "00" || today.size() != 8) date_fields_ = {};
+  prefix_ = ctx().data_drive + "I-" + code;
+  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_heading();
+  s.locate(0, 0);
+  s.print_centred(ctx().system_title);
+  s.print_centred("I/C - Enter Invoice Register: " + company_tag_);
+  s.colour_normal();
+  s.show_one_moment(ctx().message_row);
+  read_company_files();
+}
+
+void InvoiceEntry::read_company_files() {
+  common::read_configuration_file(rt(), prefix_, config_);
+  status_ = common::read_status_file(rt(), prefix_);
+  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
+  const common::PromptAccounts prompts = common::read_prompt_accounts_file(rt(), prefix_);
+
+  tax_rate_ = common::parse_number(config_.text(common::config_text::sales_tax_percent)) / 100;
+  branch_count_ = common::branch_count(config_);
+  branch_ = session().option_byte();
+  if (branch_count_ > 0 && (branch_ < 1 || branch_ > branch_count_)) branch_ = 1;
+  costing_ = common::sale_costing_method(common::option_bits(config_));
+  numbering_method_ = int(config_.number(cfg::invoice_numbering_method));
+
+  common::open_item_file(rt(), prefix_);
+  common::open_ledger_file(rt(), prefix_);
+  const int backorder_count = int(status_.cell(cell::backorder_count));
+  if (backorder_count != 0) backorders_ = common::load_backorder_list(rt(), prefix_, backorder_count);
+
+  for (int d = 1; d <= 10; ++d)
+    if (prompts.department_sales_account(d) != 0) account_list_.push_back(prompts.department_sales_account(d));
+  income_count_ = int(account_list_.size());
+  account_list_.push_back(int(config_.number(cfg::sales_tax_account)));
+  account_list_.push_back(int(config_.number(cfg::receivable_account)));
+
+  // The item index lies in block 4, between its own address and block 3.
+  if (ctx().block_count >= 4) {
+    const auto block_address = [&](int k) {
+      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
+    };
+    const uint16_t address = block_address(4);
+    const int32_t room = int32_t(block_address(3)) - int32_t(address);
+    const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
+    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One invoice cycle
+
+void InvoiceEntry::run_cycle() {
+  bool from_year = false;
+  for (;;) {
+    take_date(from_year);
+    from_year = true;
+    for (;;) {
+      const int option = take_option();
+      if (option == 0) break;
+      Flow flow = Flow::go_on;
+      if (option == 2) {
+        if (int(status_.cell(cell::backorder_count)) == 0) {
+          screen().show_error_message("No Backorders On File");
+        } else {
+          screen().show_error_message("Backorders Not Processed Here");
+        }
+        continue;
+      }
+      customer_ = 0;
+      flow = take_customer();
+      if (flow == Flow::back) continue;
+      lines_.clear();
+      backordered_ = false;
+      for (;;) {
+        flow = take_header();
+        if (flow != Flow::go_on) break;
+        flow = take_lines();
+        if (flow != Flow::go_on) break;
+        flow = take_totals();
+        if (flow == Flow::back) continue;
+        break;
+      }
+      if (flow == Flow::back) continue;
+      if (flow == Flow::go_on) {
+        if (customer_ != 0) record_backorders();
+        post_invoice();
+        after_posting();
+      }
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Date screen and the daily-invoice check
+
+void InvoiceEntry::take_date(bool from_year) {
+  enum class Step { begin, month, day, year, check };
+  Step step = from_year ? Step::year : Step::begin;
+  proposed_number_ = std::floor(status_.cell(cell::last_invoice_number)) + 1;
+  if (proposed_number_ > largest_invoice_number) proposed_number_ = 1;
+  invoice_value_ = proposed_number_;
+  invoice_text_ = numbering_method_ == 3 ? "" : common::plain_number_text(proposed_number_);
+  for (;;) {
+    switch (step) {
+      case Step::begin: {
+        common::Screen& s = screen();
+        s.clear_screen();
+        s.colour_normal();
+        s.print_at(0, label_column, "I/C - Enter Invoice Register: " + company_tag_);
+        s.show_screen_id(" 1.13 ");
+        editor().draw_key_legend();
+        for (size_t i = 0; i < 3; ++i)
+          s.print_at(date_row, date_label_columns[i], std::string(date_labels[i]) + date_fields_[i]);
+        step = date_settled_ || !date_fields_[0].empty() ? Step::check : Step::month;
+        break;
+      }
+      case Step::month:
+        step = take_date_field(0) == Flow::back ? Step::begin : Step::day;
+        break;
+      case Step::day:
+        step = take_date_field(1) == Flow::back ? Step::month : Step::year;
+        break;
+      case Step::year:
+        step = take_date_field(2) == Flow::back ? Step::day : Step::check;
+        break;
+      case Step::check:
+        if (daily_invoice_check() == Flow::back) {
+          step = Step::year;
+          break;
+        }
+        date_settled_ = true;
+        return;
+    }
+  }
+}
+
+InvoiceEntry::Flow InvoiceEntry::take_date_field(int which) {
+  const DateRule& rule = date_rules[size_t(which)];
+  const int column = date_field_columns[size_t(which)];
+  for (;;) {
+    const int exit = editor().input_digits_field(
+        common::Field{date_row, column, common::FieldType::digits, 2, date_fields_[size_t(which)]});
+    if (is_end_key(exit)) end_program(exit == exit_f2);
+    if (exit == common::field_exit::back) return Flow::back;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
+    const double value = editor().field_value();
+    if (value < rule.low || value > rule.high) {
+      screen().show_error_message(rule.message);
+      continue;
+    }
+    date_fields_[size_t(which)] = two_digits(int(value));
+    screen().print_at(date_row, column, date_fields_[size_t(which)]);
+    return Flow::go_on;
+  }
+}
+
+InvoiceEntry::Flow InvoiceEntry::daily_invoice_check() {
+  if (int(status_.cell(cell::daily_invoice_count)) == 0) return Flow::go_on;
+  const std::string stored = common::read_first_daily_invoice_date(rt(), prefix_).second;
+  const auto yymmdd = [](const std::string& mm_dd_yy) {
+    if (mm_dd_yy.size() < 8) return std::string();
+    return mm_dd_yy.substr(6, 2) + mm_dd_yy.substr(0, 2) + mm_dd_yy.substr(3, 2);
+  };
+  if (yymmdd(stored) == date_fields_[2] + date_fields_[0] + date_fields_[1]) return Flow::go_on;
+
+  common::Screen& s = screen();
+  const int half = ctx().screen_width / 2;
+  for (;;) {
+    clear_rows(4, 17);
+    s.colour_inverse();
+    s.print_at(6, half - 6, " CAUTION ");
+    s.colour_restore();
+    const int c = half - 17;
+    s.print_at(7, c, "The inventory data disk contains");
+    s.print_at(8, c, "daily  invoice  information  for");
+    s.print_at(9, c, "invoices  dated  " + stored + ".");
+    s.print_at(11, c, "Enter " + std::string(1, char(96)));
+    s.print_highlighted("GO");
+    s.print("'  to  erase   the");
+    s.print_at(12, c, "daily  invoice  information.");
+    s.print_at(14, c, "To  enter  invoices,   backspace");
+    s.print_at(15, c, "and change the date to  " + stored);
+    s.print_at(17, c, "           Otherwise");
+    s.print_at(19, c, "press   ");
+    s.print_highlighted(" F1 ");
+    s.print(" or ");
+    s.print_highlighted(" F2 ");
+    s.print("  to  return ");
+    s.print_at(21, c, "to Menu 1. ");
+    const int exit = editor().input_text_field(common::Field{21, c + 11, common::FieldType::text, 2, ""});
+    if (is_end_key(exit)) end_program(exit == exit_f2);
+    if (exit == common::field_exit::back) {
+      clear_rows(4, 21);
+      return Flow::back;
+    }
+    if (exit == common::field_exit::accepted && editor().field_text() == "GO") {
+      rt().kill(prefix_ + ".VO");
+      status_.cell(cell::daily_invoice_count) = 0;
+      common::write_status_file(rt(), prefix_, status_);
+      clear_rows(4, 21);
+      return Flow::go_on;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Options menu and branch location
+
+int InvoiceEntry::take_option() {
+  common::Screen& s = screen();
+  for (;;) {
+    s.show_screen_id(" 1.13 ");
+    clear_rows(3, 22);
+    s.print_at(6, label_column, "Invoice Register Options:");
+    s.print_at(8, label_column, "1  Enter Invoice (Regular)");
+    s.print_at(10, label_column, "2  Process Customer Backorders");
+    int prompt_row = 12;
+    if (branch_count_ > 0) {
+      s.print_at(12, label_column, "3  Change Branch Location Number");
+      s.print_at(13, label_column, "   (Current Branch Location No." + common::plain_number_text(branch_) + ")");
+      prompt_row = 15;
+    }
+    s.print_at(prompt_row, label_column, "Enter option number or press ");
+    s.print_highlighted(" F1 ");
+    s.print(" ");
+    for (;;) {
+      const int exit = editor().input_digits_field(
+          common::Field{prompt_row, option_field_column, common::FieldType::digits, 1, ""});
+      if (is_end_key(exit)) end_program(exit == exit_f2);
+      if (exit == common::field_exit::back) {
+        clear_rows(3, 22);
+        return 0;
+      }
+      if (exit != common::field_exit::accepted) continue;
+      const int option = int(editor().field_value());
+      if (option == 1 || option == 2 || (option == 3 && branch_count_ > 0)) {
+        s.show_screen_id(" 1.13." + std::to_string(option) + " ");
+        if (option != 3) return option;
+        take_branch();
+        break;
+      }
+      s.show_error_message("Invalid Option");
+    }
+  }
+}
+
+void InvoiceEntry::take_branch() {
+  common::Screen& s = screen();
+  s.print_at(branch_row, label_column, "Enter new branch location number ");
+  for (;;) {
+    const int exit = editor().input_digits_field(
+        common::Field{branch_row, branch_field_column, common::FieldType::digits, 2, ""});
+    if (exit == common::field_exit::back) return;
+    if (exit != common::field_exit::accepted) continue;
+    const int branch = int(editor().field_value());
+    if (branch < 1 || branch > branch_count_) {
+      s.show_error_message("Invalid Branch Location");
+      continue;
+    }
+    branch_ = branch;
+    set_session_byte(launcher::session_field::option_byte, branch);
+    return;
+  }
+}
+
+void InvoiceEntry::end_program(bool flush_queue) {
+  rt().close(common::slot::item);
+  if (flush_queue)
+    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
+  chain_to_program("QRN");
+}
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+
+std::string InvoiceEntry::ledger_name(int section, int number) {
+  const int position = common::find_account(ledger_index_, status_.section_start, section, number);
+  if (position == 0) return {};
+  return common::read_ledger_record(rt(), ledger_index_, position).name;
+}
+
+void InvoiceEntry::print_amount(int row, int column, double cents, int width) {
+  screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
+}
+
+void InvoiceEntry::clear_rows(int first, int last) {
+  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
+}
+
+bool InvoiceEntry::ask_yes_no(int row, int column, std::string_view question) {
+  common::Screen& s = screen();
+  s.locate_clear_line(row, 0);
+  s.print_at(row, column, question);
+  const int field_column = column + int(question.size());
+  for (;;) {
+    const int exit =
+        editor().input_yes_no_field(common::Field{row, field_column, common::FieldType::yes_no, 1, ""});
+    if (exit != common::field_exit::accepted) continue;
+    if (editor().field_text() == "Y") return true;
+    if (editor().field_text() == "N") return false;
+  }
+}
+
+}  // namespace entry

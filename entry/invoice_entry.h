@@ -1,0 +1,156 @@
+// C03SLE: the invoice program of command 13 "Enter Invoice Register".
+// Invoices for customers or cash sales are taken one after another: the
+// date (and the check that the daily invoice file holds invoices of that
+// date only), the options menu, the customer and the invoice header, up to
+// 50 lines costed from the items' layers, the totals per account with the
+// sales tax and the amount tendered, and the acceptance. An accepted
+// invoice writes its journal entries, rewrites its items, adds its cost of
+// sales per department, may record backorders, may be kept for the daily
+// invoice print and may be handed to the forms program for printing.
+//
+// The screens live in three files: invoice_entry.cpp (start, date,
+// daily-invoice check, options, branch location and the end),
+// invoice_lines.cpp (customer, header and lines) and invoice_posting.cpp
+// (totals, acceptance, backorders, posting, daily invoice and hand-in).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/company_config.h"
+#include "common/cost_files.h"
+#include "common/field_editor.h"
+#include "common/item_file.h"
+#include "common/item_index.h"
+#include "common/ledger_index.h"
+#include "common/module_program.h"
+#include "common/status_file.h"
+
+namespace entry {
+
+inline constexpr int invoice_line_capacity = 50;
+inline constexpr double invoice_quantity_limit = 65000;
+inline constexpr double invoice_tax_limit = 9999999;
+inline constexpr int invoice_discount_limit = 9999;  // hundredths of a percent
+inline constexpr double backorder_quantity_cap = 32500;
+
+// A typed amount as cents (or a percent as hundredths): a text with a
+// decimal point counts in units, one without counts in cents ("12.34" is
+// 1234, "12" is 12).
+double typed_cents(std::string_view text, double value);
+
+// One line of an invoice.
+struct InvoiceLine {
+  int item_number = 0;
+  double ordered = 0;     // whole units, negative for goods returned
+  double sold = 0;        // the ordered quantity, at most the available one
+  double list_price = 0;  // cents
+  double discount = 0;    // percent, two decimals
+  double tax = 0;         // cents
+};
+
+// The derived values of a line.
+double net_unit_price(const InvoiceLine& line);
+double line_extended_price(const InvoiceLine& line);
+double line_total(const InvoiceLine& line);
+double computed_line_tax(const InvoiceLine& line, double tax_rate);
+
+class InvoiceEntry : public common::ModuleProgram {
+ public:
+  InvoiceEntry();
+
+ protected:
+  void main() override;
+
+ private:
+  enum class Flow { go_on, back, restart };
+
+  // ---- start, date, options, end (invoice_entry.cpp) ----
+  void start();
+  void read_company_files();
+  // One invoice cycle: from the date screen to the next invoice.
+  void run_cycle();
+  // The date screen and the daily-invoice check: back to the beginning of
+  // the date screen is handled inside; ends the program on F1/F2.
+  void take_date(bool from_year);
+  Flow take_date_field(int which);
+  Flow daily_invoice_check();
+  // The options menu: 1, 2, or 0 for backspace (to the year field).
+  int take_option();
+  void take_branch();
+  [[noreturn]] void end_program(bool flush_queue);
+
+  // ---- customer, header and lines (invoice_lines.cpp) ----
+  Flow take_customer();
+  void show_customer();
+  Flow take_header();
+  Flow take_invoice_number();
+  Flow take_order_reference();
+  // The lines; go_on when confirmed, restart for a new cycle.
+  Flow take_lines();
+  enum class LineEnd { stored, back, end_lines, flush };
+  LineEnd take_line(InvoiceLine& line, bool& have_item);
+  void show_line(const InvoiceLine& line);
+  void draw_line_frame(int number);
+  double available_quantity(const common::Item& item) const;
+  int item_position(int number);
+  // The summary question: go_on (Y) or back (to a new line).
+  Flow lines_summary();
+  // F2: true when the invoice is abandoned.
+  bool confirm_flush();
+  double running_total() const;
+
+  // ---- totals, acceptance and posting (invoice_posting.cpp) ----
+  Flow take_totals();
+  void compute_totals();
+  void show_totals();
+  void record_backorders();
+  void post_invoice();
+  void after_posting();
+  void hand_in_and_print();
+
+  // ---- shared pieces ----
+  std::string ledger_name(int section, int number);
+  void print_amount(int row, int column, double cents, int width);
+  void clear_rows(int first, int last);
+  bool ask_yes_no(int row, int column, std::string_view question);
+  common::FieldEditor& editor() { return *editor_; }
+
+  std::optional<common::FieldEditor> editor_;
+  std::string prefix_;
+  std::string company_tag_;
+  common::CompanyConfig config_;
+  common::StatusFile status_;
+  common::LedgerIndex ledger_index_;
+  common::IndexBlockRef item_block_;
+  common::CostingMethod costing_ = common::CostingMethod::fifo;
+  common::BackorderList backorders_;
+  double tax_rate_ = 0;
+  int branch_count_ = 0;
+  int branch_ = 0;
+  int numbering_method_ = 1;
+  std::vector<int> account_list_;  // k income accounts, the tax and the receivable account
+  int income_count_ = 0;           // k
+
+  // The date "MM/DD/YY" and whether it is settled for the next invoices.
+  std::array<std::string, 3> date_fields_{};
+  bool date_settled_ = false;
+
+  // The invoice under way.
+  int customer_ = 0;  // 0 for a cash sale
+  std::string customer_name_;
+  std::string invoice_text_;
+  double invoice_value_ = 0;
+  double proposed_number_ = 1;
+  std::string order_reference_ = std::string(8, ' ');
+  std::vector<InvoiceLine> lines_;
+  std::vector<double> totals_;  // k + 3 positions
+  double invoice_total_ = 0;
+  double tendered_ = 0;
+  bool backordered_ = false;
+};
+
+}  // namespace entry

@@ -1,0 +1,666 @@
+// C03POE: start, the order's date and number, the option menu, the
+// low-balance scan, the line entry, recording and the end of the program.
+#include "entry/purchase_order_entry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/amount.h"
+#include "common/cost_files.h"
+#include "common/field_keys.h"
+#include "common/hand_in_block.h"
+#include "common/ledger_file.h"
+#include "common/record_access.h"
+#include "launcher/session_block.h"
+#include "platform/errors.h"
+
+namespace entry {
+namespace {
+
+namespace cell = common::status_cell;
+namespace fx = common::field_exit;
+
+constexpr int kind_none = 0;
+constexpr int kind_end_flush = 1;
+constexpr int exit_f1 = fx::key_code_1;
+constexpr int exit_f2 = fx::key_code_1 + 1;
+
+constexpr int head_row = 2;
+constexpr std::array<int, 3> date_label_columns = {10, 27, 42};
+constexpr std::array<int, 3> date_field_columns = {16, 31, 47};
+constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
+constexpr int po_label_column = 58;
+constexpr int po_field_column = 62;
+constexpr int value_column = 17;
+constexpr double amount_limit = 9999999999.0;
+constexpr int amount_width = 17;
+constexpr int flush_first_byte = launcher::session_field::current_command;
+constexpr int flush_last_byte = 76;
+constexpr uint8_t destination_screen = 0;
+
+std::string two_digits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+bool is_function_exit(int exit) { return exit >= fx::key_code_1 && exit != fx::lone_blank; }
+
+}  // namespace
+
+double suggested_order_quantity(const common::Item& item) {
+  const double available = item.a.quantity_on_hand() - item.b.qty_on_backorder;
+  return std::max(item.a.reorder_point - available - item.b.qty_on_order, item.a.reorder_qty);
+}
+
+bool item_is_low(const common::Item& item) {
+  const double available = item.a.quantity_on_hand() - item.b.qty_on_backorder;
+  return item.a.reorder_point >= available + item.b.qty_on_order;
+}
+
+void add_pending_item(std::vector<common::LowBalanceEntry>& list, common::LowBalanceEntry entry) {
+  const auto at = std::find_if(list.begin(), list.end(), [&](const common::LowBalanceEntry& e) {
+    return e.vendor_key > entry.vendor_key;
+  });
+  list.insert(at, entry);
+}
+
+PurchaseOrderEntry::PurchaseOrderEntry() : ModuleProgram("C03POE") {}
+
+void PurchaseOrderEntry::main() {
+  start();
+  for (;;) run_order();
+}
+
+// ---------------------------------------------------------------------------
+// Start and end
+
+void PurchaseOrderEntry::start() {
+  common::FieldEditorOptions options;
+  options.blank_all_types = true;
+  options.kinds = common::order_entry_key_kinds();
+  editor_.emplace(screen(), options);
+  editor().set_function_keys(kind_end_flush);
+
+  // The hand-in block (5) and the pending list's block (6).
+  common::allocate_hand_in_block(rt(), ctx());
+  common::allocate_low_balance_block(rt(), ctx());
+
+  const launcher::SessionBlock session_block = session();
+  const std::string code = session_block.company_code();
+  prefix_ = ctx().data_drive + "I-" + code;
+  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+  print_to_screen_ = session_block.print_destination() == destination_screen;
+
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_heading();
+  s.locate(0, 0);
+  s.print_centred(ctx().system_title);
+  s.print_centred("I/C - Enter  Purchase Orders: " + company_tag_);
+  s.colour_normal();
+  s.show_one_moment(ctx().message_row);
+
+  status_ = common::read_status_file(rt(), prefix_);
+  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
+  common::open_ledger_file(rt(), prefix_);
+  common::open_item_file(rt(), prefix_);
+  common::read_configuration_file(rt(), prefix_, config_);
+  branch_count_ = common::branch_count(config_);
+  open_list_ = common::load_open_order_list(rt(), prefix_, status_);
+  common::open_order_file(rt(), prefix_);
+
+  // The item index lies in block 4, between its own address and block 3.
+  if (ctx().block_count >= 4) {
+    const auto block_address = [&](int k) {
+      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
+    };
+    const uint16_t address = block_address(4);
+    const int32_t room = int32_t(block_address(3)) - int32_t(address);
+    const int32_t wanted = common::index_entry_size * (session_block.index_capacity() + 1);
+    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
+  }
+
+  const std::string today = session_block.today_date();
+  if (today.size() == 8) date_ = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
+}
+
+void PurchaseOrderEntry::end_program(bool flush_queue) {
+  if (flush_queue)
+    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
+  common::clear_pending_list(session());
+  rt().close(common::slot::item);
+  rt().close(common::slot::ledger);
+  rt().close(common::slot::order);
+  chain_to_program("QRN");
+}
+
+void PurchaseOrderEntry::test_data_disk() {
+  const std::string scratch = ctx().data_drive + "XYZ";
+  const int error = rt().trap([&] {
+    rt().open(common::slot::sequential, scratch, plat::FileMode::output);
+    rt().close(common::slot::sequential);
+    rt().kill(scratch);
+  });
+  if (error == 0) return;
+  rt().trap([&] { rt().close(common::slot::sequential); });
+  if (error == plat::err::disk_full) {
+    screen().show_error_message(ctx().media_word + " Capacity Exceeded");
+    end_program(false);
+  }
+  screen().show_error_message("Data " + ctx().media_word + " Not Ready");
+}
+
+// ---------------------------------------------------------------------------
+// One order
+
+void PurchaseOrderEntry::run_order() {
+  test_data_disk();
+  lines_.clear();
+  total_ = 0;
+  for (;;) {
+    HeadEnd head = take_head();
+    for (;;) {
+      if (head == HeadEnd::pending_vendor) {
+        if (!take_pending_vendor()) {
+          head = HeadEnd::option_menu;
+          continue;
+        }
+        by_hand_ = false;
+      } else {
+        const OptionEnd option = option_menu();
+        if (option == OptionEnd::back) break;
+        if (option == OptionEnd::pending_vendor) {
+          head = HeadEnd::pending_vendor;
+          continue;
+        }
+        by_hand_ = true;
+        if (!take_vendor(0, false)) continue;
+      }
+      std::vector<int> preset;
+      if (!by_hand_) {
+        preset.clear();
+        for (const OrderLine& l : lines_) preset.push_back(l.item);
+      }
+      lines_.clear();
+      total_ = 0;
+      for (;;) {
+        if (take_lines(preset) == LinesEnd::to_options) break;
+        preset.clear();
+        if (end_of_entry()) {
+          record_order();
+          return;
+        }
+      }
+      lines_.clear();
+      total_ = 0;
+      head = HeadEnd::option_menu;
+    }
+  }
+}
+
+void PurchaseOrderEntry::draw_frame(const std::string& screen_id) {
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_normal();
+  s.print_at(0, std::max(0, ctx().screen_width / 2 - 19), "I/C-Enter Purchase Orders: " + company_tag_);
+  s.show_screen_id(screen_id);
+  editor().draw_key_legend();
+  for (int k = 0; k < 3; ++k)
+    s.print_at(head_row, date_label_columns[size_t(k)], std::string(date_labels[size_t(k)]) + date_[size_t(k)]);
+  s.print_at(head_row, po_label_column, "PO#:" + po_number_);
+}
+
+PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
+  editor().set_function_keys(kind_end_flush);
+  int step = 0;  // 0..2 the date fields, 3 the number
+  draw_frame(" 1.11 ");
+  for (;;) {
+    if (step < 0) {
+      draw_frame(" 1.11 ");
+      step = 0;
+    }
+    if (step < 3) {
+      step += take_date_field(step) ? 1 : -1;
+      continue;
+    }
+    const std::string mmddyy = date_[0] + date_[1] + date_[2];
+    common::open_cost_file(rt(), prefix_);
+    const std::vector<std::string> completed = common::read_completed_orders(rt());
+    rt().close(common::slot::address);
+    const std::string proposed =
+        common::next_po_number(mmddyy, completed, common::open_order_numbers(rt(), open_list_));
+    const int exit = editor().input_text_field(
+        common::Field{head_row, po_field_column, common::FieldType::text, common::po_number_text_width, proposed});
+    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
+    if (exit == fx::back) {
+      step = 2;
+      continue;
+    }
+    if (exit != fx::accepted && exit != fx::empty_enter && exit != fx::lone_blank) continue;
+    po_number_ = padded(editor().field_text(), common::po_number_text_width);
+    return session().option_byte() == common::po_option_pending_list ? HeadEnd::pending_vendor
+                                                                       : HeadEnd::option_menu;
+  }
+}
+
+bool PurchaseOrderEntry::take_date_field(int which) {
+  const int column = date_field_columns[size_t(which)];
+  for (;;) {
+    const int exit = editor().input_digits_field(
+        common::Field{head_row, column, common::FieldType::digits, 2, date_[size_t(which)]});
+    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
+    if (exit == fx::back) return false;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const int v = int(editor().field_value());
+    const int month = which == 0 ? v : std::atoi(date_[0].c_str());
+    std::string_view refusal;
+    if (which == 0 && (v < 1 || v > 12)) refusal = "Invalid Month";
+    if (which == 1) {
+      if (month == 2 && v > 29) refusal = "Invalid Day";
+      else if ((month == 4 || month == 6 || month == 9 || month == 11) && v > 30) refusal = "Inavlid Day";
+      else if (v < 1 || v > 31) refusal = "Invalid Day";
+    }
+    if (which == 2 && (v < 77 || v > 99)) refusal = "Invalid Year";
+    if (!refusal.empty()) {
+      screen().show_error_message(refusal);
+      continue;
+    }
+    date_[size_t(which)] = two_digits(v);
+    screen().print_at(head_row, column, date_[size_t(which)]);
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Options, vendor and the low-balance scan
+
+PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::option_menu() {
+  common::Screen& s = screen();
+  for (;;) {
+    set_session_byte(launcher::session_field::option_byte, 0);
+    editor().set_function_keys(kind_end_flush);
+    draw_frame(" 1.11 ");
+    s.print_at(5, 10, "Purchase Order Options:");
+    s.print_at(7, 10, " 1  Enter Purchase Order");
+    s.print_at(8, 10, " 2  Process Low Balance/Backorders");
+    s.print_at(11, 10, "Enter option number or press ");
+    s.colour_inverse();
+    s.print(ctx().fkey_prefix + "1 ");
+    s.colour_normal();
+    s.print(" ");
+    const int column = 10 + 29 + int(ctx().fkey_prefix.size()) + 3;
+    const int exit = editor().input_digits_field(common::Field{11, column, common::FieldType::digits, 1, ""});
+    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
+    if (exit == fx::back) return OptionEnd::back;
+    if (exit != fx::accepted) continue;
+    const int option = int(editor().field_value());
+    if (option != 1 && option != 2) {
+      s.show_error_message("Invalid Option");
+      continue;
+    }
+    set_session_byte(launcher::session_field::option_byte, option);
+    draw_frame(" 1.11." + std::to_string(option) + " ");
+    if (option == 1) return OptionEnd::by_hand;
+    if (low_balance_scan() == OptionEnd::pending_vendor) return OptionEnd::pending_vendor;
+  }
+}
+
+bool PurchaseOrderEntry::take_vendor(int default_vendor, bool warn_not_primary) {
+  common::Screen& s = screen();
+  for (;;) {
+    clear_rows(5, 6);
+    s.print_at(5, 0, "Vendor No:V-");
+    const int exit = editor().input_digits_field(common::Field{
+        5, 12, common::FieldType::digits, 4, default_vendor > 0 ? std::to_string(default_vendor) : ""});
+    if (exit == exit_f2 && !warn_not_primary) end_program(true);
+    if (exit == fx::back || is_function_exit(exit)) return false;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const int vendor = int(editor().field_value());
+    const int position = vendor < 1 ? 0
+                                    : common::find_account(ledger_index_, status_.section_start,
+                                                           common::ledger_section::vendors, vendor);
+    if (position == 0) {
+      s.show_error_message("Invalid Vendor Number");
+      continue;
+    }
+    if (warn_not_primary && !print_to_screen_ && vendor != default_vendor)
+      s.show_error_message(" Not the Primary Vendor ");
+    vendor_ = vendor;
+    s.print_at(5, 12, std::to_string(vendor));
+    s.print_at(6, 0, "Name: " + vendor_name(vendor));
+    return true;
+  }
+}
+
+PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::low_balance_scan() {
+  common::Screen& s = screen();
+  std::vector<common::LowBalanceEntry> pending;
+  const int end = int(status_.cell(cell::item_index_end));
+  for (int position = 1; position < end && int(pending.size()) < common::low_balance_capacity; ++position) {
+    const common::IndexEntry entry = common::read_index_entry(rt(), item_block_, position);
+    const common::Item item = common::read_item(rt(), item_block_, position);
+    if (!item_is_low(item)) continue;
+    const int number = int(entry.key) / 2;
+    for (bool decided = false; !decided;) {
+      clear_rows(5, 22);
+      s.print_at(8, 0, std::string(36, '-'));
+      const std::string name = vendor_name(item.a.primary_vendor);
+      s.print_at(9, 0, "V-" + std::to_string(item.a.primary_vendor) + "  " + (name.empty() ? "None" : name));
+      const std::array<std::pair<std::string_view, std::string>, 8> facts = {{
+          {" Item No----------->", std::to_string(number)},
+          {" Vendor Ref No-----> ", item.a.vendor_ref},
+          {" Description-------> ", item.a.description},
+          {" Reorder Point-----> ", common::plain_number_text(item.a.reorder_point)},
+          {" Qty On Hand------->", common::plain_number_text(item.a.quantity_on_hand())},
+          {" Qty On Order------>", common::plain_number_text(item.b.qty_on_order)},
+          {" Qty On Backorder-->", common::plain_number_text(item.b.qty_on_backorder)},
+          {" Reorder Qty-------> ", common::plain_number_text(item.a.reorder_qty)},
+      }};
+      for (size_t k = 0; k < facts.size(); ++k)
+        s.print_at(10 + int(k), 21, std::string(facts[k].first) + facts[k].second);
+      s.print_at(19, 21, "Do you wish to write a purchase order");
+      s.print_at(20, 21, "for this item? (Y/N)");
+      const int exit = editor().input_yes_no_field(common::Field{20, 42, common::FieldType::yes_no, 1, ""});
+      if (is_function_exit(exit)) return OptionEnd::back;  // the scan and its list are dropped
+      if (exit != fx::accepted) continue;
+      if (editor().field_text() == "N") break;
+      if (editor().field_text() != "Y") continue;
+      int default_vendor = item.a.primary_vendor;
+      while (!decided) {
+        if (!take_vendor(default_vendor, true)) break;
+        default_vendor = vendor_;
+        s.print_at(7, 0, "OK? (Y/N)");
+        const int ok = editor().input_yes_no_field(common::Field{7, 10, common::FieldType::yes_no, 1, ""});
+        if (ok == fx::accepted && editor().field_text() == "Y") {
+          add_pending_item(pending, {common::LowBalanceEntry::key_of_vendor(vendor_), int16_t(number)});
+          decided = true;
+        }
+        s.locate_clear_line(7, 0);
+      }
+      if (!decided) continue;
+    }
+  }
+  if (pending.empty()) {
+    s.show_error_message("No Items To Process");
+    return OptionEnd::back;
+  }
+  const auto block = common::find_low_balance_block(rt(), ctx());
+  if (!block) plat::raise(plat::err::illegal_function_call);
+  common::write_pending_list(*block, session(), pending);
+  return OptionEnd::pending_vendor;
+}
+
+bool PurchaseOrderEntry::take_pending_vendor() {
+  const auto block = common::find_low_balance_block(rt(), ctx());
+  if (!block) return false;
+  std::vector<common::LowBalanceEntry> list = common::read_pending_list(*block, session());
+  if (list.empty()) return false;
+  const int16_t key = list.front().vendor_key;
+  size_t taken = 0;
+  lines_.clear();
+  while (taken < list.size() && list[taken].vendor_key == key && int(taken) < po_line_capacity) {
+    lines_.push_back(OrderLine{list[taken].item_number, 0, 0, {}});
+    ++taken;
+  }
+  list.erase(list.begin(), list.begin() + std::ptrdiff_t(taken));
+  common::write_pending_list(*block, session(), list);
+  vendor_ = key / 2;
+  draw_frame(" 1.11.2 ");
+  screen().print_at(5, 0, "Vendor No:V-" + std::to_string(vendor_));
+  screen().print_at(6, 0, "Name: " + vendor_name(vendor_));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+void PurchaseOrderEntry::draw_line_form(int n) {
+  common::Screen& s = screen();
+  clear_rows(8, 22);
+  s.print_at(8, 0, std::string(36, '-'));
+  s.print_at(9, 0, "Entry Number--->" + std::to_string(n + 1) + " OF " + std::to_string(n + 1));
+  constexpr std::array<std::string_view, 9> labels = {
+      "Item Number---->", "Vendor Ref No--> ", "Description----> ", "Qty On Hand---->", "Qty On Order--->",
+      "Order Qty------>", "Unit Cost------> ", "Extended Cost--> ", "Total PO-------> "};
+  for (size_t k = 0; k < labels.size(); ++k) s.print_at(10 + int(k), 0, labels[k]);
+  print_amount(18, value_column, total_);
+}
+
+PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> preset_items) {
+  common::Screen& s = screen();
+  editor().set_function_keys(kind_end_flush);
+  editor().draw_key_legend();
+  size_t next_preset = 0;
+  for (;;) {
+    const int n = int(lines_.size());
+    const int preset = next_preset < preset_items.size() ? preset_items[next_preset] : 0;
+    if (n >= po_line_capacity && preset == 0) return LinesEnd::finished;
+    draw_line_form(n);
+    if (take_one_line(n, preset)) {
+      if (preset != 0) ++next_preset;
+      continue;
+    }
+    // F1 or F2 at an empty item field, or backspace on the first entry.
+    const int exit = editor().result().exit;
+    if (exit == fx::back) return LinesEnd::to_options;
+    if (exit == exit_f1) {
+      if (lines_.empty()) return LinesEnd::to_options;
+      return LinesEnd::finished;
+    }
+    if (lines_.empty()) end_program(true);
+    s.print_at(20, 0, "Return to option menu? (Y/N)");
+    const int answer = editor().input_yes_no_field(common::Field{20, 29, common::FieldType::yes_no, 1, ""});
+    s.locate_clear_line(20, 0);
+    if (answer == fx::accepted && editor().field_text() == "Y") return LinesEnd::to_options;
+    if (next_preset >= preset_items.size() && int(lines_.size()) >= po_line_capacity) return LinesEnd::finished;
+  }
+}
+
+bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
+  common::Screen& s = screen();
+  for (;;) {
+    int number = preset_item;
+    if (number == 0) {
+      const int exit = editor().input_digits_field(common::Field{10, value_column, common::FieldType::digits, 4, ""});
+      if (exit == fx::back && n > 0) continue;
+      if (exit == fx::back || exit == exit_f1 || exit == exit_f2) return false;
+      if (exit != fx::accepted) continue;
+      number = int(editor().field_value());
+    }
+    const int position = common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
+    if (position == 0) {
+      s.show_error_message("Invalid Item Number");
+      preset_item = 0;
+      continue;
+    }
+    if (n >= po_line_capacity) {
+      s.show_error_message(std::to_string(po_line_capacity) + " Items Per PO Maximum");
+      continue;
+    }
+    const common::Item item = common::read_item(rt(), item_block_, position);
+    s.print_at(10, value_column, std::to_string(number));
+    OrderLine line{number, 0, 0, item.a.vendor_ref};
+    if (!print_to_screen_ && by_hand_ && item.a.primary_vendor != vendor_) {
+      s.show_error_message(" Not the Primary Vendor ");
+      const int exit = editor().input_text_field(
+          common::Field{11, value_column, common::FieldType::text, common::vendor_ref_width, common::right_trim(item.a.vendor_ref)});
+      if (exit == fx::back || is_function_exit(exit)) continue;
+      line.vendor_ref = padded(editor().field_text(), common::vendor_ref_width);
+    }
+    s.print_at(11, value_column, line.vendor_ref);
+    s.print_at(12, value_column, item.a.description);
+    s.print_at(13, value_column, common::plain_number_text(item.a.quantity_on_hand()));
+    s.print_at(14, value_column, common::plain_number_text(item.b.qty_on_order));
+    const double suggested = std::max(0.0, std::min(po_line_quantity_limit, suggested_order_quantity(item)));
+    bool back_to_item = false;
+    for (bool have_cost = false; !have_cost;) {
+      const int qexit = editor().input_digits_field(
+          common::Field{15, value_column, common::FieldType::digits, 5, common::plain_number_text(suggested)});
+      if (qexit == fx::back) {
+        back_to_item = true;
+        break;
+      }
+      if (qexit != fx::accepted && qexit != fx::empty_enter) continue;
+      const double quantity = editor().field_value();
+      if (quantity > po_line_quantity_limit) {
+        s.show_error_message("Maximum Quantity Is 32,500");
+        continue;
+      }
+      line.quantity = quantity;
+      for (;;) {
+        const int cexit = editor().input_number_field(common::Field{16, value_column, common::FieldType::number, 9,
+                                                                    common::amount_text(item.b.layer_cost[0])});
+        if (cexit == fx::back) break;
+        if (cexit != fx::accepted && cexit != fx::empty_enter) continue;
+        const double cost = cexit == fx::empty_enter ? item.b.layer_cost[0] : editor().field_value();
+        if (cost < 0) {
+          s.show_error_message("Positive Number Please");
+          continue;
+        }
+        if (cost > po_unit_cost_limit) {
+          s.show_error_message("Invalid Amount");
+          continue;
+        }
+        line.unit_cost = cost;
+        have_cost = true;
+        break;
+      }
+    }
+    if (back_to_item) {
+      // Backspace from the quantity: the item number is asked again.
+      clear_rows(10, 17);
+      draw_line_form(n);
+      preset_item = 0;
+      continue;
+    }
+    const double extension = line.quantity * line.unit_cost;
+    total_ += std::floor(extension + 0.5);
+    print_amount(16, value_column, line.unit_cost);
+    print_amount(17, value_column, extension);
+    print_amount(18, value_column, total_);
+    lines_.push_back(line);
+    return true;
+  }
+}
+
+bool PurchaseOrderEntry::end_of_entry() {
+  common::Screen& s = screen();
+  editor().set_function_keys(kind_none);
+  clear_rows(8, 22);
+  const int n = int(lines_.size());
+  s.print_at(9, 0, std::to_string(n) + " entr" + (n == 1 ? "y" : "ies") + " this purchase order");
+  s.print_at(10, 0, "Total PO            " + common::format_amount(total_, amount_limit, amount_width));
+  s.print_at(12, 0, "All OK? (Y/N)");
+  for (;;) {
+    const int exit = editor().input_yes_no_field(common::Field{12, 14, common::FieldType::yes_no, 1, ""});
+    if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) {
+      editor().set_function_keys(kind_end_flush);
+      return false;
+    }
+    if (exit == fx::accepted && editor().field_text() == "Y") return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+void PurchaseOrderEntry::record_order() {
+  common::Screen& s = screen();
+  editor().set_function_keys(kind_end_flush);
+  if (!open_list_.has_room()) {
+    s.show_error_message("PO Limit Exceeded");
+    return;
+  }
+  const int head_record = common::allocate_po_record(rt(), prefix_);
+  if (head_record == 0) {
+    // Not even the head has a record: nothing is written.
+    s.show_error_message("PO Limit Exceeded");
+    return;
+  }
+  const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
+  common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
+                         common::OpenPoEntry{key, int16_t(head_record)});
+  std::vector<int> records;
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    const int r = common::allocate_po_record(rt(), prefix_);
+    if (r == 0) {
+      s.show_error_message("PO Limit Exceeded");
+      lines_.resize(k);
+      break;
+    }
+    records.push_back(r);
+  }
+  common::write_open_order_list(rt(), prefix_, open_list_, status_);
+  common::write_status_file(rt(), prefix_, status_);
+
+  const float order_date = float(std::atoi(date_[2].c_str()) * 10000 + std::atoi(date_[0].c_str()) * 100 +
+                                 std::atoi(date_[1].c_str()));
+  common::write_order_header(rt(), head_record,
+                             common::PurchaseOrderHead{po_number_, order_date,
+                                                       int16_t(records.empty() ? 0 : records.front())});
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    const OrderLine& l = lines_[k];
+    common::write_order_line(rt(), records[k],
+                             common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
+                                                       int16_t(k + 1 < records.size() ? records[k + 1] : 0)});
+  }
+  const int end = int(status_.cell(cell::item_index_end));
+  for (const OrderLine& l : lines_) {
+    const int position = common::find_item_in_index(rt(), item_block_, end, l.item);
+    if (position == 0) continue;
+    common::Item item = common::read_item(rt(), item_block_, position);
+    item.b.qty_on_order += l.quantity;
+    if (item.b.qty_on_order >= po_on_order_limit) {
+      item.b.qty_on_order = po_on_order_limit;
+      s.show_error_message("Maximum Quantity Is 65,000");
+    }
+    common::write_item(rt(), item_block_, position, item, branch_count_);
+  }
+
+  if (print_to_screen_) return;
+  s.print_at(22, 0, "Print this purchase order? (Y/N)");
+  for (;;) {
+    const int exit = editor().input_yes_no_field(common::Field{22, 33, common::FieldType::yes_no, 1, ""});
+    if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) return;
+    if (exit == fx::accepted && editor().field_text() == "Y") break;
+  }
+  s.show_one_moment(ctx().message_row);
+  common::PurchaseOrderHandIn doc;
+  doc.last_line = int16_t(lines_.size() - 1);
+  doc.vendor_number = int16_t(vendor_);
+  doc.order_date = order_date;
+  doc.po_number = po_number_;
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    doc.lines.item[k] = int16_t(lines_[k].item);
+    doc.lines.quantity[k] = float(lines_[k].quantity);
+    doc.lines.amount[k] = lines_[k].unit_cost;
+    doc.lines.vendor_ref[k] = lines_[k].vendor_ref;
+  }
+  const auto block = common::find_hand_in_block(rt(), ctx());
+  if (!block) return;
+  common::write_hand_in(*block, doc);
+  rt().close(common::slot::item);
+  rt().close(common::slot::ledger);
+  rt().close(common::slot::order);
+  chain_to_program("FRM");
+}
+
+// ---------------------------------------------------------------------------
+// Shared screen pieces
+
+std::string PurchaseOrderEntry::vendor_name(int vendor) {
+  const int position =
+      vendor < 1 ? 0 : common::find_account(ledger_index_, status_.section_start, common::ledger_section::vendors, vendor);
+  if (position == 0) return {};
+  return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
+}
+
+void PurchaseOrderEntry::print_amount(int row, int column, double cents) {
+  screen().print_at(row, column, common::format_amount(cents, amount_limit, amount_width));
+}
+
+void PurchaseOrderEntry::clear_rows(int first, int last) {
+  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
+}
+
+}  // namespace entry

@@ -1,0 +1,98 @@
+// C03POE: the purchase order entry program of command 11 "Enter Purchase
+// Orders". Each order gets a date and a number, then either lines typed for
+// one vendor (option 1) or the items of a low-balance scan (option 2), which
+// are kept in a pending list by vendor and taken one vendor at a time. An
+// accepted order goes into the open purchase order list and the ".PO" file,
+// raises the items' quantities on order and can be handed to C03FRM for
+// printing; C03FRM starts this program again afterwards.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/company_config.h"
+#include "common/field_editor.h"
+#include "common/item_file.h"
+#include "common/item_index.h"
+#include "common/ledger_index.h"
+#include "common/low_balance_block.h"
+#include "common/module_program.h"
+#include "common/purchase_order_files.h"
+#include "common/status_file.h"
+
+namespace entry {
+
+inline constexpr int po_line_capacity = 50;
+inline constexpr double po_line_quantity_limit = 32500;
+inline constexpr double po_on_order_limit = 65000;
+inline constexpr double po_unit_cost_limit = 999999999;  // cents
+
+// The quantity the scan suggests: MAX(reorder point - available - on order,
+// reorder quantity), available being on hand less backorders.
+double suggested_order_quantity(const common::Item& item);
+// Whether the low-balance scan offers the item: reorder point >= available
+// + quantity on order.
+bool item_is_low(const common::Item& item);
+// Puts (vendor, item) before the first entry of a greater vendor key.
+void add_pending_item(std::vector<common::LowBalanceEntry>& list, common::LowBalanceEntry entry);
+
+class PurchaseOrderEntry : public common::ModuleProgram {
+ public:
+  PurchaseOrderEntry();
+
+ protected:
+  void main() override;
+
+ private:
+  struct OrderLine {
+    int item = 0;
+    double quantity = 0;
+    double unit_cost = 0;  // cents
+    std::string vendor_ref;
+  };
+  enum class HeadEnd { option_menu, pending_vendor };
+  enum class LinesEnd { finished, to_options };
+  enum class OptionEnd { by_hand, pending_vendor, back };
+
+  void start();
+  void test_data_disk();
+  void run_order();
+  HeadEnd take_head();
+  bool take_date_field(int which);  // false after backspace
+  OptionEnd option_menu();
+  bool take_vendor(int default_vendor, bool warn_not_primary);  // false: back
+  OptionEnd low_balance_scan();
+  bool take_pending_vendor();  // false when the list is empty
+  LinesEnd take_lines(std::vector<int> preset_items);
+  bool take_one_line(int n, int preset_item);  // false: F1 at an empty item
+  bool end_of_entry();                         // true: record
+  void record_order();
+  void draw_frame(const std::string& screen_id);
+  void draw_line_form(int n);
+  std::string vendor_name(int vendor);
+  void print_amount(int row, int column, double cents);
+  void clear_rows(int first, int last);
+  [[noreturn]] void end_program(bool flush_queue);
+  common::FieldEditor& editor() { return *editor_; }
+
+  std::optional<common::FieldEditor> editor_;
+  std::string prefix_;
+  std::string company_tag_;
+  common::CompanyConfig config_;
+  common::StatusFile status_;
+  common::LedgerIndex ledger_index_;
+  common::IndexBlockRef item_block_;
+  common::OpenPoList open_list_;
+  int branch_count_ = 0;
+  bool print_to_screen_ = true;
+
+  std::array<std::string, 3> date_{};  // MM, DD, YY
+  std::string po_number_;
+  int vendor_ = 0;
+  bool by_hand_ = true;
+  std::vector<OrderLine> lines_;
+  double total_ = 0;
+};
+
+}  // namespace entry

@@ -1,0 +1,123 @@
+// C03EDA: Edit Accounts (command 72). The option menu, the password gate,
+// the loading of the company files before the menu and the saving of the
+// index files when an editor returns, the disk-space check the editors
+// share, and the ledger account editor for G/L accounts, customers and
+// vendors (edit_accounts_ledger.cpp).
+//
+// Option 7 hands the copy of customers and vendors to C03TRN with 7 in the
+// session's option byte; C03TRN comes back with the option to run in it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/company_config.h"
+#include "common/cost_files.h"
+#include "common/field_editor.h"
+#include "common/ledger_file.h"
+#include "common/ledger_index.h"
+#include "common/module_program.h"
+#include "common/prompt_accounts.h"
+#include "common/purchase_order_files.h"
+#include "common/status_file.h"
+
+namespace maintenance {
+
+// Operations that make the company files grow, for the disk-space check.
+enum class GrowthKind {
+  add_account,          // a G/L account, customer or vendor
+  add_account_address,  // a customer or vendor stored with an address
+  new_address,          // an address given to a customer or vendor that had none
+  add_item,             // an item that needs a new record pair
+  change_item,          // an item changed or deleted
+};
+
+// Clusters an operation needs: g ledger index entries and h items were
+// added since the menu was shown; cluster_size in bytes.
+int clusters_needed(GrowthKind kind, int g, int h, int cluster_size);
+
+// The options of the Edit Accounts menu.
+namespace eda_option {
+inline constexpr int gl_accounts = 1;
+inline constexpr int configuration = 2;
+inline constexpr int customers = 3;
+inline constexpr int vendors = 4;
+inline constexpr int prompts = 5;
+inline constexpr int items = 6;
+inline constexpr int copy_customers_vendors = 7;
+}  // namespace eda_option
+
+class EditAccounts : public common::ModuleProgram {
+ public:
+  EditAccounts() : ModuleProgram("C03EDA") {}
+
+ protected:
+  void main() override;
+
+ private:
+  // ---- the frame (edit_accounts.cpp) ----
+  void load_company_files();
+  void check_password();
+  // The option chosen on the menu (or carried in the option byte).
+  int ask_option();
+  void run_option(int option);
+  void draw_menu();
+  [[noreturn]] void leave(int option_byte, std::string_view program);
+  // True when the data drive has room for the operation.
+  bool disk_has_room(GrowthKind kind);
+  void draw_heading(std::string_view title, std::string_view screen_id);
+  void print_inverse(std::string_view text);
+  void print_highlighted_at(int row, int column, std::string_view text);
+
+  // ---- the ledger account editor (edit_accounts_ledger.cpp) ----
+  void edit_ledger_section(int section);
+  void save_after_ledger_editor();
+  int ledger_function();
+  // The position of the number asked on row 22; 0 when the user backed out.
+  int ask_existing_number(int section, bool for_delete);
+  double typed_account_number(int section, double typed) const;
+  std::string number_text(double number) const;
+  void draw_ledger_heading(int section);
+  void show_record(int section, int position, std::string_view headline);
+  void display_account(int section);
+  void change_account(int section);
+  void add_accounts(int section);
+  void delete_account(int section);
+  void scroll_accounts(int section);
+  void refuse_journal_entries(int section);
+  // The name asked on `row`; empty when the user backed out.
+  std::optional<std::string> ask_name(int row, int column, const std::string& current, bool add);
+  // The address dialogue: 1 ended with an address, 0 without, -1 backed out.
+  int address_dialogue(std::array<std::string, 3>& lines, int start_line);
+  // Y true, N or backspace false.
+  bool ask_ok(int row, int column, std::string_view question);
+  std::string deletion_refusal(int section, const common::LedgerRecord& record);
+  void show_used_in(std::string_view place);
+  bool number_is_config_account(double number) const;
+  int section_of_option(int option) const;
+
+  std::optional<common::FieldEditor> editor_;
+  common::FieldEditor& editor() { return *editor_; }
+
+  std::string company_code_;
+  std::string label_;   // "(B) ACME01"
+  std::string prefix_;  // "B:I-ACME01"
+  double scroll_pace_ = 0.125;
+
+  common::CompanyConfig config_;
+  common::StatusFile status_;
+  common::LedgerIndex ledger_;
+  common::OpenPoList open_orders_;
+  common::BackorderList backorders_;
+  common::PromptAccounts prompts_;
+  std::vector<int> department_list_;
+  std::vector<int> prompt_list_;
+  int ledger_baseline_ = 0;
+  int item_baseline_ = 0;
+  bool changed_ = false;
+  bool address_open_ = false;
+};
+
+}  // namespace maintenance

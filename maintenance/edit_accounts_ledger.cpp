@@ -1,0 +1,540 @@
+// C03EDA: the ledger account editor for G/L accounts (section 0), customers
+// (section 1) and vendors (section 2).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "common/address_file.h"
+#include "common/record_access.h"
+#include "maintenance/edit_accounts.h"
+
+namespace maintenance {
+namespace {
+
+constexpr int key_set_none = 2;
+constexpr int key_set_menu = 4;
+constexpr int key_set_address = 5;
+constexpr int exit_f1 = common::field_exit::key_code_1;
+constexpr int exit_f5 = common::field_exit::key_code_1 + 4;
+
+constexpr int headline_row = 3;
+constexpr int add_headline_row = 4;
+constexpr int number_row = 5;
+constexpr int name_row = 6;
+constexpr int first_address_row = 8;
+constexpr int prompt_row = 12;
+constexpr int ok_row = 14;
+constexpr int function_first_row = 14;
+constexpr int selection_row = 21;
+constexpr int number_question_row = 22;
+
+constexpr int number_column = 10;
+constexpr int name_column = 7;
+constexpr int address_column = 17;
+constexpr int address_width = common::address_line_width;
+
+struct SectionNames {
+  std::string_view kind, kind_lower, plural, screen_id;
+};
+constexpr std::array<SectionNames, 3> section_names = {{
+    {"G/L Account", "G/L account", "G/L Accounts", " 2.72.1 "},
+    {"Customer", "customer", "Customers", " 2.72.3 "},
+    {"Vendor", "vendor", "Vendors", " 2.72.4 "},
+}};
+const SectionNames& names(int section) { return section_names.at(size_t(section)); }
+std::string str(std::string_view v) { return std::string(v); }
+
+// The address record of a customer or vendor; 6 and 7 mean none.
+int address_of(const common::LedgerRecord& r) {
+  return r.class_or_address == 6 || r.class_or_address == 7 ? 0 : r.class_or_address;
+}
+
+bool is_heading(double number) { return number != std::floor(number); }
+
+}  // namespace
+
+// ---- the function menu ----
+
+void EditAccounts::edit_ledger_section(int section) {
+  draw_ledger_heading(section);
+  for (;;) {
+    const int f = ledger_function();
+    if (f == 0) return;
+    switch (f) {
+      case 1:
+        display_account(section);
+        break;
+      case 2:
+        change_account(section);
+        break;
+      case 3:
+        add_accounts(section);
+        draw_ledger_heading(section);
+        break;
+      case 4:
+        if (status_.cell(common::status_cell::journal_entry_count) != 0)
+          refuse_journal_entries(section);
+        else
+          delete_account(section);
+        break;
+      default:
+        scroll_accounts(section);
+        break;
+    }
+  }
+}
+
+void EditAccounts::draw_ledger_heading(int section) {
+  draw_heading("I/C - Editing " + str(names(section).plural) + ": " + label_, names(section).screen_id);
+}
+
+int EditAccounts::ledger_function() {
+  common::Screen& s = screen();
+  const SectionNames& n = names(ledger_section_guard_);
+  const double left = ctx().centre_column - 10;
+  s.locate_clear_lines(function_first_row, 0, number_question_row - function_first_row);
+  s.print_at(function_first_row, left, std::string(25, '-'));
+  s.print_at(function_first_row + 1, left, "1   Display " + str(n.kind));
+  s.print_at(function_first_row + 2, left, "2   Change " + str(n.kind));
+  s.print_at(function_first_row + 3, left, "3   Add " + str(n.plural));
+  s.print_at(function_first_row + 4, left, "4   Delete " + str(n.kind));
+  s.print_at(function_first_row + 5, left, "5   Scroll " + str(n.plural));
+  const std::string prompt = "Enter selection number or press ";
+  const int prompt_column = std::max(0, common::column_of(ctx().centre_column - 20));
+  for (;;) {
+    editor().set_function_keys(key_set_menu);
+    s.locate_clear_line(selection_row, 0);
+    s.print_at(selection_row, prompt_column, prompt);
+    print_inverse(ctx().fkey_prefix + "1 ");
+    s.print(" ");
+    const int column = prompt_column + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
+    const int exit =
+        editor().input_digits_field(common::Field{selection_row, column, common::FieldType::digits, 1});
+    if (exit == exit_f1 || exit == common::field_exit::back) return 0;
+    if (exit != common::field_exit::accepted) continue;
+    const int f = int(editor().field_value());
+    if (f >= 1 && f <= 5) return f;
+  }
+}
+
+void EditAccounts::refuse_journal_entries(int section) {
+  common::Screen& s = screen();
+  s.locate_clear_lines(headline_row, 0, function_first_row - headline_row - 1);
+  s.locate(6, 0);
+  s.print_centred(names(section).plural);
+  s.print_centred("cannot    be   deleted  except");
+  s.print_centred("immediately after " + std::string(1, char(96)) + "End-of-Period'.");
+  s.show_error_message("Journal Entries Have Been Made");
+}
+
+// ---- numbers ----
+
+double EditAccounts::typed_account_number(int section, double typed) const {
+  if (section == common::ledger_section::gl_accounts && typed >= 6 && typed <= 999) return typed * 10 - 0.5;
+  return typed;
+}
+
+std::string EditAccounts::number_text(double number) const {
+  const double shown = is_heading(number) ? std::floor((number + 0.6) / 10) : number;
+  return std::to_string(int(shown));
+}
+
+int EditAccounts::ask_existing_number(int section, bool for_delete) {
+  common::Screen& s = screen();
+  const SectionNames& n = names(section);
+  const std::string question = "Enter " + str(n.kind_lower) + " number: ";
+  for (;;) {
+    editor().set_function_keys(key_set_none);
+    s.locate_clear_line(number_question_row, 0);
+    s.print_at(number_question_row, 0, question);
+    const int exit = editor().input_digits_field(
+        common::Field{number_question_row, int(question.size()), common::FieldType::digits, 4});
+    if (exit == common::field_exit::back) return 0;
+    if (exit != common::field_exit::accepted) continue;
+    const double typed = editor().field_value();
+    const double number = typed_account_number(section, typed);
+    const int position = typed >= 1 && typed <= 9999
+                             ? common::find_account(ledger_, status_.section_start, section, number)
+                             : 0;
+    if (position == 0) {
+      s.show_error_message("Invalid " + str(n.kind) + " Number");
+      continue;
+    }
+    if (for_delete && section == common::ledger_section::gl_accounts && number < 1000) {
+      s.show_error_message("Headings Cannot Be Deleted");
+      continue;
+    }
+    s.locate_clear_line(number_question_row, 0);
+    return position;
+  }
+}
+
+// ---- display ----
+
+void EditAccounts::show_record(int section, int position, std::string_view headline) {
+  common::Screen& s = screen();
+  s.locate_clear_lines(headline_row, 0, number_question_row - headline_row);
+  s.print_at(headline_row, 0, headline);
+  const common::LedgerRecord r = common::read_ledger_record(rt(), ledger_, position);
+  s.print_at(number_row, 0, " Number : " + number_text(r.number));
+  s.print_at(name_row, 0, " Name: " + r.name);
+  if (section == common::ledger_section::gl_accounts) return;
+  const common::AddressRecord a = common::read_address_record(rt(), address_of(r));
+  for (int i = 0; i < 3; ++i)
+    s.print_at(first_address_row + i, 0,
+               " Address line " + std::to_string(i + 1) + ": " + common::right_trim(a.lines[size_t(i)]));
+}
+
+void EditAccounts::display_account(int section) {
+  const int position = ask_existing_number(section, false);
+  if (position == 0) return;
+  show_record(section, position, " Display Of " + str(names(section).kind));
+}
+
+// ---- change ----
+
+std::optional<std::string> EditAccounts::ask_name(int row, int column, const std::string& current, bool add) {
+  for (;;) {
+    editor().set_function_keys(key_set_menu);
+    const int exit = editor().input_text_field(
+        common::Field{row, column, common::FieldType::text, common::ledger_name_width, current});
+    if (exit == common::field_exit::back) return std::nullopt;
+    if (exit == exit_f1) continue;
+    if (exit == common::field_exit::empty_enter && add && common::right_trim(current).empty()) continue;
+    const std::string name = common::right_trim(editor().field_text());
+    if (name.empty()) {
+      screen().show_error_message("Invalid Name");
+      continue;
+    }
+    return name;
+  }
+}
+
+int EditAccounts::address_dialogue(std::array<std::string, 3>& lines, int start_line) {
+  common::Screen& s = screen();
+  int line = start_line;
+  while (line <= 3) {
+    s.locate_clear_lines(prompt_row, 0, 1);
+    if (line == 1) {
+      s.print_at(prompt_row, 0, " Enter address line 1 or");
+      s.print_at(prompt_row + 1, 0, " press " + ctx().fkey_prefix + "5 " + " for no address.");
+    } else {
+      s.print_at(prompt_row, 0, " Enter address line " + std::to_string(line));
+    }
+    editor().set_function_keys(line == 1 ? key_set_address : key_set_menu);
+    const int row = first_address_row + line - 1;
+    const int exit = editor().input_text_field(
+        common::Field{row, address_column, common::FieldType::text, address_width, lines[size_t(line - 1)]});
+    if (exit == common::field_exit::back) {
+      if (line == 1) return -1;
+      --line;
+      continue;
+    }
+    if (exit == exit_f5) {
+      lines = {};
+      s.locate_clear_lines(first_address_row, address_column, 2);
+      for (int i = 0; i < 3; ++i) s.locate_clear_line(first_address_row + i, address_column);
+      s.print_at(first_address_row, address_column, " NONE ");
+      return 0;
+    }
+    if (exit == exit_f1) continue;
+    lines[size_t(line - 1)] = common::right_trim(editor().field_text());
+    ++line;
+  }
+  s.locate_clear_lines(prompt_row, 0, 1);
+  s.print_at(prompt_row, 0, "This address will be stored on disk");
+  return 1;
+}
+
+bool EditAccounts::ask_ok(int row, int column, std::string_view question) {
+  common::Screen& s = screen();
+  for (;;) {
+    editor().set_function_keys(key_set_menu);
+    s.locate_clear_line(row, column);
+    s.print_at(row, column, question);
+    const int exit = editor().input_yes_no_field(
+        common::Field{row, column + int(question.size()), common::FieldType::yes_no, 1});
+    if (exit == common::field_exit::back) return false;
+    if (exit != common::field_exit::accepted) continue;
+    const std::string answer = common::upper_case_answer(editor().field_text());
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
+  }
+}
+
+void EditAccounts::change_account(int section) {
+  const int position = ask_existing_number(section, false);
+  if (position == 0) return;
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  show_record(section, position, " Changing " + str(n.kind));
+  const common::LedgerRecord shown = common::read_ledger_record(rt(), ledger_, position);
+  std::array<std::string, 3> lines{};
+  const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
+  if (customer_or_vendor) {
+    const common::AddressRecord a = common::read_address_record(rt(), address_of(shown));
+    for (size_t i = 0; i < 3; ++i) lines[i] = common::right_trim(a.lines[i]);
+  }
+  std::string name = shown.name;
+  int with_address = customer_or_vendor && address_of(shown) != 0 ? 1 : 0;
+  enum class Step { name, address, ok } step = Step::name;
+  int address_start = 1;
+  for (;;) {
+    if (step == Step::name) {
+      s.locate_clear_lines(prompt_row, 0, 2);
+      s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
+      const std::optional<std::string> typed = ask_name(name_row, name_column, name, false);
+      if (!typed) return;
+      name = *typed;
+      step = customer_or_vendor ? Step::address : Step::ok;
+      address_start = 1;
+    } else if (step == Step::address) {
+      const int r = address_dialogue(lines, address_start);
+      if (r < 0) {
+        step = Step::name;
+        continue;
+      }
+      with_address = r;
+      step = Step::ok;
+    } else {
+      if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
+      s.locate_clear_line(ok_row, 0);
+      step = customer_or_vendor ? Step::address : Step::name;
+      address_start = with_address ? 3 : 1;
+    }
+  }
+
+  common::LedgerRecord record = common::read_ledger_record(rt(), ledger_, position);
+  int address = customer_or_vendor ? address_of(record) : 0;
+  if (customer_or_vendor) {
+    if (with_address && address == 0) {
+      if (!disk_has_room(GrowthKind::new_address)) {
+        s.show_error_message("Disk Capacity Exceeded");
+        return;
+      }
+      address = common::allocate_address_record(rt());
+    } else if (!with_address && address != 0) {
+      common::free_address_record(rt(), address);
+      address = 0;
+    }
+    record.class_or_address = int16_t(address);
+  }
+  record.name = name;
+  common::write_ledger_record(rt(), ledger_, position, record);
+  if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{lines});
+  s.locate_clear_lines(prompt_row, 0, 2);
+  s.locate(prompt_row, 0);
+  s.print_centred(str(n.kind) + " Changed");
+}
+
+// ---- add ----
+
+void EditAccounts::add_accounts(int section) {
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
+  auto& starts = status_.section_start;
+  std::string last_name;
+  for (;;) {
+    draw_ledger_heading(section);
+    s.print_at(add_headline_row, 0, " Adding New " + str(n.kind));
+    s.print_at(number_row, 0, " Number:");
+    s.print_at(name_row, 0, " Name:");
+    if (customer_or_vendor)
+      for (int i = 0; i < 3; ++i)
+        s.print_at(first_address_row + i, 0, " Address line " + std::to_string(i + 1) + ":");
+
+    std::string proposal;
+    if (customer_or_vendor) {
+      const int first = starts[size_t(section)];
+      const int end = starts[size_t(section) + 1];
+      const int next = end > first ? ledger_.entries[size_t(end - 1)].key / 2 + 1 : 1;
+      if (next <= 9999) proposal = std::to_string(next);
+    }
+    s.print_at(prompt_row, 0, " Enter new " + str(n.kind_lower) + " number ");
+    s.print_at(ok_row, 0, " or press ");
+    print_inverse(ctx().fkey_prefix + "1 ");
+
+    double number = 0;
+    for (;;) {
+      editor().set_function_keys(key_set_menu);
+      const int exit = editor().input_digits_field(
+          common::Field{number_row, number_column, common::FieldType::digits, 4, proposal});
+      if (exit == exit_f1) return;
+      if (exit == common::field_exit::back) continue;
+      if (exit == common::field_exit::empty_enter && proposal.empty()) continue;
+      number = editor().field_value();
+      const double lowest = customer_or_vendor ? 1 : 1000;
+      if (number < lowest || number > 9999) {
+        s.show_error_message("Invalid " + str(n.kind) + " Number");
+        continue;
+      }
+      if (common::find_account(ledger_, starts, section, number) != 0) {
+        s.show_error_message(str(n.kind) + " Already Exists");
+        continue;
+      }
+      const int all_sections = starts[common::ledger_section::free_area] - starts[0];
+      const int gl = starts[1] - starts[0];
+      if (all_sections >= common::ledger_max_section_entries || gl >= common::ledger_max_gl_entries) {
+        s.show_error_message("Account Limit Exceeded");
+        continue;
+      }
+      break;
+    }
+    s.locate_clear_lines(prompt_row, 0, 2);
+
+    std::array<std::string, 3> lines{};
+    int with_address = 0;
+    enum class Step { name, address, ok } step = Step::name;
+    int address_start = 1;
+    bool restart = false;
+    for (;;) {
+      if (step == Step::name) {
+        s.locate_clear_lines(prompt_row, 0, 2);
+        s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
+        const std::optional<std::string> typed = ask_name(name_row, name_column, last_name, true);
+        if (!typed) {
+          restart = true;
+          break;
+        }
+        last_name = *typed;
+        step = customer_or_vendor ? Step::address : Step::ok;
+        address_start = 1;
+      } else if (step == Step::address) {
+        const int r = address_dialogue(lines, address_start);
+        if (r < 0) {
+          step = Step::name;
+          continue;
+        }
+        with_address = r;
+        step = Step::ok;
+      } else {
+        if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
+        s.locate_clear_line(ok_row, 0);
+        step = customer_or_vendor ? Step::address : Step::name;
+        address_start = with_address ? 3 : 1;
+      }
+    }
+    if (restart) continue;
+
+    s.locate_clear_lines(prompt_row, 0, 2);
+    s.locate(prompt_row, 0);
+    s.print_centred("Adding  " + str(n.kind));
+    changed_ = true;
+    const int count_before = starts[common::ledger_section::end];
+    if (common::make_room(ledger_, starts) == common::ledger_limit_status) {
+      s.show_error_message("Account Limit Exceeded");
+      continue;
+    }
+    const bool appended = starts[common::ledger_section::end] != count_before;
+    if (common::find_account(ledger_, starts, section, number) != 0) {
+      s.show_error_message(str(n.kind) + " Already Exists");
+      continue;
+    }
+    if (appended || with_address) {
+      const GrowthKind kind = with_address ? GrowthKind::add_account_address : GrowthKind::add_account;
+      if (!disk_has_room(kind)) {
+        if (appended) {
+          ledger_.entries.pop_back();
+          starts[common::ledger_section::end] = int16_t(count_before);
+        }
+        s.show_error_message("Disk Capacity Exceeded");
+        continue;
+      }
+    }
+    const int position = common::insertion_position(ledger_, starts, section, number);
+    common::insert_entry(ledger_, starts, position, section);
+    ledger_.entries[size_t(position)].key = common::ledger_key(number);
+    common::LedgerRecord record;
+    record.number = number;
+    record.name = last_name;
+    if (customer_or_vendor) {
+      const int address = with_address ? common::allocate_address_record(rt()) : 0;
+      record.class_or_address = int16_t(address);
+      if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{lines});
+    } else {
+      record.class_or_address = int16_t(common::account_class(number));
+    }
+    common::write_ledger_record(rt(), ledger_, position, record);
+  }
+}
+
+// ---- delete ----
+
+bool EditAccounts::number_is_config_account(double number) const {
+  for (float v : config_.numbers)
+    if (double(v) == number) return true;
+  return std::any_of(department_list_.begin(), department_list_.end(),
+                     [&](int a) { return double(a) == number; });
+}
+
+void EditAccounts::show_used_in(std::string_view place) {
+  common::Screen& s = screen();
+  s.locate_clear_lines(prompt_row - 3, 0, function_first_row - prompt_row + 2);
+  s.locate(9, 0);
+  for (std::string_view l : {std::string_view("This  account  cannot be deleted at"),
+                             std::string_view("this time because it is used in the"), place, std::string_view(""),
+                             std::string_view("To  delete  this   account,  remove"),
+                             std::string_view("all  references  to  it  from   the"), place})
+    s.print_centred(l);
+}
+
+std::string EditAccounts::deletion_refusal(int section, const common::LedgerRecord& record) {
+  const int16_t key = common::ledger_key(record.number);
+  if (section == common::ledger_section::customers) {
+    for (int i = 1; i <= backorders_.count(); ++i)
+      if (backorders_.entry(i).customer_key == key) return "Back Ordered Items This Customer";
+    return {};
+  }
+  if (section == common::ledger_section::vendors) {
+    for (int i = 1; i < open_orders_.count(); ++i)
+      if (open_orders_.entries[size_t(i)].vendor_key == key) return "Open Purchase Orders This Vendor";
+    return {};
+  }
+  if (record.number == double(config_.number(common::config_number::income_transfer_account)))
+    return "Transfer Account Cannot Be Deleted";
+  if (number_is_config_account(record.number)) {
+    show_used_in("company configuration.");
+    return "Account is Used In Company Configuration.";
+  }
+  if (std::any_of(prompt_list_.begin(), prompt_list_.end(), [&](int a) { return double(a) == record.number; })) {
+    show_used_in("merchandise purchased prompts.");
+    return "Account is Used In Merchandise Purchased Prompts.";
+  }
+  if (record.balance_forward != 0) return "Account Balance Is Not Zero";
+  return {};
+}
+
+void EditAccounts::delete_account(int section) {
+  const int position = ask_existing_number(section, true);
+  if (position == 0) return;
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  show_record(section, position, " Deleting " + str(n.kind));
+  const common::LedgerRecord record = common::read_ledger_record(rt(), ledger_, position);
+  if (const std::string refusal = deletion_refusal(section, record); !refusal.empty()) {
+    s.show_error_message(refusal);
+    return;
+  }
+  const std::string number = number_text(record.number);
+  if (!ask_ok(prompt_row, 0, " Delete " + str(n.kind) + " " + number + " OK? (Y/N) ")) return;
+  changed_ = true;
+  const int again = common::find_account(ledger_, status_.section_start, section, record.number);
+  if (again != position) plat::raise(plat::err::illegal_function_call, rt().last_error().line);
+  common::delete_entry(ledger_, status_.section_start, position, section);
+  if (section != common::ledger_section::gl_accounts && address_of(record) != 0)
+    common::free_address_record(rt(), address_of(record));
+  s.locate_clear_line(prompt_row, 0);
+  s.locate(prompt_row, 0);
+  s.print_centred(str(n.kind) + " " + number + " Deleted");
+}
+
+// ---- scroll ----
+
+void EditAccounts::scroll_accounts(int) {
+  // The scroll listing is not part of this build of the editor.
+  screen().show_error_message("Option Not Available");
+}
+
+}  // namespace maintenance
