@@ -59,8 +59,8 @@ bool is_end_key(int exit) { return exit == exit_f1 || exit == exit_f2; }
 
 }  // namespace
 
-double typed_cents(std::string_view text, double value) {
-  if (text.find('.') != std::string_view::npos) return plat::nearest(value * 100);
+double typed_quantity(std::string_view text, double value) {
+  if (text.find('.') != std::string_view::npos) return std::trunc(value / 100);
   return value;
 }
 
@@ -146,27 +146,17 @@ void InvoiceEntry::run_cycle() {
       const int option = take_option();
       if (option == 0) break;
       Flow flow = Flow::go_on;
-      if (option == 2) {
-        if (int(status_.cell(cell::backorder_count)) == 0) {
-          screen().show_error_message("No Backorders On File");
-        } else {
-          screen().show_error_message("Backorders Not Processed Here");
-        }
-        continue;
-      }
-      customer_ = 0;
-      flow = take_customer();
-      if (flow == Flow::back) continue;
       lines_.clear();
       backordered_ = false;
-      for (;;) {
-        flow = take_header();
-        if (flow != Flow::go_on) break;
-        flow = take_lines();
-        if (flow != Flow::go_on) break;
-        flow = take_totals();
-        if (flow == Flow::back) continue;
-        break;
+      customer_ = 0;
+      flow = option == 2 ? process_backorders() : take_customer();
+      if (flow == Flow::back) continue;
+      if (flow == Flow::restart) return;
+      flow = take_header();
+      if (flow == Flow::go_on) flow = take_lines(false);
+      while (flow == Flow::go_on) {
+        if (take_totals() == Flow::go_on) break;
+        flow = take_lines(true);
       }
       if (flow == Flow::back) continue;
       if (flow == Flow::go_on) {

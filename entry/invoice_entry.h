@@ -8,10 +8,11 @@
 // sales per department, may record backorders, may be kept for the daily
 // invoice print and may be handed to the forms program for printing.
 //
-// The screens live in three files: invoice_entry.cpp (start, date,
+// The screens live in four files: invoice_entry.cpp (start, date,
 // daily-invoice check, options, branch location and the end),
 // invoice_lines.cpp (customer, header and lines) and invoice_posting.cpp
-// (totals, acceptance, backorders, posting, daily invoice and hand-in).
+// (totals, acceptance, backorders, posting, daily invoice and hand-in);
+// invoice_backorders.cpp turns a customer's backorders into a new invoice.
 #pragma once
 
 #include <array>
@@ -37,10 +38,9 @@ inline constexpr double invoice_tax_limit = 9999999;
 inline constexpr int invoice_discount_limit = 9999;  // hundredths of a percent
 inline constexpr double backorder_quantity_cap = 32500;
 
-// A typed amount as cents (or a percent as hundredths): a text with a
-// decimal point counts in units, one without counts in cents ("12.34" is
-// 1234, "12" is 12).
-double typed_cents(std::string_view text, double value);
+// A typed quantity in whole units: the field editor gives hundredths for a
+// text with a decimal point, and the fraction is cut ("12.7" is 12).
+double typed_quantity(std::string_view text, double value);
 
 // One line of an invoice.
 struct InvoiceLine {
@@ -90,7 +90,7 @@ class InvoiceEntry : public common::ModuleProgram {
   Flow take_invoice_number();
   Flow take_order_reference();
   // The lines; go_on when confirmed, restart for a new cycle.
-  Flow take_lines();
+  Flow take_lines(bool at_summary);
   enum class LineEnd { stored, back, end_lines, flush };
   LineEnd take_line(InvoiceLine& line, bool& have_item);
   void show_line(const InvoiceLine& line);
@@ -108,6 +108,16 @@ class InvoiceEntry : public common::ModuleProgram {
   void compute_totals();
   void show_totals();
   void record_backorders();
+
+  // ---- processing backorders (invoice_backorders.cpp) ----
+  // go_on with the customer's lines collected, back to the options menu,
+  // restart for the date screen.
+  Flow process_backorders();
+  enum class Start { found, back };
+  Start backorder_start(int& position);
+  // Shows entry `position`; the answer: go_on (Y), back (N), restart (F1).
+  Flow show_backorder(int position);
+  bool collect_backorders(int position);
   void post_invoice();
   void after_posting();
   void hand_in_and_print();

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "entry/forms.h"
+#include "entry/invoice_entry.h"
 #include "entry/journal_entry.h"
 #include "entry/purchase_order_entry.h"
 
@@ -9,7 +11,9 @@ namespace entry {
 
 void register_programs(plat::ProgramTable& table) {
   table.add("C03JNL", [] { return std::make_unique<JournalEntry>(); });
+  table.add("C03FRM", [] { return std::make_unique<FormsProgram>(); });
   table.add("C03POE", [] { return std::make_unique<PurchaseOrderEntry>(); });
+  table.add("C03SLE", [] { return std::make_unique<InvoiceEntry>(); });
 }
 
 }  // namespace entry

@@ -22,8 +22,10 @@ namespace fx = common::field_exit;
 
 constexpr int kind_none = 0;
 constexpr int kind_end_flush = 1;
+constexpr int kind_end_flush_review = 3;
 constexpr int exit_f1 = fx::key_code_1;
 constexpr int exit_f2 = fx::key_code_1 + 1;
+constexpr int exit_f3 = fx::key_code_1 + 5;  // F3 gives key code 6
 
 constexpr int head_row = 2;
 constexpr std::array<int, 3> date_label_columns = {10, 27, 42};
@@ -428,31 +430,137 @@ void PurchaseOrderEntry::draw_line_form(int n) {
 
 PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> preset_items) {
   common::Screen& s = screen();
-  editor().set_function_keys(kind_end_flush);
-  editor().draw_key_legend();
   size_t next_preset = 0;
   for (;;) {
     const int n = int(lines_.size());
     const int preset = next_preset < preset_items.size() ? preset_items[next_preset] : 0;
     if (n >= po_line_capacity && preset == 0) return LinesEnd::finished;
+    // REVIEW is offered from the second entry on.
+    editor().set_function_keys(n >= 1 ? kind_end_flush_review : kind_end_flush);
+    editor().draw_key_legend();
     draw_line_form(n);
     if (take_one_line(n, preset)) {
       if (preset != 0) ++next_preset;
       continue;
     }
-    // F1 or F2 at an empty item field, or backspace on the first entry.
-    const int exit = editor().result().exit;
+    // F1, F2 or F3 at an empty item field, or backspace on the first entry.
+    int exit = editor().result().exit;
     if (exit == fx::back) return LinesEnd::to_options;
+    if (exit == exit_f3) {
+      exit = review();
+      if (exit == 0) continue;
+    }
     if (exit == exit_f1) {
       if (lines_.empty()) return LinesEnd::to_options;
       return LinesEnd::finished;
     }
     if (lines_.empty()) end_program(true);
+    editor().set_function_keys(kind_end_flush);
     s.print_at(20, 0, "Return to option menu? (Y/N)");
     const int answer = editor().input_yes_no_field(common::Field{20, 29, common::FieldType::yes_no, 1, ""});
     s.locate_clear_line(20, 0);
     if (answer == fx::accepted && editor().field_text() == "Y") return LinesEnd::to_options;
     if (next_preset >= preset_items.size() && int(lines_.size()) >= po_line_capacity) return LinesEnd::finished;
+  }
+}
+
+int PurchaseOrderEntry::review() {
+  common::Screen& s = screen();
+  const int count = int(lines_.size());
+  for (;;) {
+    clear_rows(20, 20);
+    s.print_at(20, 0, "Entry No: ");
+    const int exit = editor().input_digits_field(common::Field{20, 10, common::FieldType::digits, 2, "1"});
+    if (exit == exit_f1 || exit == exit_f2) return exit;
+    if (exit == fx::back) return 0;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    int k = int(editor().field_value());
+    if (k < 1 || k > count) {
+      s.show_error_message("Invalid Entry No");
+      continue;
+    }
+    bool to_number = false;
+    for (; k <= count && !to_number; ++k) {
+      OrderLine& line = lines_[size_t(k - 1)];
+      const auto extension = [&] { return std::floor(line.quantity * line.unit_cost + 0.5); };
+      draw_line_form(count - 1);
+      s.print_at(9, 0, "Entry Number--->" + std::to_string(k) + " OF " + std::to_string(count));
+      s.colour_inverse();
+      s.print(" Review ");
+      s.colour_normal();
+      const int position =
+          common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), line.item);
+      const common::Item item = position == 0 ? common::Item{} : common::read_item(rt(), item_block_, position);
+      s.print_at(10, value_column, std::to_string(line.item));
+      s.print_at(11, value_column, line.vendor_ref);
+      s.print_at(12, value_column, item.a.description);
+      s.print_at(13, value_column, common::plain_number_text(item.a.quantity_on_hand()));
+      s.print_at(14, value_column, common::plain_number_text(item.b.qty_on_order));
+      s.print_at(15, value_column, common::plain_number_text(line.quantity));
+      print_amount(16, value_column, line.unit_cost);
+      print_amount(17, value_column, line.quantity * line.unit_cost);
+      total_ -= extension();
+      print_amount(18, value_column, total_);
+      for (;;) {
+        clear_rows(20, 20);
+        s.print_at(20, 0, "All OK? (Y/N)");
+        const int ok = editor().input_yes_no_field(common::Field{20, 14, common::FieldType::yes_no, 1, "Y"});
+        if (ok == exit_f1 || ok == exit_f2) {
+          total_ += extension();
+          return ok;
+        }
+        if (ok == fx::back) {
+          total_ += extension();
+          to_number = true;
+          break;
+        }
+        if (ok != fx::accepted && ok != fx::empty_enter) continue;
+        if (editor().field_text() == "N") retype_line(line);
+        total_ += extension();
+        break;
+      }
+    }
+    if (to_number) continue;
+    clear_rows(20, 20);
+    return 0;
+  }
+}
+
+void PurchaseOrderEntry::retype_line(OrderLine& line) {
+  common::Screen& s = screen();
+  bool cost_step = true;
+  for (;;) {
+    if (!cost_step) {
+      const int q = editor().input_digits_field(
+          common::Field{15, value_column, common::FieldType::digits, 5, common::plain_number_text(line.quantity)});
+      if (q != fx::accepted && q != fx::empty_enter) continue;
+      if (editor().field_value() > po_line_quantity_limit) {
+        s.show_error_message("Maximum Quantity Is 32,500");
+        continue;
+      }
+      line.quantity = editor().field_value();
+      cost_step = true;
+    }
+    const int c = editor().input_number_field(
+        common::Field{16, value_column, common::FieldType::number, 9, common::amount_text(line.unit_cost)});
+    if (c == fx::back) {
+      cost_step = false;
+      continue;
+    }
+    if (c != fx::accepted && c != fx::empty_enter) continue;
+    const double cost = c == fx::empty_enter ? line.unit_cost : editor().field_value();
+    if (cost < 0) {
+      s.show_error_message("Positive Number Please");
+      continue;
+    }
+    if (cost > po_unit_cost_limit) {
+      s.show_error_message("Invalid Amount");
+      continue;
+    }
+    line.unit_cost = cost;
+    print_amount(16, value_column, line.unit_cost);
+    print_amount(17, value_column, line.quantity * line.unit_cost);
+    return;
   }
 }
 
@@ -463,7 +571,7 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
     if (number == 0) {
       const int exit = editor().input_digits_field(common::Field{10, value_column, common::FieldType::digits, 4, ""});
       if (exit == fx::back && n > 0) continue;
-      if (exit == fx::back || exit == exit_f1 || exit == exit_f2) return false;
+      if (exit == fx::back || exit == exit_f1 || exit == exit_f2 || exit == exit_f3) return false;
       if (exit != fx::accepted) continue;
       number = int(editor().field_value());
     }

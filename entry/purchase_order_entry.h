@@ -65,7 +65,11 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   OptionEnd low_balance_scan();
   bool take_pending_vendor();  // false when the list is empty
   LinesEnd take_lines(std::vector<int> preset_items);
-  bool take_one_line(int n, int preset_item);  // false: F1 at an empty item
+  bool take_one_line(int n, int preset_item);  // false: a function key or backspace at an empty item
+  // F3: the entries from a chosen one on; 0 to go on entering, or the exit
+  // of F1 or F2 typed during the review.
+  int review();
+  void retype_line(OrderLine& line);
   bool end_of_entry();                         // true: record
   void record_order();
   void draw_frame(const std::string& screen_id);

@@ -38,6 +38,60 @@ void ExportProgram::print_f1_label() {
   screen().colour_restore();
 }
 
+std::string ExportProgram::option_screen_id(char option) {
+  std::string id = ctx().screen_id;
+  if (!id.empty() && id.back() == ' ') id.pop_back();
+  return id + '.' + option + ' ';
+}
+
+void ExportProgram::draw_intro(const std::array<const char*, 4>& lines) {
+  for (int i = 0; i < 4; ++i) {
+    screen().locate(4 + i, 0);
+    screen().print_centred(lines[size_t(i)]);
+  }
+}
+
+void ExportProgram::print_when_ready() {
+  screen().print("When ready, press ");
+  screen().colour_inverse();
+  screen().print(ctx().enter_key_name);
+  screen().colour_restore();
+}
+
+std::optional<OfferedLedger> ExportProgram::pick_offered_ledger(int n, LedgerKind& kind) {
+  if (n < 1 || n > 6 || size_t(n) > offered_.size()) {
+    screen().show_error_message("Invalid Response");
+    return std::nullopt;
+  }
+  const OfferedLedger chosen = offered_[size_t(n - 1)];
+  if (!ledger_kind_of(chosen, kind)) {
+    // The ledgers of the receivables, payables and payroll modules are
+    // not written by this release.
+    screen().show_error_message("Ledger Not Available");
+    return std::nullopt;
+  }
+  if (!read_supplier_config(chosen)) return std::nullopt;
+  return chosen;
+}
+
+char ExportProgram::typed_drive_letter() {
+  const std::string typed = common::upper_case_answer(editor_->field_text());
+  return typed.empty() ? ' ' : typed[0];
+}
+
+void ExportProgram::fail_write(int error, char drive, const std::string& partial) {
+  rt().trap([&] { rt().close_all(); });
+  if (error == plat::err::disk_full) {
+    if (!partial.empty()) rt().trap([&] { rt().kill(partial); });
+    screen().show_error_message("Disk Capacity Exceeded--File Not Created");
+  } else if (error == plat::err::permission_denied) {
+    screen().show_error_message("Disk Write Protected");
+  } else {
+    screen().show_error_message("Unable To Write To Drive " + std::string(1, drive));
+  }
+  rt().restart();
+}
+
 void ExportProgram::scan_installed_modules() {
   installed_ = {};
   for (int k = 1; k <= 6; ++k) {

@@ -4,7 +4,9 @@
 // to the queue runner.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +34,25 @@ class ExportProgram : public common::ModuleProgram {
   // The inverse F1 label at the cursor.
   void print_f1_label();
 
+  // The session's screen ID with `option` added: " 2.59 " and '1' give
+  // " 2.59.1 ".
+  std::string option_screen_id(char option);
+  // Four lines of introduction centred on rows 4 to 7.
+  void draw_intro(const std::array<const char*, 4>& lines);
+  // "When ready, press " and the inverse name of the Enter key at the cursor.
+  void print_when_ready();
+
   // Probes each module's configuration; "Cannot Read Data Disk" leaves.
   void scan_installed_modules();
   const std::vector<OfferedLedger>& offered() const { return offered_; }
 
+  // The offered ledger numbered `n` (its kind in `kind`) once its module's
+  // configuration is read; none after a message.
+  std::optional<OfferedLedger> pick_offered_ledger(int n, LedgerKind& kind);
+
+  // The drive letter typed in the editor's field, in upper case; a blank
+  // when nothing was typed.
+  char typed_drive_letter();
   // Checks a typed destination drive letter: a message and false when it is
   // not a drive of the system.
   bool destination_drive_ok(char letter);
@@ -54,6 +71,11 @@ class ExportProgram : public common::ModuleProgram {
 
   // Rows of a ledger (the status file and index read through a reader).
   int ledger_row_count(LedgerKind kind);
+
+  // A write to `drive` that failed with `error`: the files closed, the
+  // partly written `partial` (when named) erased on a full disk, the
+  // message, and the program started again.
+  [[noreturn]] void fail_write(int error, char drive, const std::string& partial);
 
   // Back to the queue runner once its program file is found.
   [[noreturn]] void leave();

@@ -40,9 +40,7 @@ void ExternalLedgers::option_menu() {
 
 void ExternalLedgers::dif_exports() {
   // " 2.59 " becomes " 2.59.1 ".
-  screen_id_ = ctx().screen_id;
-  if (!screen_id_.empty() && screen_id_.back() == ' ') screen_id_.pop_back();
-  screen_id_ += ".1 ";
+  screen_id_ = option_screen_id('1');
   scan_installed_modules();
   Step step = Step::ledger;
   for (;;) {
@@ -70,13 +68,8 @@ void ExternalLedgers::dif_exports() {
 
 void ExternalLedgers::draw_list() {
   draw_heading(screen_id_);
-  const char* intro[] = {"This command builds data files in DIF format.",
-                         "Refer to the documentation provided with", "your ZEB system",
-                         "for more information about DIF files."};
-  for (int i = 0; i < 4; ++i) {
-    screen().locate(4 + i, 0);
-    screen().print_centred(intro[i]);
-  }
+  draw_intro({"This command builds data files in DIF format.", "Refer to the documentation provided with",
+              "your ZEB system", "for more information about DIF files."});
   int row = 9;
   int n = 1;
   for (const OfferedLedger& o : offered())
@@ -91,19 +84,9 @@ ExternalLedgers::Step ExternalLedgers::choose_ledger() {
     const int exit = editor().show_and_edit_field(Field{16, 49, FieldType::digits, 1, {}});
     if (exit == fx::key_code_1) leave();
     if (exit != fx::accepted) continue;
-    const int n = int(editor().field_value());
-    if (n < 1 || n > 6 || size_t(n) > offered().size()) {
-      screen().show_error_message("Invalid Response");
-      continue;
-    }
-    ledger_ = offered()[size_t(n - 1)];
-    if (!ledger_kind_of(*ledger_, kind_)) {
-      // The ledgers of the receivables, payables and payroll modules are
-      // not written by this release.
-      screen().show_error_message("Ledger Not Available");
-      continue;
-    }
-    if (!read_supplier_config(*ledger_)) continue;
+    const std::optional<OfferedLedger> chosen = pick_offered_ledger(int(editor().field_value()), kind_);
+    if (!chosen) continue;
+    ledger_ = chosen;
     return Step::drive;
   }
 }
@@ -121,8 +104,7 @@ ExternalLedgers::Step ExternalLedgers::choose_drive() {
       return Step::ledger;
     }
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
-    const std::string typed = common::upper_case_answer(editor().field_text());
-    const char letter = typed.empty() ? ' ' : typed[0];
+    const char letter = typed_drive_letter();
     if (!destination_drive_ok(letter)) continue;
     destination_ = letter;
     return password_needed(*ledger_) ? Step::password : Step::disk_test;
@@ -151,10 +133,7 @@ ExternalLedgers::Step ExternalLedgers::disk_test() {
   screen().print_at(10, 18, "Please  be  sure that the disk on which you");
   screen().print_at(11, 18, "want to create this DIF file is in drive " + letter + ".");
   screen().locate(12, 18);
-  screen().print("When ready, press ");
-  screen().colour_inverse();
-  screen().print(ctx().enter_key_name);
-  screen().colour_restore();
+  print_when_ready();
   const int key = editor().wait_for_response_key();
   if (key == fx::empty_enter && probe_destination(destination_, "Error Condition in Drive ") == 0)
     return Step::write;
@@ -227,18 +206,7 @@ void ExternalLedgers::write_ledger() {
     write_dif_file(rt(), name, ledger_->shown_name, reader.labels(), reader,
                    [&](int done) { screen().show_progress(done, reader.row_count()); });
   });
-  if (error != 0) {
-    rt().trap([&] { rt().close_all(); });
-    if (error == plat::err::disk_full) {
-      rt().trap([&] { rt().kill(name); });
-      screen().show_error_message("Disk Capacity Exceeded--File Not Created");
-    } else if (error == plat::err::permission_denied) {
-      screen().show_error_message("Disk Write Protected");
-    } else {
-      screen().show_error_message("Unable To Write To Drive " + std::string(1, destination_));
-    }
-    rt().restart();
-  }
+  if (error != 0) fail_write(error, destination_, name);
   reader.close();
   screen().locate_clear_to_bottom(19, 0);
   editor().draw_key_legend();

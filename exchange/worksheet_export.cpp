@@ -26,9 +26,7 @@ bool worksheet_name_valid(std::string_view name) {
 
 void WorksheetExport::main() {
   start();
-  screen_id_ = ctx().screen_id;
-  if (!screen_id_.empty() && screen_id_.back() == ' ') screen_id_.pop_back();
-  screen_id_ += ".2 ";
+  screen_id_ = option_screen_id('2');
   scan_installed_modules();
   Step step = Step::ledger;
   for (;;) {
@@ -65,13 +63,8 @@ void WorksheetExport::main() {
 
 void WorksheetExport::draw_form() {
   draw_heading(screen_id_);
-  const char* intro[] = {"This  command  builds  data  files  in Lotus",
-                         "worksheet format. Refer to the documentation",
-                         "provided  with  your  ZEB  system  for  more", "information about these files."};
-  for (int i = 0; i < 4; ++i) {
-    screen().locate(4 + i, 0);
-    screen().print_centred(intro[i]);
-  }
+  draw_intro({"This  command  builds  data  files  in Lotus", "worksheet format. Refer to the documentation",
+              "provided  with  your  ZEB  system  for  more", "information about these files."});
   int row = 11;
   int n = 1;
   for (const OfferedLedger& o : offered())
@@ -96,17 +89,8 @@ WorksheetExport::Step WorksheetExport::choose_ledger() {
     const int exit = editor().show_and_edit_field(Field{form_row, answer_column, FieldType::digits, 1, {}});
     if (exit == fx::key_code_1) leave();
     if (exit != fx::accepted) continue;
-    const int n = int(editor().field_value());
-    if (n < 1 || n > 6 || size_t(n) > offered().size()) {
-      screen().show_error_message("Invalid Response");
-      continue;
-    }
-    const OfferedLedger chosen = offered()[size_t(n - 1)];
-    if (!ledger_kind_of(chosen, kind_)) {
-      screen().show_error_message("Ledger Not Available");
-      continue;
-    }
-    if (!read_supplier_config(chosen)) continue;
+    const std::optional<OfferedLedger> chosen = pick_offered_ledger(int(editor().field_value()), kind_);
+    if (!chosen) continue;
     ledger_ = chosen;
     screen().print_at(form_row, answer_column, ledger_->grid_shown_name);
     return Step::drive;
@@ -120,8 +104,7 @@ WorksheetExport::Step WorksheetExport::choose_drive() {
         Field{form_row + 1, answer_column, FieldType::text, 1, std::string(1, destination_)});
     if (exit == fx::back) return Step::ledger;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
-    const std::string typed = common::upper_case_answer(editor().field_text());
-    const char letter = typed.empty() ? ' ' : typed[0];
+    const char letter = typed_drive_letter();
     if (!destination_drive_ok(letter)) continue;
     destination_ = letter;
     screen().print_at(form_row + 1, answer_column, std::string(1, letter));
@@ -176,10 +159,7 @@ WorksheetExport::Step WorksheetExport::disk_test() {
     screen().print_at(11, 18, "Please  be  sure that the  disk on which  you");
     screen().print_at(12, 18, "want to create this Lotus file is in drive " + letter + ".");
     screen().locate(13, 18);
-    screen().print("When ready, press ");
-    screen().colour_inverse();
-    screen().print(ctx().enter_key_name);
-    screen().colour_restore();
+    print_when_ready();
     screen().locate(14, 18);
     screen().print("Otherwise, press ");
     print_f1_label();
@@ -245,18 +225,7 @@ void WorksheetExport::write_files() {
         rt(), base, ledger_->grid_shown_name, kind_, reader,
         [&](int done) { screen().show_progress(done, reader.row_count()); }, current);
   });
-  if (error != 0) {
-    rt().trap([&] { rt().close_all(); });
-    if (error == plat::err::disk_full) {
-      if (!current.empty()) rt().trap([&] { rt().kill(current); });
-      screen().show_error_message("Disk Capacity Exceeded--File Not Created");
-    } else if (error == plat::err::permission_denied) {
-      screen().show_error_message("Disk Write Protected");
-    } else {
-      screen().show_error_message("Unable To Write To Drive " + std::string(1, destination_));
-    }
-    rt().restart();
-  }
+  if (error != 0) fail_write(error, destination_, current);
   reader.close();
   screen().locate_clear_to_bottom(19, 0);
 }

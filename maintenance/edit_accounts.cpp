@@ -167,10 +167,13 @@ void EditAccounts::run_option(int option) {
       edit_ledger_section(section_of_option(option));
       save_after_ledger_editor();
       return;
+    case eda_option::prompts:
+      edit_purchase_prompts();
+      return;
     case eda_option::copy_customers_vendors:
       leave(eda_option::copy_customers_vendors, "TRN");
     default:
-      // The configuration, prompts and item editors are not part of this
+      // The configuration and item editors are not part of this
       // build of the program: the menu comes back.
       screen().show_error_message("Option Not Available");
       return;

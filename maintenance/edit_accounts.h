@@ -74,7 +74,7 @@ class EditAccounts : public common::ModuleProgram {
   // ---- the ledger account editor (edit_accounts_ledger.cpp) ----
   void edit_ledger_section(int section);
   void save_after_ledger_editor();
-  int ledger_function();
+  int ledger_function(int section);
   // The position of the number asked on row 22; 0 when the user backed out.
   int ask_existing_number(int section, bool for_delete);
   double typed_account_number(int section, double typed) const;
@@ -97,6 +97,10 @@ class EditAccounts : public common::ModuleProgram {
   void show_used_in(std::string_view place);
   bool number_is_config_account(double number) const;
   int section_of_option(int option) const;
+
+  // ---- the merchandise purchased prompts editor (edit_accounts_prompts.cpp) ----
+  void edit_purchase_prompts();
+  void show_prompt_entry(int i, int account);
 
   std::optional<common::FieldEditor> editor_;
   common::FieldEditor& editor() { return *editor_; }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/address_file.h"
+#include "common/report_engine.h"
+#include "launcher/services.h"
 #include "common/record_access.h"
 #include "maintenance/edit_accounts.h"
 
@@ -13,6 +15,7 @@ namespace maintenance {
 namespace {
 
 constexpr int key_set_none = 2;
+constexpr int key_set_scroll = 3;
 constexpr int key_set_menu = 4;
 constexpr int key_set_address = 5;
 constexpr int exit_f1 = common::field_exit::key_code_1;
@@ -59,7 +62,7 @@ bool is_heading(double number) { return number != std::floor(number); }
 void EditAccounts::edit_ledger_section(int section) {
   draw_ledger_heading(section);
   for (;;) {
-    const int f = ledger_function();
+    const int f = ledger_function(section);
     if (f == 0) return;
     switch (f) {
       case 1:
@@ -89,9 +92,9 @@ void EditAccounts::draw_ledger_heading(int section) {
   draw_heading("I/C - Editing " + str(names(section).plural) + ": " + label_, names(section).screen_id);
 }
 
-int EditAccounts::ledger_function() {
+int EditAccounts::ledger_function(int section) {
   common::Screen& s = screen();
-  const SectionNames& n = names(ledger_section_guard_);
+  const SectionNames& n = names(section);
   const double left = ctx().centre_column - 10;
   s.locate_clear_lines(function_first_row, 0, number_question_row - function_first_row);
   s.print_at(function_first_row, left, std::string(25, '-'));
@@ -161,7 +164,7 @@ int EditAccounts::ask_existing_number(int section, bool for_delete) {
       s.show_error_message("Invalid " + str(n.kind) + " Number");
       continue;
     }
-    if (for_delete && section == common::ledger_section::gl_accounts && number < 1000) {
+    if (for_delete && section == common::ledger_section::gl_accounts && typed < 1000) {
       s.show_error_message("Headings Cannot Be Deleted");
       continue;
     }
@@ -278,29 +281,29 @@ void EditAccounts::change_account(int section) {
   }
   std::string name = shown.name;
   int with_address = customer_or_vendor && address_of(shown) != 0 ? 1 : 0;
-  enum class Step { name, address, ok } step = Step::name;
+  enum class Step { naming, addressing, confirming } step = Step::naming;
   int address_start = 1;
   for (;;) {
-    if (step == Step::name) {
+    if (step == Step::naming) {
       s.locate_clear_lines(prompt_row, 0, 2);
       s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
       const std::optional<std::string> typed = ask_name(name_row, name_column, name, false);
       if (!typed) return;
       name = *typed;
-      step = customer_or_vendor ? Step::address : Step::ok;
+      step = customer_or_vendor ? Step::addressing : Step::confirming;
       address_start = 1;
-    } else if (step == Step::address) {
+    } else if (step == Step::addressing) {
       const int r = address_dialogue(lines, address_start);
       if (r < 0) {
-        step = Step::name;
+        step = Step::naming;
         continue;
       }
       with_address = r;
-      step = Step::ok;
+      step = Step::confirming;
     } else {
       if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
       s.locate_clear_line(ok_row, 0);
-      step = customer_or_vendor ? Step::address : Step::name;
+      step = customer_or_vendor ? Step::addressing : Step::naming;
       address_start = with_address ? 3 : 1;
     }
   }
@@ -386,11 +389,11 @@ void EditAccounts::add_accounts(int section) {
 
     std::array<std::string, 3> lines{};
     int with_address = 0;
-    enum class Step { name, address, ok } step = Step::name;
+    enum class Step { naming, addressing, confirming } step = Step::naming;
     int address_start = 1;
     bool restart = false;
     for (;;) {
-      if (step == Step::name) {
+      if (step == Step::naming) {
         s.locate_clear_lines(prompt_row, 0, 2);
         s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
         const std::optional<std::string> typed = ask_name(name_row, name_column, last_name, true);
@@ -399,20 +402,20 @@ void EditAccounts::add_accounts(int section) {
           break;
         }
         last_name = *typed;
-        step = customer_or_vendor ? Step::address : Step::ok;
+        step = customer_or_vendor ? Step::addressing : Step::confirming;
         address_start = 1;
-      } else if (step == Step::address) {
+      } else if (step == Step::addressing) {
         const int r = address_dialogue(lines, address_start);
         if (r < 0) {
-          step = Step::name;
+          step = Step::naming;
           continue;
         }
         with_address = r;
-        step = Step::ok;
+        step = Step::confirming;
       } else {
         if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
         s.locate_clear_line(ok_row, 0);
-        step = customer_or_vendor ? Step::address : Step::name;
+        step = customer_or_vendor ? Step::addressing : Step::naming;
         address_start = with_address ? 3 : 1;
       }
     }
@@ -532,9 +535,76 @@ void EditAccounts::delete_account(int section) {
 
 // ---- scroll ----
 
-void EditAccounts::scroll_accounts(int) {
-  // The scroll listing is not part of this build of the editor.
-  screen().show_error_message("Option Not Available");
+void EditAccounts::scroll_accounts(int section) {
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  const double left = ctx().centre_column - 10;
+  s.locate_clear_lines(headline_row, 0, number_question_row - headline_row);
+  const std::vector<std::string> text = {"Scrolling " + str(n.plural) + ":",
+                                         "Enter the " + str(n.kind_lower),
+                                         "number  at which  the",
+                                         "scrolling is to begin.",
+                                         "      Otherwise",
+                                         "to scroll all press " + ctx().enter_key_name};
+  int row = function_first_row;
+  for (const std::string& l : text) s.print_at(row++, left, l);
+  const int field_row = selection_row;
+  double number = 1;
+  for (;;) {
+    editor().set_function_keys(key_set_none);
+    const int exit = editor().input_digits_field(
+        common::Field{field_row, common::column_of(left), common::FieldType::digits, 4});
+    if (exit == common::field_exit::back) return;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
+    const double typed = exit == common::field_exit::accepted ? editor().field_value() : 1;
+    if (typed > 9999) {
+      s.show_error_message("Invalid " + str(n.kind_lower) + " Number");
+      continue;
+    }
+    number = typed_account_number(section, typed < 1 ? 1 : typed);
+    break;
+  }
+
+  const auto& starts = status_.section_start;
+  const int first = starts[size_t(section)];
+  const int end = starts[size_t(section) + 1];
+  int p = common::find_account(ledger_, starts, section, number);
+  if (p == 0) {
+    p = 1;
+    for (int i = first; i < end; ++i)
+      if (ledger_.entries[size_t(i)].key > number * 2) {
+        p = i;
+        break;
+      }
+  }
+
+  s.locate_clear_lines(headline_row, 0, number_question_row - headline_row);
+  editor().set_function_keys(key_set_scroll);
+  editor().draw_key_legend();
+  common::ReportEngine engine(s, editor());
+  engine.set_screen_pace(scroll_pace_);
+  const int line_row = ctx().message_row - 1;
+  auto scroll_line = [&](const std::string& line) {
+    if (!line.empty()) s.print_at(line_row, 0, line);
+    engine.pace_delay(engine.screen_pace());
+    call_service(launcher::service::scroll_work_area);
+  };
+  bool ended = false;
+  for (int i = p; !ended && i >= first && i < end; ++i) {
+    for (int k = 0; k < 5 && !ended; ++k) ended = engine.check_operator_keys();
+    if (ended) break;
+    const common::LedgerRecord r = common::read_ledger_record(rt(), ledger_, i);
+    const bool gap = section != common::ledger_section::gl_accounts || r.number <= 5 || is_heading(r.number);
+    if (gap) scroll_line("");
+    std::string shown = number_text(r.number);
+    if (shown.size() < 6) shown.insert(0, 6 - shown.size(), ' ');
+    scroll_line(shown + " " + r.name);
+  }
+  if (!ended)
+    for (int k = 0; k < 10; ++k) scroll_line("");
+  scroll_pace_ = engine.screen_pace();
+  editor().set_function_keys(key_set_menu);
+  editor().draw_key_legend();
 }
 
 }  // namespace maintenance

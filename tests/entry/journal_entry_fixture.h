@@ -135,7 +135,7 @@ class JournalEntryTest : public common_test::ProgramTest {
     plat::Runtime rt(hm->machine(), "TEST");
     return common::read_status_file(rt, prefix);
   }
-  // The item slot at record A `record` (item k of the spec is at 2k - 1).
+  // The item slot at record A `record` (item k is at record 2k - 1).
   common::Item item_at(int record) {
     const Bytes inv = file(".INV");
     const size_t at = size_t(record - 1) * common::item_record_length;

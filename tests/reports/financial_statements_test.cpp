@@ -17,37 +17,22 @@
 #include "common/company_config.h"
 #include "common/ledger_file.h"
 #include "common/ledger_index.h"
-#include "common/program_fixture.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
 #include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
-#include "reports/programs.h"
+#include "support/report_fixture.h"
 
 namespace {
 
-using common_test::ProgramTest;
-using common_test::TestProgram;
 using launcher::QueueEntry;
 
 constexpr std::string_view prefix = "B:I-ACME01";
 constexpr int32_t item_index_block_size = 84;
 
-// The golden texts: one report line a row, each row ended by "|" so that
-// its trailing blanks show; `printed` turns them into the printer's lines.
-std::string printed(std::string_view golden) {
-  std::string out;
-  size_t from = golden.front() == '\n' ? 1 : 0;
-  while (from < golden.size()) {
-    const size_t bar = golden.find("|\n", from);
-    out += std::string(golden.substr(from, bar - from)) + "\r\n";
-    from = bar + 2;
-  }
-  return out;
-}
-// One report on a printer with form feeds and no printer ID line.
-std::string one_report(std::string_view golden) { return "\f" + printed(golden) + "\f"; }
+using report_test::one_report;
+using report_test::printed;
 
 // 1        10        20        30        40        50        60        70
 // ---------+---------+---------+---------+---------+---------+---------+--
@@ -186,13 +171,7 @@ G/L Acct|
 
 // ---- the company ----
 
-struct Account {
-  int section = 0;
-  int number = 0;
-  std::string name;
-  double balance_forward = 0;
-  double period_amount = 0;
-};
+using Account = report_test::LedgerAccount;
 
 std::vector<Account> sample_accounts() {
   using S = int;
@@ -215,41 +194,28 @@ std::vector<Account> sample_accounts() {
   };
 }
 
-class FinancialStatementTest : public ProgramTest {
+class FinancialStatementTest : public report_test::ReportProgramTest {
  protected:
   // Starts C03FST with `commands` (the current one first, then the queue);
   // the keys are typed as the program polls for them.
   void start(const std::vector<QueueEntry>& commands, std::string_view keys = {}) {
-    launcher.reset();
-    road.clear();
-    shots.clear();
-    at_queue_runner = false;
     current_after = {};
     queue_after.clear();
     setup.current = commands.front();
     setup.queue.assign(commands.begin() + 1, commands.end());
-    reports::register_programs(table);
-    add_plain("C03SET", [this](plat::Runtime& rt) {
-      set_up_session(rt);
-      write_company(rt);
-      rt.chain("C:C03FST");
-    });
-    add("C03QRN", [this](TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      at_queue_runner = true;
-      current_after = s.current_command();
-      index_loaded_after = s.index_loaded();
-      for (int i = 0; i < launcher::session_field::queue_slots && !s.queued(i).empty(); ++i)
-        queue_after.push_back(s.queued(i).command_number);
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
-    run();
+    run_report(
+        "C03FST", keys,
+        [this](plat::Runtime& rt) {
+          set_up_session(rt);
+          write_company(rt);
+        },
+        [this](const launcher::SessionBlock& s) {
+          current_after = s.current_command();
+          index_loaded_after = s.index_loaded();
+          for (int i = 0; i < launcher::session_field::queue_slots && !s.queued(i).empty(); ++i)
+            queue_after.push_back(s.queued(i).command_number);
+        });
   }
-
-  const std::string& printer_output() const { return hm->machine().printer().output(); }
-  int programs_run(std::string_view name) const { return int(std::count(road.begin(), road.end(), name)); }
 
   std::vector<Account> accounts = sample_accounts();
   int journal_state = 2;
@@ -259,26 +225,15 @@ class FinancialStatementTest : public ProgramTest {
   int page_foot_lines = 6;
   bool with_ledger_file = true;
 
-  bool at_queue_runner = false;
   QueueEntry current_after;
   std::vector<int> queue_after;
   int index_loaded_after = -1;
 
  private:
   void set_up_session(plat::Runtime& rt) const {
-    plat::Memory& m = rt.machine().memory();
-    const auto a = launcher::LauncherArea::find(m);
-    const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
-    s.set_company_code("ACME01");
-    s.set_as_of_date("03/31/86");
-    s.set_today_date("04/02/86");
-    s.set_print_destination(1);
-    s.set_left_margin(0);
-    s.set_line_end_mode(1);
-    s.set_form_feed_flag(1);
-    s.set_lines_per_page(uint8_t(lines_per_page));
-    s.set_page_foot_lines(uint8_t(page_foot_lines));
-    s.set_printer_id_line(printer_id_line);
+    const launcher::SessionBlock s = report_test::set_up_report_session(
+        rt,
+        {.lines_per_page = lines_per_page, .page_foot_lines = page_foot_lines, .id_line = printer_id_line});
     // The queue runner has loaded the item index.
     s.set_index_loaded(1);
   }
@@ -291,25 +246,9 @@ class FinancialStatementTest : public ProgramTest {
     common::StatusFile status = common::new_company_status(posting_date);
     status.cell(common::status_cell::journal_state) = float(journal_state);
     common::LedgerIndex index = common::new_company_ledger_index();
-    std::vector<std::pair<int, common::LedgerRecord>> records;
-    int record = 1;
-    for (const common::LedgerRecord& r : common::initial_ledger()) records.emplace_back(record++, r);
-    for (const Account& a : accounts) {
-      ASSERT_EQ(common::make_room(index, status.section_start), 0);
-      const int p = common::insertion_position(index, status.section_start, a.section, a.number);
-      const int r = common::insert_entry(index, status.section_start, p, a.section);
-      index.entries[size_t(p)].key = common::ledger_key(a.number);
-      common::LedgerRecord l;
-      l.class_or_address = int16_t(a.section == 0 ? common::account_class(a.number) : 0);
-      l.number = a.number;
-      l.name = a.name;
-      l.balance_forward = a.balance_forward;
-      l.period_amount = a.period_amount;
-      records.emplace_back(r, l);
-    }
-    common::open_ledger_file(rt, prefix);
-    for (const auto& [r, l] : records) common::write_ledger_record_at(rt, r, l);
-    rt.close(common::slot::ledger);
+    report_test::LedgerRecords records;
+    ASSERT_NO_FATAL_FAILURE(report_test::add_ledger_accounts(accounts, status, index, records));
+    report_test::write_ledger_records(rt, prefix, records);
     if (!with_ledger_file) rt.kill(std::string(prefix) + ".L");
     common::write_ledger_index(rt, prefix, index);
     common::write_status_file(rt, prefix, status);

@@ -14,34 +14,18 @@
 
 #include "common/company_config.h"
 #include "common/item_file.h"
-#include "common/program_fixture.h"
-#include "common/record_access.h"
 #include "common/status_file.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
-#include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
-#include "reports/programs.h"
+#include "support/item_company.h"
+#include "support/report_fixture.h"
 
 namespace inventory_listings_test {
 
 inline constexpr std::string_view prefix = "B:I-ACME01";
 inline constexpr int index_capacity = 20;
 
-// The golden texts: one report line a row, each row ended by "|" so that
-// its trailing blanks show; `printed` turns them into the printer's lines.
-inline std::string printed(std::string_view golden) {
-  std::string out;
-  size_t from = golden.front() == '\n' ? 1 : 0;
-  while (from < golden.size()) {
-    const size_t bar = golden.find("|\n", from);
-    out += std::string(golden.substr(from, bar - from)) + "\r\n";
-    from = bar + 2;
-  }
-  return out;
-}
+using report_test::printed;
 
 struct TestItem {
   int number = 0;
@@ -162,47 +146,29 @@ inline std::vector<TestItem> sample_items() {
   };
 }
 
-class InventoryListingTest : public common_test::ProgramTest {
+class InventoryListingTest : public report_test::ReportProgramTest {
  protected:
   // Starts C03STK as command 25.`option` on the company of `items`; the
   // keys are typed as the program asks for them.
   void start(int option, std::string_view keys = {}) {
-    launcher.reset();
-    road.clear();
-    shots.clear();
-    at_queue_runner = false;
     setup.current = {1, 25, uint8_t(option)};
     setup.queue = {{1, 51, 0}};
-    reports::register_programs(table);
-    add_plain("C03SET", [this](plat::Runtime& rt) {
-      set_up_session(rt);
-      try {
-        write_company(rt);
-      } catch (const plat::RuntimeError& e) {
-        ADD_FAILURE() << "company not written: error " << e.code;
-        throw;
-      }
-      rt.chain("C:C03STK");
-    });
-    add("C03QRN", [this](common_test::TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      at_queue_runner = true;
-      index_loaded_after = s.index_loaded();
-      printer_id_after = s.printer_id_line();
-      queue_ended = s.queued(0).empty();
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
-    run();
-  }
-
-  const std::string& printer_output() const { return hm->machine().printer().output(); }
-  bool shown(std::string_view text) const {
-    for (const common_test::Shot& s : shots)
-      for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
+    run_report(
+        "C03STK", keys,
+        [this](plat::Runtime& rt) {
+          set_up_session(rt);
+          try {
+            write_company(rt);
+          } catch (const plat::RuntimeError& e) {
+            ADD_FAILURE() << "company not written: error " << e.code;
+            throw;
+          }
+        },
+        [this](const launcher::SessionBlock& s) {
+          index_loaded_after = s.index_loaded();
+          printer_id_after = s.printer_id_line();
+          queue_ended = s.queued(0).empty();
+        });
   }
 
   std::vector<TestItem> items = sample_items();
@@ -211,26 +177,15 @@ class InventoryListingTest : public common_test::ProgramTest {
   int lines_per_page = 66;
   int page_foot_lines = 6;
 
-  bool at_queue_runner = false;
   int index_loaded_after = -1;
   std::string printer_id_after;
   bool queue_ended = false;
 
  private:
   void set_up_session(plat::Runtime& rt) const {
-    plat::Memory& m = rt.machine().memory();
-    const auto a = launcher::LauncherArea::find(m);
-    const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
-    s.set_company_code("ACME01");
-    s.set_as_of_date("03/31/86");
-    s.set_today_date("04/02/86");
-    s.set_print_destination(1);
-    s.set_left_margin(0);
-    s.set_line_end_mode(1);
-    s.set_form_feed_flag(1);
-    s.set_lines_per_page(uint8_t(lines_per_page));
-    s.set_page_foot_lines(uint8_t(page_foot_lines));
-    s.set_printer_id_line(printer_id_line);
+    const launcher::SessionBlock s = report_test::set_up_report_session(
+        rt,
+        {.lines_per_page = lines_per_page, .page_foot_lines = page_foot_lines, .id_line = printer_id_line});
     s.set_index_capacity(index_capacity);
     s.set_index_loaded(1);
   }
@@ -244,26 +199,11 @@ class InventoryListingTest : public common_test::ProgramTest {
     config.texts[common::config_text::branch_count] = std::to_string(branch_count);
     common::write_configuration_file(rt, prefix, config);
 
-    // The index where the queue runner leaves it: block 4.
-    plat::Memory& m = rt.machine().memory();
-    const auto area = launcher::LauncherArea::find(m);
-    launcher::SharedMemory shared(*area);
-    const int32_t size = common::index_entry_size * (index_capacity + 1);
-    shared.allocate_block(4, size);
-    const common::IndexBlockRef block{area->segment(), shared.block_address(4), size};
-    for (int32_t i = 0; i < size; ++i) rt.poke(block.segment, uint16_t(block.address + i), 0);
-
+    const common::IndexBlockRef block = report_test::clear_item_index_block(rt, index_capacity);
     common::StatusFile status = common::read_status_file(rt, prefix);
     status.cell(common::status_cell::item_index_capacity) = index_capacity + 0.01f;
-    maintenance::SortBookmarks marks = maintenance::read_sort_bookmarks(rt, prefix);
-    common::open_item_file(rt, prefix);
-    {
-      maintenance::ItemMaintenance maintenance(rt, std::string(prefix), block, status, marks, branch_count);
-      for (const TestItem& t : items)
-        ASSERT_EQ(maintenance.add(t.number, make_item(t)), maintenance::ItemAddResult::added);
-    }
-    rt.close(common::slot::item);
-    common::write_status_file(rt, prefix, status);
+    ASSERT_NO_FATAL_FAILURE(report_test::add_items_through_maintenance(
+        rt, prefix, block, status, branch_count, items, [](const TestItem& t) { return make_item(t); }));
   }
 };
 

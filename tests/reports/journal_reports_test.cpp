@@ -17,46 +17,29 @@
 #include "common/journal_file.h"
 #include "common/ledger_file.h"
 #include "common/ledger_index.h"
-#include "common/program_fixture.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "reports/programs.h"
+#include "support/report_fixture.h"
 
 namespace {
 
 using common::JournalEntryBuffer;
 using common::JournalKind;
 using common::JournalLine;
-using common_test::ProgramTest;
-using common_test::TestProgram;
 using launcher::QueueEntry;
 
 constexpr std::string_view prefix = "B:I-ACME01";
 constexpr char separator = '\x14';
 
-// The golden texts: one report line a row, each row ended by "|" so that
-// its trailing blanks show; `printed` turns them into the printer's lines.
-std::string printed(std::string_view golden) {
-  std::string out;
-  size_t from = golden.front() == '\n' ? 1 : 0;
-  while (from < golden.size()) {
-    const size_t bar = golden.find("|\n", from);
-    out += std::string(golden.substr(from, bar - from)) + "\r\n";
-    from = bar + 2;
-  }
-  return out;
-}
+using report_test::printed;
 // The page heading of a golden text: its lines up to the blank line before
 // the first entry.
 std::string heading_of(std::string_view golden) {
   return std::string(golden.substr(0, golden.find("|\n|\n0") + 2));
 }
-// A report of one journal on a printer with form feeds and no printer ID
-// line: a form feed before the first page heading and one at the end.
-std::string one_report(std::string_view golden) { return "\f" + printed(golden) + "\f"; }
+using report_test::one_report;
 
 // 1        10        20        30        40        50        60        70
 // ---------+---------+---------+---------+---------+---------+---------+--
@@ -187,11 +170,7 @@ As Of 03/31/86                                                  Page 1|
 
 // ---- the company ----
 
-struct Account {
-  int section = 0;
-  int number = 0;
-  std::string name;
-};
+using Account = report_test::LedgerAccount;
 
 const std::vector<Account> accounts = {
     {common::ledger_section::gl_accounts, 1100, "Cash"},
@@ -235,82 +214,40 @@ std::vector<JournalEntryBuffer> sample_journal() {
 // out entries whose amounts are all 0, so it is put in record by record.
 JournalEntryBuffer void_receipt() { return entry(JournalKind::cash_receipts, 860305, "1004", {{-1, 0, 0}}); }
 
-struct Printer {
-  int destination = 1;
-  int lines_per_page = 66;
-  int page_foot_lines = 6;
-  int form_feed = 1;
-  std::string id_line;
-};
+using Printer = report_test::PrintSettings;
 
-class JournalReportTest : public ProgramTest {
+class JournalReportTest : public report_test::ReportProgramTest {
  protected:
   // Starts C03JRP with `commands` (the current one first, then the queue)
   // on the company built from `journal` (and the voided receipt when
   // `with_void`); the keys are typed as the program polls for them.
   void start(const std::vector<int>& commands, std::string_view keys = {}) {
-    launcher.reset();
-    road.clear();
-    shots.clear();
-    at_queue_runner = false;
     current_after = {};
     queue_after.clear();
     setup.current = {1, uint8_t(commands.front()), 0};
     setup.queue.clear();
     for (size_t i = 1; i < commands.size(); ++i) setup.queue.push_back({1, uint8_t(commands[i]), 0});
-    reports::register_programs(table);
-    add_plain("C03SET", [this](plat::Runtime& rt) {
-      set_up_session(rt);
-      write_company(rt);
-      rt.chain("C:C03JRP");
-    });
-    add("C03QRN", [this](TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      at_queue_runner = true;
-      current_after = s.current_command();
-      for (int i = 0; i < launcher::session_field::queue_slots && !s.queued(i).empty(); ++i)
-        queue_after.push_back(s.queued(i).command_number);
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
-    run();
+    run_report(
+        "C03JRP", keys,
+        [this](plat::Runtime& rt) {
+          report_test::set_up_report_session(rt, printer);
+          write_company(rt);
+        },
+        [this](const launcher::SessionBlock& s) {
+          current_after = s.current_command();
+          for (int i = 0; i < launcher::session_field::queue_slots && !s.queued(i).empty(); ++i)
+            queue_after.push_back(s.queued(i).command_number);
+        });
   }
-
-  const std::string& printer_output() const { return hm->machine().printer().output(); }
-  bool shown(std::string_view text) const {
-    for (const common_test::Shot& s : shots)
-      for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
-  int programs_run(std::string_view name) const { return int(std::count(road.begin(), road.end(), name)); }
 
   std::vector<JournalEntryBuffer> journal = sample_journal();
   bool with_void = true;
   Printer printer;
 
-  bool at_queue_runner = false;
   QueueEntry current_after;
   std::vector<int> queue_after;
 
  private:
-  void set_up_session(plat::Runtime& rt) const {
-    plat::Memory& m = rt.machine().memory();
-    const auto a = launcher::LauncherArea::find(m);
-    const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
-    s.set_company_code("ACME01");
-    s.set_as_of_date("03/31/86");
-    s.set_today_date("04/02/86");
-    s.set_print_destination(uint8_t(printer.destination));
-    s.set_left_margin(0);
-    s.set_line_end_mode(1);
-    s.set_form_feed_flag(uint8_t(printer.form_feed));
-    s.set_lines_per_page(uint8_t(printer.lines_per_page));
-    s.set_page_foot_lines(uint8_t(printer.page_foot_lines));
-    s.set_printer_id_line(printer.id_line);
-  }
-
   void write_company(plat::Runtime& rt) const {
     common::CompanyConfig config = common::new_company_config("T-1986");
     config.company_name = "ACME SUPPLY CO";
@@ -320,23 +257,9 @@ class JournalReportTest : public ProgramTest {
 
     common::StatusFile status = common::new_company_status(860301);
     common::LedgerIndex index = common::new_company_ledger_index();
-    std::vector<std::pair<int, common::LedgerRecord>> records;
-    int record = 1;
-    for (const common::LedgerRecord& r : common::initial_ledger()) records.emplace_back(record++, r);
-    for (const Account& a : accounts) {
-      ASSERT_EQ(common::make_room(index, status.section_start), 0);
-      const int p = common::insertion_position(index, status.section_start, a.section, a.number);
-      const int r = common::insert_entry(index, status.section_start, p, a.section);
-      index.entries[size_t(p)].key = common::ledger_key(a.number);
-      common::LedgerRecord l;
-      l.class_or_address = int16_t(a.section == 0 ? common::account_class(a.number) : 0);
-      l.number = a.number;
-      l.name = a.name;
-      records.emplace_back(r, l);
-    }
-    common::open_ledger_file(rt, prefix);
-    for (const auto& [r, l] : records) common::write_ledger_record_at(rt, r, l);
-    rt.close(common::slot::ledger);
+    report_test::LedgerRecords records;
+    ASSERT_NO_FATAL_FAILURE(report_test::add_ledger_accounts(accounts, status, index, records));
+    report_test::write_ledger_records(rt, prefix, records);
     common::write_ledger_index(rt, prefix, index);
     common::write_prompt_accounts_file(rt, prefix, common::PromptAccounts{});
 

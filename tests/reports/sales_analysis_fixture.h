@@ -13,34 +13,18 @@
 
 #include "common/company_config.h"
 #include "common/item_file.h"
-#include "common/program_fixture.h"
-#include "common/record_access.h"
 #include "common/status_file.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
-#include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
-#include "reports/programs.h"
+#include "support/item_company.h"
+#include "support/report_fixture.h"
 
 namespace sales_analysis_test {
 
 inline constexpr std::string_view prefix = "B:I-ACME01";
 inline constexpr int index_capacity = 20;
 
-// The golden texts: one report line a row, each row ended by "|" so that
-// its trailing blanks show; `printed` turns them into the printer's lines.
-inline std::string printed(std::string_view golden) {
-  std::string out;
-  size_t from = golden.front() == '\n' ? 1 : 0;
-  while (from < golden.size()) {
-    const size_t bar = golden.find("|\n", from);
-    out += std::string(golden.substr(from, bar - from)) + "\r\n";
-    from = bar + 2;
-  }
-  return out;
-}
+using report_test::printed;
 
 struct SalesItem {
   int number = 0;
@@ -84,50 +68,37 @@ inline std::vector<SalesItem> sample_items() {
   };
 }
 
-class SalesAnalysisTest : public common_test::ProgramTest {
+class SalesAnalysisTest : public report_test::ReportProgramTest {
  protected:
   // Starts C03ANL as command `current` with `queue` behind it.
   void start(launcher::QueueEntry current, std::vector<launcher::QueueEntry> queue = {{1, 51, 0}},
              std::string_view keys = {}) {
-    launcher.reset();
-    road.clear();
-    shots.clear();
-    at_queue_runner = false;
     setup.current = current;
     setup.queue = std::move(queue);
-    reports::register_programs(table);
-    add_plain("C03SET", [this](plat::Runtime& rt) {
-      set_up_session(rt);
-      try {
-        write_company(rt);
-      } catch (const plat::RuntimeError& e) {
-        ADD_FAILURE() << "company not written: error " << e.code;
-        throw;
-      }
-      rt.chain("C:C03ANL");
-    });
-    add("C03QRN", [this](common_test::TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      at_queue_runner = true;
-      index_loaded_after = s.index_loaded();
-      printer_id_after = s.printer_id_line();
-      current_after = s.current_command();
-      next_after = s.queued(0);
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
-    run();
+    run_report(
+        "C03ANL", keys,
+        [this](plat::Runtime& rt) {
+          set_up_session(rt);
+          try {
+            write_company(rt);
+          } catch (const plat::RuntimeError& e) {
+            ADD_FAILURE() << "company not written: error " << e.code;
+            throw;
+          }
+        },
+        [this](const launcher::SessionBlock& s) {
+          index_loaded_after = s.index_loaded();
+          printer_id_after = s.printer_id_line();
+          current_after = s.current_command();
+          next_after = s.queued(0);
+        });
   }
   void start(int option) { start({1, 34, uint8_t(option)}); }
-
-  const std::string& printer_output() const { return hm->machine().printer().output(); }
 
   std::vector<SalesItem> items = sample_items();
   float journal_state = 2;
   std::string printer_id_line;
 
-  bool at_queue_runner = false;
   int index_loaded_after = -1;
   std::string printer_id_after;
   launcher::QueueEntry current_after;
@@ -135,19 +106,7 @@ class SalesAnalysisTest : public common_test::ProgramTest {
 
  private:
   void set_up_session(plat::Runtime& rt) const {
-    plat::Memory& m = rt.machine().memory();
-    const auto a = launcher::LauncherArea::find(m);
-    const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
-    s.set_company_code("ACME01");
-    s.set_as_of_date("03/31/86");
-    s.set_today_date("04/02/86");
-    s.set_print_destination(1);
-    s.set_left_margin(0);
-    s.set_line_end_mode(1);
-    s.set_form_feed_flag(1);
-    s.set_lines_per_page(66);
-    s.set_page_foot_lines(6);
-    s.set_printer_id_line(printer_id_line);
+    const launcher::SessionBlock s = report_test::set_up_report_session(rt, {.id_line = printer_id_line});
     s.set_index_capacity(index_capacity);
     s.set_index_loaded(1);
   }
@@ -160,28 +119,13 @@ class SalesAnalysisTest : public common_test::ProgramTest {
     config.numbers[common::config_number::department_count] = 2;
     common::write_configuration_file(rt, prefix, config);
 
-    // The index where the queue runner leaves it: block 4.
-    plat::Memory& m = rt.machine().memory();
-    const auto area = launcher::LauncherArea::find(m);
-    launcher::SharedMemory shared(*area);
-    const int32_t size = common::index_entry_size * (index_capacity + 1);
-    shared.allocate_block(4, size);
-    const common::IndexBlockRef block{area->segment(), shared.block_address(4), size};
-    for (int32_t i = 0; i < size; ++i) rt.poke(block.segment, uint16_t(block.address + i), 0);
-
+    const common::IndexBlockRef block = report_test::clear_item_index_block(rt, index_capacity);
     common::StatusFile status = common::read_status_file(rt, prefix);
     status.cell(common::status_cell::item_index_capacity) = index_capacity + 0.01f;
     status.cell(common::status_cell::last_posting_date) = 860305;
     status.cell(common::status_cell::journal_state) = journal_state;
-    maintenance::SortBookmarks marks = maintenance::read_sort_bookmarks(rt, prefix);
-    common::open_item_file(rt, prefix);
-    {
-      maintenance::ItemMaintenance maintenance(rt, std::string(prefix), block, status, marks, 0);
-      for (const SalesItem& t : items)
-        ASSERT_EQ(maintenance.add(t.number, make_item(t)), maintenance::ItemAddResult::added);
-    }
-    rt.close(common::slot::item);
-    common::write_status_file(rt, prefix, status);
+    ASSERT_NO_FATAL_FAILURE(report_test::add_items_through_maintenance(
+        rt, prefix, block, status, 0, items, [](const SalesItem& t) { return make_item(t); }));
   }
 };
 

@@ -1,0 +1,434 @@
+// C03SLE: the customer, the invoice header and the invoice lines.
+//
+// Each line takes an item, the quantity ordered, the list price, the
+// discount and the sales tax; the quantity sold is the quantity ordered up
+// to what the store (or the current branch location) has, and the derived
+// prices are worked out again whenever a field changes.
+#include <algorithm>
+#include <cmath>
+
+#include "common/amount.h"
+#include "common/item_index.h"
+#include "common/parse_number.h"
+#include "common/ledger_index.h"
+#include "entry/invoice_entry.h"
+#include "entry/journal_entry.h"
+#include "platform/numbers.h"
+
+namespace entry {
+namespace {
+
+namespace cell = common::status_cell;
+
+constexpr int exit_f1 = common::field_exit::key_code_1;
+constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+constexpr int exit_f3 = common::field_exit::key_code_1 + 2;
+
+constexpr int label_column = 20;
+constexpr int header_value_column = 45;
+constexpr int field_column = 37;
+constexpr int amount_field_column = 36;
+constexpr int value_column = 36;
+constexpr int invoice_row = 3;
+constexpr int reference_row = 4;
+constexpr int customer_row = 5;
+constexpr int name_row = 6;
+constexpr int customer_field_column = 35;
+constexpr int separator_row = 7;
+constexpr int separator_width = 37;
+constexpr int reference_width = 8;
+
+constexpr int number_row = 9;
+constexpr int item_row = 10;
+constexpr int description_row = 11;
+constexpr int on_hand_row = 12;
+constexpr int ordered_row = 13;
+constexpr int sold_row = 14;
+constexpr int price_row = 15;
+constexpr int discount_row = 16;
+constexpr int sale_price_row = 17;
+constexpr int extended_row = 18;
+constexpr int tax_row = 19;
+constexpr int total_row = 20;
+constexpr int question_row = 22;
+constexpr int summary_column = 22;
+
+constexpr int amount_width = 12;
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A number with its sign position, as the system prints it.
+std::string printed_number(double value) {
+  return (value < 0 ? "" : " ") + common::plain_number_text(value) + " ";
+}
+
+}  // namespace
+
+double net_unit_price(const InvoiceLine& line) {
+  return plat::nearest((1 - line.discount / 100) * line.list_price);
+}
+
+double line_extended_price(const InvoiceLine& line) {
+  return (1 - line.discount / 100) * line.sold * line.list_price;
+}
+
+double line_total(const InvoiceLine& line) {
+  return plat::nearest(line.sold * (1 - line.discount / 100) * line.list_price + line.tax);
+}
+
+double computed_line_tax(const InvoiceLine& line, double tax_rate) {
+  return plat::nearest((1 - line.discount / 100) * (line.sold * tax_rate) * line.list_price);
+}
+
+// ---------------------------------------------------------------------------
+// Customer and header
+
+InvoiceEntry::Flow InvoiceEntry::take_customer() {
+  common::Screen& s = screen();
+  s.locate_clear_line(customer_row, 0);
+  s.print_at(customer_row, label_column, "Customer No:C-");
+  for (;;) {
+    const int exit =
+        editor().input_text_field(common::Field{customer_row, customer_field_column, common::FieldType::text, 4, ""});
+    if (exit == common::field_exit::back) {
+      s.locate_clear_line(customer_row, 0);
+      return Flow::back;
+    }
+    if (exit != common::field_exit::accepted) continue;
+    const std::string text = editor().field_text();
+    if (text == "CASH") {
+      customer_ = 0;
+      customer_name_ = "CASH";
+      break;
+    }
+    const int position = all_digits(text) ? common::find_account(ledger_index_, status_.section_start,
+                                                                 common::ledger_section::customers, std::stod(text))
+                                          : 0;
+    if (position == 0) {
+      s.show_error_message("Invalid Customer Number");
+      continue;
+    }
+    customer_ = std::stoi(text);
+    customer_name_ = common::read_ledger_record(rt(), ledger_index_, position).name;
+    break;
+  }
+  clear_rows(3, 22);
+  show_customer();
+  return Flow::go_on;
+}
+
+void InvoiceEntry::show_customer() {
+  common::Screen& s = screen();
+  s.locate_clear_line(customer_row, 0);
+  s.print_at(customer_row, label_column,
+             "Customer No:C-" + (customer_ == 0 ? std::string("CASH") : printed_number(customer_) + "   "));
+  s.locate_clear_line(name_row, 0);
+  s.print_at(name_row, label_column, "Name:" + customer_name_);
+}
+
+InvoiceEntry::Flow InvoiceEntry::take_header() {
+  common::Screen& s = screen();
+  s.locate_clear_line(invoice_row, 0);
+  s.print_at(invoice_row, label_column, "Customer Invoice #------>" + invoice_text_);
+  s.locate_clear_line(reference_row, 0);
+  s.print_at(reference_row, label_column, "Customer PO # Ref------->" + order_reference_);
+  bool ask_number = numbering_method_ == 2;
+  for (;;) {
+    if (ask_number && take_invoice_number() == Flow::back) return Flow::back;
+    if (take_order_reference() == Flow::go_on) break;
+    ask_number = true;
+  }
+  s.print_at(separator_row, label_column, std::string(separator_width, '-'));
+  return Flow::go_on;
+}
+
+InvoiceEntry::Flow InvoiceEntry::take_invoice_number() {
+  const bool automatic = numbering_method_ == 1;
+  for (;;) {
+    const common::Field field{invoice_row, header_value_column,
+                              automatic ? common::FieldType::digits : common::FieldType::text, automatic ? 5 : 8,
+                              ""};
+    const int exit = automatic ? editor().input_digits_field(field) : editor().input_text_field(field);
+    if (exit == common::field_exit::back) return Flow::back;
+    if (exit == common::field_exit::empty_enter) break;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::lone_blank) continue;
+    invoice_text_ = editor().field_text();
+    invoice_value_ = common::parse_number(invoice_text_);
+    break;
+  }
+  screen().locate_clear_line(invoice_row, header_value_column);
+  screen().print(invoice_text_);
+  return Flow::go_on;
+}
+
+InvoiceEntry::Flow InvoiceEntry::take_order_reference() {
+  for (;;) {
+    const int exit = editor().input_text_field(
+        common::Field{reference_row, header_value_column, common::FieldType::text, reference_width, ""});
+    if (exit == common::field_exit::back) return Flow::back;
+    if (exit == common::field_exit::empty_enter) break;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::lone_blank) continue;
+    order_reference_ = padded(editor().field_text(), reference_width);
+    break;
+  }
+  screen().locate_clear_line(reference_row, header_value_column);
+  screen().print(order_reference_);
+  return Flow::go_on;
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+double InvoiceEntry::available_quantity(const common::Item& item) const {
+  if (branch_count_ > 0) return item.b.branch_qty[size_t(branch_ - 1)];
+  return item.a.quantity_on_hand();
+}
+
+int InvoiceEntry::item_position(int number) {
+  return common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
+}
+
+double InvoiceEntry::running_total() const {
+  double total = 0;
+  for (const InvoiceLine& line : lines_) total += line_total(line);
+  return total;
+}
+
+InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
+  for (;;) {
+    if (!at_summary) {
+      InvoiceLine line;
+      bool have_item = false;
+      const LineEnd end = take_line(line, have_item);
+      if (end == LineEnd::stored) {
+        lines_.push_back(line);
+        continue;
+      }
+      if (end == LineEnd::flush) {
+        if (lines_.empty()) end_program(true);
+        if (confirm_flush()) return Flow::restart;
+        continue;
+      }
+      if (lines_.empty()) return Flow::restart;
+    }
+    at_summary = false;
+    if (lines_summary() == Flow::go_on) return Flow::go_on;
+  }
+}
+
+bool InvoiceEntry::confirm_flush() {
+  const bool flush = ask_yes_no(question_row, label_column, "Return to option menu? (Y/N)");
+  screen().locate_clear_line(question_row, 0);
+  return flush;
+}
+
+InvoiceEntry::Flow InvoiceEntry::lines_summary() {
+  common::Screen& s = screen();
+  clear_rows(number_row, question_row);
+  const int count = int(lines_.size());
+  s.print_at(number_row, summary_column,
+             common::plain_number_text(count) + (count == 1 ? " Entry This Invoice" : " Entries This Invoice"));
+  s.print_at(number_row + 1, summary_column, "Total Invoice       " + common::amount_text(running_total()));
+  s.print_at(number_row + 3, summary_column, "All OK? (Y/N) ");
+  for (;;) {
+    const int exit = editor().input_yes_no_field(
+        common::Field{number_row + 3, summary_column + 14, common::FieldType::yes_no, 1, "Y"});
+    const bool answered = exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
+    if (answered && editor().field_text() == "Y") return Flow::go_on;
+    if (exit == common::field_exit::back || (answered && editor().field_text() == "N")) {
+      if (count < invoice_line_capacity) return Flow::back;
+      s.show_error_message("50 Items Per Invoice Maximum");
+    }
+  }
+}
+
+void InvoiceEntry::draw_line_frame(int number) {
+  common::Screen& s = screen();
+  clear_rows(number_row, question_row);
+  s.print_at(number_row, label_column,
+             "Entry Number--->" + common::plain_number_text(number) + " OF " +
+                 common::plain_number_text(double(lines_.size())));
+  s.print_at(item_row, label_column, "Item Number---->");
+  s.print_at(description_row, label_column, "Description----> ");
+  s.print_at(on_hand_row, label_column, "Qty On Hand---->");
+  s.print_at(ordered_row, label_column, "Qty Ordered---->");
+  s.print_at(sold_row, label_column, "Qty Sold------->");
+  s.print_at(price_row, label_column, "List Price----->");
+  s.print_at(discount_row, label_column, "Discount %----->");
+  s.print_at(sale_price_row, label_column, "Sale Price----->");
+  s.print_at(extended_row, label_column, "Extended Price->");
+  s.print_at(tax_row, label_column, "Sales Tax------>");
+  s.print_at(total_row, label_column, "Total Invoice-->");
+  s.print_at(total_row, value_column, common::amount_text(running_total()));
+  editor().draw_key_legend();
+}
+
+void InvoiceEntry::show_line(const InvoiceLine& line) {
+  common::Screen& s = screen();
+  const auto value_at = [&](int row, int column, const std::string& text) {
+    s.locate_clear_line(row, column);
+    s.print(text);
+  };
+  value_at(ordered_row, field_column, common::plain_number_text(line.ordered));
+  value_at(sold_row, value_column, common::plain_number_text(line.sold));
+  value_at(price_row, amount_field_column, amount_field_text(line.list_price));
+  value_at(discount_row, amount_field_column, amount_field_text(line.discount * 100) + "%");
+  value_at(sale_price_row, value_column, common::amount_text(net_unit_price(line)));
+  value_at(extended_row, value_column, common::amount_text(line_extended_price(line)));
+  value_at(tax_row, amount_field_column, amount_field_text(line.tax));
+  value_at(total_row, value_column, common::amount_text(running_total() + line_total(line)));
+}
+
+InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item) {
+  enum class Step { item, ordered, price, discount, tax };
+  common::Screen& s = screen();
+  common::Item item;
+  bool taxable = true;
+  double available = 0;
+  const auto derive = [&] {
+    line.sold = line.ordered > 0 ? std::max(0.0, std::min(line.ordered, available)) : line.ordered;
+    if (taxable) line.tax = computed_line_tax(line, tax_rate_);
+    show_line(line);
+  };
+  const auto number_field = [&](int row, int column, int length, const std::string& shown) {
+    return editor().input_number_field(common::Field{row, column, common::FieldType::number, length, shown});
+  };
+  const auto taken = [](int exit) {
+    return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
+  };
+
+  draw_line_frame(int(lines_.size()) + 1);
+  Step step = Step::item;
+  for (;;) {
+    switch (step) {
+      case Step::item: {
+        const int exit = editor().input_digits_field(
+            common::Field{item_row, field_column, common::FieldType::digits, 4, ""});
+        if (exit == exit_f1 || exit == exit_f3 || exit == common::field_exit::back) return LineEnd::end_lines;
+        if (exit == exit_f2) return LineEnd::flush;
+        if (exit != common::field_exit::accepted) break;
+        const int number = int(editor().field_value());
+        if (int(lines_.size()) >= invoice_line_capacity) {
+          s.show_error_message("50 Items Per Invoice Maximum");
+          break;
+        }
+        const int position = item_position(number);
+        if (position == 0) {
+          s.show_error_message("Invalid Item Number");
+          break;
+        }
+        if (std::any_of(lines_.begin(), lines_.end(),
+                        [&](const InvoiceLine& l) { return l.item_number == number; })) {
+          s.show_error_message("Item Number Already In Invoice");
+          break;
+        }
+        item = common::read_item(rt(), item_block_, position);
+        taxable = item.a.taxable();
+        available = available_quantity(item);
+        if (!have_item || line.item_number != number) {
+          line = InvoiceLine{};
+          line.item_number = number;
+          line.list_price = item.a.list_price;
+        }
+        have_item = true;
+        s.locate_clear_line(item_row, field_column);
+        s.print(common::plain_number_text(number));
+        s.print_at(description_row, label_column + 17, item.a.description);
+        s.print_at(on_hand_row, value_column, common::plain_number_text(available));
+        derive();
+        step = Step::ordered;
+        break;
+      }
+      case Step::ordered: {
+        const int exit = number_field(ordered_row, field_column, 5, common::plain_number_text(line.ordered));
+        if (exit == common::field_exit::back) {
+          step = Step::item;
+          break;
+        }
+        if (!taken(exit)) break;
+        const double ordered = exit == common::field_exit::empty_enter
+                                   ? line.ordered
+                                   : typed_quantity(editor().field_text(), editor().field_value());
+        if (ordered > invoice_quantity_limit) {
+          s.show_error_message("Maximum Quantity Is 65,000");
+          break;
+        }
+        line.ordered = ordered;
+        derive();
+        step = Step::price;
+        break;
+      }
+      case Step::price: {
+        const int exit = number_field(price_row, amount_field_column, 8, amount_field_text(line.list_price));
+        if (exit == common::field_exit::back) {
+          step = Step::ordered;
+          break;
+        }
+        if (!taken(exit)) break;
+        const double price = exit == common::field_exit::empty_enter ? line.list_price : editor().field_value();
+        if (price < 0) {
+          s.show_error_message("Positive Number, Please");
+          break;
+        }
+        line.list_price = price;
+        derive();
+        step = Step::discount;
+        break;
+      }
+      case Step::discount: {
+        const int exit = number_field(discount_row, amount_field_column, 4, amount_field_text(line.discount * 100));
+        if (exit == common::field_exit::back) {
+          step = Step::price;
+          break;
+        }
+        if (!taken(exit)) break;
+        const double hundredths =
+            exit == common::field_exit::empty_enter ? line.discount * 100 : editor().field_value();
+        if (hundredths < 0 || hundredths > invoice_discount_limit) {
+          s.show_error_message("Invalid Discount Quantity");
+          break;
+        }
+        line.discount = hundredths / 100;
+        derive();
+        step = Step::tax;
+        break;
+      }
+      case Step::tax: {
+        const double computed = line.tax;
+        const int exit = number_field(tax_row, amount_field_column, 7, amount_field_text(computed));
+        if (exit == common::field_exit::back) {
+          step = Step::discount;
+          break;
+        }
+        if (!taken(exit)) break;
+        if (exit == common::field_exit::empty_enter) return LineEnd::stored;
+        const double tax = editor().field_value();
+        if (tax == computed || tax == 0) {
+          line.tax = tax;
+          return LineEnd::stored;
+        }
+        if (tax > invoice_tax_limit) {
+          s.show_error_message("Invalid Sales Tax Amount");
+          break;
+        }
+        s.show_error_message("CAUTION: Sales Tax Not" + printed_number(tax_rate_ * 100) + "%");
+        const bool ok = ask_yes_no(question_row, label_column, "Tax amount OK? (Y/N) ");
+        s.locate_clear_line(question_row, 0);
+        if (ok) {
+          line.tax = tax;
+          return LineEnd::stored;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace entry

@@ -1,0 +1,271 @@
+// A small company for the forms program: a vendor and a customer with
+// addresses, three items in the item index of block 4, open purchase orders
+// written by the purchase order writers and daily invoices written by the
+// daily invoice writer. The session prints to the parallel printer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/address_file.h"
+#include "common/company_config.h"
+#include "common/cost_files.h"
+#include "common/hand_in_block.h"
+#include "common/item_file.h"
+#include "common/ledger_file.h"
+#include "common/ledger_index.h"
+#include "common/program_fixture.h"
+#include "common/purchase_order_files.h"
+#include "common/record_access.h"
+#include "common/status_file.h"
+#include "entry/programs.h"
+#include "launcher/launcher_area.h"
+#include "launcher/session_block.h"
+#include "launcher/shared_memory.h"
+#include "maintenance/create_company.h"
+#include "platform/keyboard.h"
+
+namespace forms_test {
+
+inline constexpr std::string_view prefix = "B:I-ACME01";
+inline constexpr int index_capacity = 20;
+inline constexpr int vendor = 12;
+inline constexpr int customer = 101;
+
+struct FormsItem {
+  int number = 0;
+  std::string description;
+  std::array<double, 3> qty{};
+  std::array<double, 3> cost{};
+  double list_price = 0;
+};
+
+struct OrderSpec {
+  int vendor = 0;
+  std::string po_number;
+  std::vector<std::array<double, 3>> lines;  // item, quantity, unit cost
+};
+
+class FormsTest : public common_test::ProgramTest {
+ protected:
+  // Runs C03FRM (or, with `from_poe`, a stand-in C03POE that hands in a
+  // purchase order) with `command` current and the queue `queue` behind it.
+  void start(int command, std::string_view keys, bool from_poe = false) {
+    launcher.reset();
+    hm.reset();
+    road.clear();
+    shots.clear();
+    at_queue_runner = false;
+    setup.current = {1, uint8_t(command), 0};
+    setup.queue = {{1, 21, 0}};
+    entry::register_programs(table);
+    add_plain("C03SET", [this, from_poe](plat::Runtime& rt) {
+      build_company(rt);
+      rt.chain(from_poe ? "C:C03POE" : "C:C03FRM");
+    });
+    add("C03POE", [this](common_test::TestProgram& p) {
+      ++poe_runs;
+      if (poe_runs > 1) {
+        current_at_poe = p.session().current_command().command_number;
+        p.hand_over_to_launcher(0, "", "", 0);
+      }
+      const auto block = common::allocate_hand_in_block(p.rt(), p.ctx());
+      ASSERT_TRUE(block.has_value());
+      common::write_hand_in(*block, handed_in);
+      p.chain_to_program("FRM");
+    });
+    add("C03QRN", [this](common_test::TestProgram& p) {
+      const launcher::SessionBlock s = p.session();
+      at_queue_runner = true;
+      current_after = s.current_command().command_number;
+      queue_after = s.queued(0).command_number;
+      p.hand_over_to_launcher(0, "", "", 0);
+    });
+    boot("C03SET", keys);
+    hm->add_drive('B', plat::DriveKind::removable);
+    try {
+      run();
+    } catch (const plat::ScriptExhausted&) {
+    }
+  }
+
+  std::vector<std::string> printed_lines() const {
+    const std::string& out = hm->machine().printer().output();
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < out.size()) {
+      const size_t end = out.find("\r\n", from);
+      if (end == std::string::npos) {
+        lines.push_back(out.substr(from));
+        break;
+      }
+      lines.push_back(out.substr(from, end - from));
+      from = end + 2;
+    }
+    return lines;
+  }
+  bool shown(std::string_view text) const {
+    for (const common_test::Shot& s : shots)
+      for (const std::string& r : s.rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<FormsItem> items = {
+      {1, "Widget", {6, 4, 0}, {100, 90, 0}, 1999},
+      {2, "Gadget", {0, 0, 0}, {0, 0, 0}, 250},
+      {3, "Gizmo", {2, 0, 0}, {1205, 0, 0}, 3000},
+  };
+  std::vector<OrderSpec> orders = {
+      {vendor, "03158601", {{1, 5, 1205}, {3, 2, 100}}},
+  };
+  std::vector<common::DailyInvoiceRecord> invoices;
+  std::string today = "03/15/86";
+  common::PurchaseOrderHandIn handed_in;
+
+  int poe_runs = 0;
+  int current_at_poe = 0;
+  bool at_queue_runner = false;
+  int current_after = -1;
+  int queue_after = -1;
+
+ private:
+  void add_ledger(plat::Runtime& rt, common::LedgerIndex& index, common::SectionStarts& starts, int section,
+                  int number, std::string name, int address) {
+    ASSERT_EQ(common::make_room(index, starts), 0);
+    const int p = common::insertion_position(index, starts, section, number);
+    const int record = common::insert_entry(index, starts, p, section);
+    index.entries[size_t(p)].key = common::ledger_key(number);
+    common::LedgerRecord r;
+    r.class_or_address = int16_t(section == 0 ? common::account_class(number) : address);
+    r.number = number;
+    r.name = std::move(name);
+    common::write_ledger_record_at(rt, record, r);
+  }
+
+  void build_company(plat::Runtime& rt) {
+    plat::Memory& m = rt.machine().memory();
+    const auto area = launcher::LauncherArea::find(m);
+    ASSERT_TRUE(area.has_value());
+    const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
+    session.set_company_code("ACME01");
+    session.set_today_date(today);
+    session.set_print_destination(1);
+    session.set_left_margin(0);
+    session.set_line_end_mode(1);
+    session.set_form_feed_flag(0);
+    session.set_lines_per_page(66);
+    session.set_page_foot_lines(6);
+
+    std::vector<std::string> created;
+    maintenance::write_new_company_files(rt, prefix, "T-2024", created);
+    common::CompanyConfig config = common::new_company_config("T-2024");
+    config.company_name = "ACME HARDWARE";
+    namespace t = common::config_text;
+    config.texts[t::mailing_address] = "1 MAIN ST";
+    config.texts[t::mailing_city_state] = "SPRINGFIELD";
+    config.texts[t::mailing_zip] = "IL 62701";
+    config.texts[t::shipping_address] = "DOCK 4";
+    config.texts[t::shipping_city_state] = "2 MILL RD";
+    config.texts[t::shipping_zip] = "SPRINGFIELD";
+    config.texts[t::phone] = "555-1234";
+    config.texts[t::tax_exempt_number] = "TX-99";
+    config.texts[t::option_bits] = " 18";  // LIFO, name and address on forms
+    config.texts[t::price_label_code] = "ABCDEFGHIJ";
+    common::write_configuration_file(rt, prefix, config);
+
+    // Addresses: the vendor's and the customer's.
+    common::open_address_file(rt, prefix);
+    int vendor_address = 0;
+    int customer_address = 0;
+    do vendor_address = common::allocate_address_record(rt);
+    while (vendor_address == 6 || vendor_address == 7);
+    common::write_address_record(rt, vendor_address, {{"9 FORGE LN", "GARY", "IN 46401"}});
+    do customer_address = common::allocate_address_record(rt);
+    while (customer_address == 6 || customer_address == 7);
+    common::write_address_record(rt, customer_address, {{"4 ELM ST", "PEORIA", "IL 61602"}});
+    common::close_address_file(rt);
+
+    common::StatusFile status = common::new_company_status(770101);
+    common::LedgerIndex index = common::new_company_ledger_index();
+    common::open_ledger_file(rt, prefix);
+    add_ledger(rt, index, status.section_start, common::ledger_section::customers, customer, "JOE'S GARAGE",
+               customer_address);
+    add_ledger(rt, index, status.section_start, common::ledger_section::vendors, vendor, "BOLT SUPPLY",
+               vendor_address);
+    rt.close(common::slot::ledger);
+    common::write_ledger_index(rt, prefix, index);
+
+    // The items and their index in block 4.
+    launcher::SharedMemory shared(*area);
+    // Room for the hand-in block that the entry programs add below block 4.
+    ASSERT_TRUE(shared.resize(8000));
+    shared.allocate_block(4, common::index_entry_size * (index_capacity + 1));
+    const uint16_t block = shared.block_address(4);
+    session.set_index_capacity(index_capacity);
+    session.set_index_loaded(1);
+    auto poke_word = [&](uint32_t at, int value) {
+      rt.poke(area->segment(), uint16_t(at), value & 0xFF);
+      rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
+    };
+    for (int e = 0; e <= index_capacity; ++e)
+      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    common::open_item_file(rt, prefix);
+    int k = 0;
+    for (const FormsItem& f : items) {
+      ++k;
+      common::Item it;
+      it.a.primary_vendor = vendor;
+      it.a.item_key = common::make_item_key(f.number, "AB");
+      it.a.vendor_ref = common::fixed_width("VR" + std::to_string(f.number), common::vendor_ref_width);
+      it.a.description = common::fixed_width(f.description, common::description_width);
+      it.a.list_price = f.list_price;
+      it.a.layer_qty = f.qty;
+      it.b.layer_cost = f.cost;
+      it.b.stocking_unit = "EA";
+      const int record = 2 * k - 1;
+      common::write_item_at(rt, record, it, 0);
+      poke_word(block + 4u * uint32_t(k), 2 * f.number);
+      poke_word(block + 4u * uint32_t(k) + 2, record);
+    }
+    rt.close(common::slot::item);
+    namespace c = common::status_cell;
+    status.cell(c::item_index_end) = float(k + 1);
+    status.cell(c::item_records_allocated) = float(2 * k);
+    status.cell(c::item_count) = float(k);
+
+    // Open purchase orders through the writers of C03POE.
+    common::OpenPoList list;
+    common::open_order_file(rt, prefix);
+    for (const OrderSpec& o : orders) {
+      const int head_record = common::allocate_po_record(rt, prefix);
+      std::vector<int> records;
+      for (size_t i = 0; i < o.lines.size(); ++i) records.push_back(common::allocate_po_record(rt, prefix));
+      for (size_t i = 0; i < o.lines.size(); ++i) {
+        common::PurchaseOrderLine l;
+        l.item_number = int16_t(o.lines[i][0]);
+        l.line_qty = int16_t(o.lines[i][1]);
+        l.unit_cost = o.lines[i][2];
+        l.next_line = int16_t(i + 1 < records.size() ? records[i + 1] : 0);
+        common::write_order_line(rt, records[i], l);
+      }
+      common::write_order_header(rt, head_record,
+                                 {o.po_number, 860315, int16_t(records.empty() ? 0 : records.front())});
+      const int16_t key = int16_t(2 * o.vendor);
+      const int slot = common::find_open_po_slot(list, key);
+      common::insert_open_po(list, slot, {key, int16_t(head_record)});
+    }
+    rt.close(common::slot::order);
+    common::write_open_order_list(rt, prefix, list, status);
+
+    int count = 0;
+    for (const common::DailyInvoiceRecord& r : invoices) common::append_daily_invoice(rt, prefix, r, count++);
+    status.cell(c::daily_invoice_count) = float(count);
+    common::write_status_file(rt, prefix, status);
+  }
+};
+
+}  // namespace forms_test

@@ -1,0 +1,317 @@
+// C03SLE typed through the real launcher on a small company: an invoice
+// accepted and posted (journal records byte for byte, the items' layers and
+// sales, the cost of sales per department, the backorders, the daily
+// invoice copy and the hand-in to the forms program), a cash sale, the
+// refused inputs, the ways out of the program, the daily-invoice caution
+// and a full data disk during the posting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/cost_layers.h"
+#include "invoice_entry_fixture.h"
+
+namespace {
+
+using invoice_test::Bytes;
+using invoice_test::InvoiceEntryTest;
+using invoice_test::make_item;
+namespace cell = common::status_cell;
+namespace it = invoice_test;
+
+constexpr float march_15_86 = 860315;
+
+common::JournalEntryBuffer entry_of(common::JournalKind kind, std::string reference,
+                                    std::vector<std::pair<int, double>> lines, int subsidiary, std::string text) {
+  common::JournalEntryBuffer e;
+  e.kind = kind;
+  e.date = march_15_86;
+  e.reference = std::move(reference);
+  for (const auto& [account, amount] : lines)
+    e.lines.push_back(common::JournalLine{int16_t(account), int16_t(subsidiary), amount, 0, 0});
+  e.text = std::move(text);
+  return e;
+}
+
+common::DepartmentCosts cost_accumulators(plat::HeadlessMachine& hm) {
+  plat::Runtime rt(hm.machine(), "TEST");
+  common::open_cost_file(rt, it::prefix);
+  const common::DepartmentCosts costs = common::read_department_costs(rt);
+  rt.close(common::slot::address);
+  return costs;
+}
+
+// Customer 5, order reference PO77: 3 widgets at 10.00 less 10 % and 12
+// gadgets at the list price of 2.50 with 10 on hand; 20.00 tendered; the
+// shortfall of 2 gadgets backordered; the invoice saved and printed.
+const std::string customer_invoice =
+    "1<Enter>5<Enter>PO77<Enter>"
+    "1<Enter>3<Enter>10.00<Enter>10.<Enter><Enter>"
+    "2<Enter>12<Enter><Enter><Enter><Enter>"
+    "<F1><Enter>"
+    "<Enter>20.00<Enter>Y<Enter>"
+    "Y<Enter>Y<Enter>Y<Enter>";
+
+TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgram) {
+  start(customer_invoice);
+  run();
+
+  // Sales 2700 and 2500, tax 135 + 125; the 20.00 tendered as a receipt.
+  EXPECT_EQ(file(".J"),
+            journal_bytes({
+                entry_of(common::JournalKind::invoice_register, "42",
+                         {{it::sales_1, -2700}, {it::sales_2, -2500}, {it::sales_tax, -260}}, it::customer, ""),
+                entry_of(common::JournalKind::cash_receipts, "42", {{it::receivable, -2000}}, it::customer,
+                         "Baker Hardware             "),
+            }));
+  const common::StatusFile s = status();
+  EXPECT_EQ(s.cell(cell::last_invoice_number), 42);
+  EXPECT_EQ(s.cell(cell::journal_state), 1);
+  EXPECT_EQ(s.cell(cell::journal_entry_count), 2);
+  EXPECT_EQ(s.cell(cell::daily_invoice_count), 1);
+  EXPECT_EQ(s.cell(cell::backorder_count), 1);
+
+  // The items as the sale on their layers leaves them (LIFO), with the
+  // sales at the net unit price and the gadgets owed.
+  common::DepartmentCosts costs{};
+  common::Item widget = make_item(company.items[0]);
+  common::sell_from_layers(widget, 3, 1, common::CostingMethod::lifo, costs);
+  widget.b.sales_ptd += 3 * 900;
+  widget.b.sales_ytd += 3 * 900;
+  common::Item gadget = make_item(company.items[1]);
+  common::sell_from_layers(gadget, 10, 2, common::CostingMethod::lifo, costs);
+  gadget.b.sales_ptd += 10 * 250;
+  gadget.b.sales_ytd += 10 * 250;
+  gadget.b.qty_on_backorder += 2;
+  EXPECT_EQ(item_at(1), widget);
+  EXPECT_EQ(item_at(3), gadget);
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 4, 0}));
+  EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{0, 0, 0}));
+  EXPECT_EQ(item_at(1).a.units_sold_ptd, 3);
+
+  const common::DepartmentCosts accumulated = cost_accumulators(*hm);
+  EXPECT_EQ(accumulated[0], 300);
+  EXPECT_EQ(accumulated[1], 1000);
+  EXPECT_EQ(accumulated, costs);
+
+  // The backorder of the 2 gadgets not delivered.
+  {
+    plat::Runtime rt(hm->machine(), "TEST");
+    const common::BackorderList list = common::load_backorder_list(rt, it::prefix, 1);
+    EXPECT_EQ(list.entry(1), (common::BackorderEntry{10, 4, 2}));
+  }
+
+  // The daily invoice copy.
+  common::DailyInvoiceRecord saved;
+  saved.invoice_number = "42";
+  saved.date = "03/15/86";
+  saved.customer_number = it::customer;
+  saved.customer_po = "PO77    ";
+  saved.lines = {{1, 3, 3, 1000}, {2, 12, 10, 250}};
+  saved.sales_tax = 260;
+  saved.amount_tendered = -2000;
+  saved.discount = -300;
+  const std::string text = common::daily_invoice_text(saved);
+  EXPECT_EQ(file(".VO"), Bytes(text.begin(), text.end()));
+
+  // The hand-in block and the chain to the forms program, command 13 current.
+  ASSERT_FALSE(road.empty());
+  EXPECT_EQ(road.back(), "C03FRM");
+  EXPECT_EQ(command_at_forms, 13);
+  common::InvoiceHandIn doc;
+  doc.last_line = 1;
+  doc.customer_number = it::customer;
+  doc.invoice_date = march_15_86;
+  doc.customer_po = "PO77    ";
+  doc.sales_tax = 260;
+  doc.amount_tendered = -2000;
+  doc.discount = -300;
+  doc.invoice_number = "42";
+  const std::vector<uint8_t> header = common::encode_hand_in_header(doc);
+  EXPECT_EQ(hand_in_header, header);
+  ASSERT_GE(hand_in_header.size(), 44u);
+  EXPECT_EQ(hand_in_header[0], 44);  // 42 + the two characters of "42"
+  EXPECT_EQ(hand_in_header[42], '4');
+  EXPECT_EQ(hand_in_header[43], '2');
+  EXPECT_EQ(hand_in.lines.item[0], 1);
+  EXPECT_EQ(hand_in.lines.item[1], 2);
+  EXPECT_EQ(hand_in.lines.quantity[1], 12);
+  EXPECT_EQ(hand_in.lines.shipped[1], 10);
+  EXPECT_EQ(hand_in.lines.amount[0], 1000);
+  EXPECT_EQ(hand_in.lines.amount[1], 250);
+}
+
+TEST_F(InvoiceEntryTest, ACashSaleOnTheScreenWritesOnlyTheSalesEntryAndAsksNoPrint) {
+  company.print_destination = 0;
+  start("1<Enter>CASH<Enter><Enter>"
+        "1<Enter>2<Enter><Enter><Enter><Enter>"
+        "2<Enter>1<Enter><Enter><Enter><Enter>"
+        "<F1><Enter><Enter>Y<Enter>N<Enter>"
+        "<F1>");
+  run();
+
+  EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                                {{it::sales_1, -500}, {it::sales_2, -250}, {it::sales_tax, -38}},
+                                                0, "")}));
+  EXPECT_FALSE(shown("Print this invoice?"));
+  EXPECT_FALSE(shown("Backorder low balance items?"));
+  const common::StatusFile s = status();
+  EXPECT_EQ(s.cell(cell::last_invoice_number), 42);
+  EXPECT_EQ(s.cell(cell::daily_invoice_count), 0);
+  // The next invoice proposes 43; F1 at the menu keeps the queue.
+  EXPECT_TRUE(shown("Invoice Register Options:"));
+  ASSERT_TRUE(reached_queue_runner);
+  EXPECT_EQ(session_at_queue_runner[62], 13);
+  EXPECT_EQ(session_at_queue_runner[65], 21);
+}
+
+TEST_F(InvoiceEntryTest, TypedQuantitiesAreCutAndDiscountsWithoutAPointAreHundredths) {
+  company.print_destination = 0;
+  // 5.7 gadgets are 5; a discount typed as 10 is 0.10 %.
+  start("1<Enter>CASH<Enter><Enter>2<Enter>5.7<Enter><Enter>10<Enter><Enter>"
+        "<F1><Enter><Enter>Y<Enter>N<Enter><F1>");
+  run();
+  EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                                {{it::sales_2, -1249}, {it::sales_tax, -62}}, 0, "")}));
+  EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{5, 0, 0}));
+  EXPECT_EQ(item_at(3).a.units_sold_ptd, 5);
+}
+
+TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
+  company.print_destination = 0;
+  with_runtime = [](plat::Runtime& rt) {
+    common::BackorderList list;
+    list.insert({10, 2, 4});  // customer 5: 4 widgets (in stock)
+    list.insert({10, 6, 1});  // customer 5: 1 gizmo (none in stock)
+    list.insert({18, 4, 3});  // customer 9: 3 gadgets
+    common::write_backorder_list(rt, it::prefix, list);
+    common::StatusFile s = common::read_status_file(rt, it::prefix);
+    s.cell(cell::backorder_count) = 3;
+    common::write_status_file(rt, it::prefix, s);
+    common::open_item_file(rt, it::prefix);
+    common::Item widget = make_item({1, "Widget", 1, {6, 4, 0}, {100, 90, 0}, {}});
+    widget.b.qty_on_backorder = 6;
+    common::write_item_at(rt, 1, widget, 0);
+    rt.close(common::slot::item);
+  };
+  start("2<Enter><Enter>Y<Enter>"
+        "<Enter><F1><Enter>"
+        "<Enter><Enter>Y<Enter>N<Enter><F1>");
+  run();
+
+  EXPECT_TRUE(shown("Process this customer? (Y/N)"));
+  EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                                {{it::sales_1, -1000}, {it::sales_tax, -50}}, it::customer, "")}));
+  EXPECT_EQ(status().cell(cell::backorder_count), 2);
+  {
+    plat::Runtime rt(hm->machine(), "TEST");
+    const common::BackorderList list = common::load_backorder_list(rt, it::prefix, 2);
+    EXPECT_EQ(list.entry(1), (common::BackorderEntry{10, 6, 1}));
+    EXPECT_EQ(list.entry(2), (common::BackorderEntry{18, 4, 3}));
+  }
+  EXPECT_EQ(item_at(1).b.qty_on_backorder, 2);
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{2, 4, 0}));
+}
+
+TEST_F(InvoiceEntryTest, BackordersWithoutStockAreLeftAndNoneOnFileIsSaid) {
+  company.print_destination = 0;
+  start("2<Enter>");
+  run();
+  EXPECT_TRUE(shown("No Backorders On File"));
+
+  // The 2 gadgets backordered by the first invoice cannot be delivered yet.
+  start(customer_invoice.substr(0, customer_invoice.size() - std::string("Y<Enter>").size()) +
+        "2<Enter><Enter>Y<Enter> <F1>");
+  run();
+  EXPECT_TRUE(shown("Insufficient Inventory"));
+  EXPECT_TRUE(shown(" No More Backorders On File "));
+  EXPECT_EQ(status().cell(cell::backorder_count), 1);
+  ASSERT_TRUE(reached_queue_runner);
+}
+
+TEST_F(InvoiceEntryTest, TheFunctionKeysEndTheProgramAndF2ClearsTheQueue) {
+  struct Case {
+    const char* keys;
+    bool flush;
+  };
+  for (const Case& c : {Case{"<F1>", false}, Case{"<F2>", true}, Case{"1<Enter>CASH<Enter><Enter><F2>", true},
+                        Case{"1<Enter>CASH<Enter><Enter><F1><F1>", false}}) {
+    SCOPED_TRACE(c.keys);
+    start(c.keys);
+    run();
+    ASSERT_TRUE(reached_queue_runner);
+    if (c.flush) {
+      for (int n = 61; n <= 76; ++n) EXPECT_EQ(session_at_queue_runner[size_t(n)], 0) << n;
+    } else {
+      EXPECT_EQ(session_at_queue_runner[62], 13);
+      EXPECT_EQ(session_at_queue_runner[65], 21);
+    }
+    EXPECT_TRUE(file(".J").empty());
+  }
+}
+
+TEST_F(InvoiceEntryTest, RefusedInputsShowTheirMessages) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"3<Enter>", "Invalid Option"},
+           Case{"1<Enter>77<Enter>", "Invalid Customer Number"},
+           Case{"1<Enter>5X<Enter>", "Invalid Customer Number"},
+           Case{"1<Enter>CASH<Enter><Enter>9<Enter>", "Invalid Item Number"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter><Enter>1<Enter>",
+                "Item Number Already In Invoice"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>70000<Enter>", "Maximum Quantity Is 65,000"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter>1.00-<Enter>", "Positive Number, Please"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter>100.<Enter>", "Invalid Discount Quantity"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter>100000.<Enter>",
+                "Invalid Sales Tax Amount"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter>.50<Enter>", "CAUTION: Sales Tax Not 5 %"},
+       }) {
+    SCOPED_TRACE(c.keys);
+    start(c.keys);
+    run();
+    EXPECT_TRUE(shown(c.message));
+  }
+}
+
+TEST_F(InvoiceEntryTest, DailyInvoicesOfAnotherDateAreErasedAfterGo) {
+  company.today = "12/02/85";
+  with_runtime = [](plat::Runtime& rt) {
+    common::DailyInvoiceRecord old;
+    old.invoice_number = "7";
+    old.date = "12/01/85";
+    common::append_daily_invoice(rt, it::prefix, old, 0);
+    common::StatusFile s = common::read_status_file(rt, it::prefix);
+    s.cell(cell::daily_invoice_count) = 1;
+    common::write_status_file(rt, it::prefix, s);
+  };
+  start("NO<Enter>GO<Enter><F1>");
+  run();
+  EXPECT_TRUE(shown("CAUTION"));
+  EXPECT_TRUE(shown("invoices  dated  12/01/85."));
+  EXPECT_TRUE(shown("Invoice Register Options:"));
+  EXPECT_EQ(status().cell(cell::daily_invoice_count), 0);
+  EXPECT_FALSE(hm->dos().exists(std::string(it::prefix) + ".VO"));
+  ASSERT_TRUE(reached_queue_runner);
+}
+
+TEST_F(InvoiceEntryTest, AFullDiskWhileTheJournalIsWrittenKeepsTheItemsButNotTheStatus) {
+  after_setup = [this] { hm->dos().drive('B')->faults.full_after = 0; };
+  start("1<Enter>CASH<Enter><Enter>1<Enter>3<Enter><Enter><Enter><Enter><F1><Enter><Enter>Y<Enter> ");
+  run();
+
+  EXPECT_TRUE(shown("Disk Capacity Exceeded"));
+  ASSERT_TRUE(reached_queue_runner);
+  EXPECT_EQ(session_at_queue_runner[65], 0);  // the queue ends after the failed command
+  const common::StatusFile s = status();
+  EXPECT_EQ(s.cell(cell::last_invoice_number), 41);
+  EXPECT_EQ(s.cell(cell::journal_entry_count), 0);
+  EXPECT_EQ(s.cell(cell::journal_records_used), 0);
+  // The items were written before the journal.
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 4, 0}));
+}
+
+}  // namespace
