@@ -79,7 +79,6 @@ void FormsProgram::set_up() {
     item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
   }
 
-  screen().print_at(2, 0, "DBG blocks " + std::to_string(ctx().block_count) + " size " + std::to_string(item_block_.size_bytes) + " end " + std::to_string(status_.cell(common::status_cell::item_index_end)) + " cap " + std::to_string(s.index_capacity()));
   company_.name = config_.company_name;
   for (size_t i = 0; i < 3; ++i) {
     company_.mailing[i] = config_.text(int(i));

@@ -143,7 +143,7 @@ FormsProgram::Flow FormsProgram::header_dialogue() {
         screen().locate_clear_line(23, 0);
         if (a == 'N') return Flow::next_document;  // skips to the terms
         if (a == 3) return Flow::back;
-        if (a == 4) return Flow::next_document;
+        if (a == 4) return Flow::back;
         if (a == 5) return Flow::end_program;
         return Flow::go_on;
       });

@@ -61,7 +61,7 @@ InvoiceEntry::Start InvoiceEntry::backorder_start(int& position) {
   s.print_at(8, label_column, "the backorder search is to begin");
   s.print_at(10, label_column, "          Otherwise");
   s.print_at(12, label_column, "press ");
-  s.print_highlighted("ENTER");
+  s.print_highlighted(ctx().enter_key_name);
   s.print(" to begin with");
   s.print_at(13, label_column, "the first customer.");
   for (;;) {

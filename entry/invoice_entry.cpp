@@ -7,6 +7,7 @@
 
 #include "common/amount.h"
 #include "common/cost_layers.h"
+#include "common/field_keys.h"
 #include "common/hand_in_block.h"
 #include "common/parse_number.h"
 #include "common/prompt_accounts.h"
@@ -76,7 +77,9 @@ void InvoiceEntry::main() {
 
 void InvoiceEntry::start() {
   common::allocate_hand_in_block(rt(), ctx());
-  editor_.emplace(screen());
+  common::FieldEditorOptions options;
+  options.kinds = common::order_entry_key_kinds();
+  editor_.emplace(screen(), options);
   editor().set_function_keys(key_kind_end_flush);
 
   const launcher::SessionBlock session_block = session();
@@ -117,7 +120,8 @@ void InvoiceEntry::read_company_files() {
   if (backorder_count != 0) backorders_ = common::load_backorder_list(rt(), prefix_, backorder_count);
 
   for (int d = 1; d <= 10; ++d)
-    if (prompts.department_sales_account(d) != 0) account_list_.push_back(prompts.department_sales_account(d));
+    if (prompts.department_sales_account(d) != 0)
+      account_list_.push_back(prompts.department_sales_account(d));
   income_count_ = int(account_list_.size());
   account_list_.push_back(int(config_.number(cfg::sales_tax_account)));
   account_list_.push_back(int(config_.number(cfg::receivable_account)));
@@ -296,7 +300,8 @@ int InvoiceEntry::take_option() {
     int prompt_row = 12;
     if (branch_count_ > 0) {
       s.print_at(12, label_column, "3  Change Branch Location Number");
-      s.print_at(13, label_column, "   (Current Branch Location No." + common::plain_number_text(branch_) + ")");
+      s.print_at(13, label_column,
+                 "   (Current Branch Location No." + common::plain_number_text(branch_) + ")");
       prompt_row = 15;
     }
     s.print_at(prompt_row, label_column, "Enter option number or press ");

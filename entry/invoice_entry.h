@@ -91,8 +91,14 @@ class InvoiceEntry : public common::ModuleProgram {
   Flow take_order_reference();
   // The lines; go_on when confirmed, restart for a new cycle.
   Flow take_lines(bool at_summary);
-  enum class LineEnd { stored, back, end_lines, flush };
-  LineEnd take_line(InvoiceLine& line, bool& have_item);
+  enum class LineEnd { stored, back, end_lines, flush, review };
+  // A new line, or with `editing` the index of a stored line under review
+  // (its sales tax field first).
+  LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1);
+  enum class ReviewEnd { new_line, summary, flush };
+  ReviewEnd review_lines();
+  // Shows the item facts of a line: false when the item is gone.
+  bool show_item_facts(int number, common::Item& item, double& available);
   void show_line(const InvoiceLine& line);
   void draw_line_frame(int number);
   double available_quantity(const common::Item& item) const;
@@ -161,6 +167,7 @@ class InvoiceEntry : public common::ModuleProgram {
   double invoice_total_ = 0;
   double tendered_ = 0;
   bool backordered_ = false;
+  int editing_ = -1;  // the line under review, left out of the running total
 };
 
 }  // namespace entry

@@ -9,8 +9,8 @@
 
 #include "common/amount.h"
 #include "common/item_index.h"
-#include "common/parse_number.h"
 #include "common/ledger_index.h"
+#include "common/parse_number.h"
 #include "entry/invoice_entry.h"
 #include "entry/journal_entry.h"
 #include "platform/numbers.h"
@@ -22,7 +22,10 @@ namespace cell = common::status_cell;
 
 constexpr int exit_f1 = common::field_exit::key_code_1;
 constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
-constexpr int exit_f3 = common::field_exit::key_code_1 + 2;
+// F3 has key code 6 while the item number is asked.
+constexpr int exit_f3 = common::field_exit::key_code_1 + 5;
+constexpr int key_kind_end_flush = 1;
+constexpr int key_kind_end_flush_review = 3;
 
 constexpr int label_column = 20;
 constexpr int header_value_column = 45;
@@ -52,8 +55,6 @@ constexpr int tax_row = 19;
 constexpr int total_row = 20;
 constexpr int question_row = 22;
 constexpr int summary_column = 22;
-
-constexpr int amount_width = 12;
 
 bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -95,8 +96,8 @@ InvoiceEntry::Flow InvoiceEntry::take_customer() {
   s.locate_clear_line(customer_row, 0);
   s.print_at(customer_row, label_column, "Customer No:C-");
   for (;;) {
-    const int exit =
-        editor().input_text_field(common::Field{customer_row, customer_field_column, common::FieldType::text, 4, ""});
+    const int exit = editor().input_text_field(
+        common::Field{customer_row, customer_field_column, common::FieldType::text, 4, ""});
     if (exit == common::field_exit::back) {
       s.locate_clear_line(customer_row, 0);
       return Flow::back;
@@ -108,9 +109,10 @@ InvoiceEntry::Flow InvoiceEntry::take_customer() {
       customer_name_ = "CASH";
       break;
     }
-    const int position = all_digits(text) ? common::find_account(ledger_index_, status_.section_start,
-                                                                 common::ledger_section::customers, std::stod(text))
-                                          : 0;
+    const int position = all_digits(text)
+                             ? common::find_account(ledger_index_, status_.section_start,
+                                                    common::ledger_section::customers, std::stod(text))
+                             : 0;
     if (position == 0) {
       s.show_error_message("Invalid Customer Number");
       continue;
@@ -153,8 +155,8 @@ InvoiceEntry::Flow InvoiceEntry::take_invoice_number() {
   const bool automatic = numbering_method_ == 1;
   for (;;) {
     const common::Field field{invoice_row, header_value_column,
-                              automatic ? common::FieldType::digits : common::FieldType::text, automatic ? 5 : 8,
-                              ""};
+                              automatic ? common::FieldType::digits : common::FieldType::text,
+                              automatic ? 5 : 8, ""};
     const int exit = automatic ? editor().input_digits_field(field) : editor().input_text_field(field);
     if (exit == common::field_exit::back) return Flow::back;
     if (exit == common::field_exit::empty_enter) break;
@@ -197,7 +199,8 @@ int InvoiceEntry::item_position(int number) {
 
 double InvoiceEntry::running_total() const {
   double total = 0;
-  for (const InvoiceLine& line : lines_) total += line_total(line);
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (int(i) != editing_) total += line_total(lines_[i]);
   return total;
 }
 
@@ -206,7 +209,12 @@ InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
     if (!at_summary) {
       InvoiceLine line;
       bool have_item = false;
-      const LineEnd end = take_line(line, have_item);
+      LineEnd end = take_line(line, have_item);
+      if (end == LineEnd::review) {
+        const ReviewEnd review = review_lines();
+        if (review == ReviewEnd::new_line && int(lines_.size()) < invoice_line_capacity) continue;
+        end = review == ReviewEnd::flush ? LineEnd::flush : LineEnd::end_lines;
+      }
       if (end == LineEnd::stored) {
         lines_.push_back(line);
         continue;
@@ -214,12 +222,81 @@ InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
       if (end == LineEnd::flush) {
         if (lines_.empty()) end_program(true);
         if (confirm_flush()) return Flow::restart;
-        continue;
+        if (int(lines_.size()) < invoice_line_capacity) continue;
       }
       if (lines_.empty()) return Flow::restart;
     }
     at_summary = false;
     if (lines_summary() == Flow::go_on) return Flow::go_on;
+  }
+}
+
+bool InvoiceEntry::show_item_facts(int number, common::Item& item, double& available) {
+  common::Screen& s = screen();
+  const int position = item_position(number);
+  if (position == 0) return false;
+  item = common::read_item(rt(), item_block_, position);
+  available = available_quantity(item);
+  s.locate_clear_line(item_row, field_column);
+  s.print(common::plain_number_text(number));
+  s.print_at(description_row, label_column + 17, item.a.description);
+  s.print_at(on_hand_row, value_column, common::plain_number_text(available));
+  return true;
+}
+
+InvoiceEntry::ReviewEnd InvoiceEntry::review_lines() {
+  common::Screen& s = screen();
+  const int count = int(lines_.size());
+  int current = 0;
+  for (;;) {
+    draw_line_frame(current + 1);
+    const int exit = editor().input_digits_field(common::Field{
+        number_row, field_column, common::FieldType::digits, 2, common::plain_number_text(current + 1)});
+    if (exit == exit_f1) return ReviewEnd::summary;
+    if (exit == exit_f2) return ReviewEnd::flush;
+    if (exit == common::field_exit::back) return ReviewEnd::new_line;
+    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
+    const int n = int(editor().field_value());
+    if (n < 1 || n > count) {
+      s.show_error_message("Invalid Entry No");
+      continue;
+    }
+    int index = n - 1;
+    for (;;) {
+      current = index;
+      draw_line_frame(index + 1);
+      s.colour_inverse();
+      s.print_at(number_row, 47, " Review ");
+      s.colour_restore();
+      common::Item item;
+      double available = 0;
+      show_item_facts(lines_[size_t(index)].item_number, item, available);
+      editing_ = index;
+      show_line(lines_[size_t(index)]);
+      editing_ = -1;
+      s.locate_clear_line(question_row, 0);
+      s.print_at(question_row, label_column, "All OK? (Y/N)");
+      const int answer = editor().input_yes_no_field(
+          common::Field{question_row, label_column + 14, common::FieldType::yes_no, 1, "Y"});
+      s.locate_clear_line(question_row, 0);
+      if (answer == exit_f1) return ReviewEnd::summary;
+      if (answer == exit_f2) return ReviewEnd::flush;
+      if (answer == common::field_exit::back) break;
+      const bool taken = answer == common::field_exit::accepted || answer == common::field_exit::empty_enter;
+      if (!taken) continue;
+      if (editor().field_text() == "N") {
+        InvoiceLine line = lines_[size_t(index)];
+        bool have_item = true;
+        editing_ = index;
+        const LineEnd end = take_line(line, have_item, index);
+        editing_ = -1;
+        if (end == LineEnd::flush) return ReviewEnd::flush;
+        if (end == LineEnd::stored) lines_[size_t(index)] = line;
+      } else if (editor().field_text() != "Y") {
+        continue;
+      }
+      if (++index >= count) return ReviewEnd::new_line;
+    }
   }
 }
 
@@ -233,8 +310,9 @@ InvoiceEntry::Flow InvoiceEntry::lines_summary() {
   common::Screen& s = screen();
   clear_rows(number_row, question_row);
   const int count = int(lines_.size());
-  s.print_at(number_row, summary_column,
-             common::plain_number_text(count) + (count == 1 ? " Entry This Invoice" : " Entries This Invoice"));
+  s.print_at(
+      number_row, summary_column,
+      common::plain_number_text(count) + (count == 1 ? " Entry This Invoice" : " Entries This Invoice"));
   s.print_at(number_row + 1, summary_column, "Total Invoice       " + common::amount_text(running_total()));
   s.print_at(number_row + 3, summary_column, "All OK? (Y/N) ");
   for (;;) {
@@ -286,7 +364,7 @@ void InvoiceEntry::show_line(const InvoiceLine& line) {
   value_at(total_row, value_column, common::amount_text(running_total() + line_total(line)));
 }
 
-InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item) {
+InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing) {
   enum class Step { item, ordered, price, discount, tax };
   common::Screen& s = screen();
   common::Item item;
@@ -304,18 +382,32 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
     return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
   };
 
-  draw_line_frame(int(lines_.size()) + 1);
   Step step = Step::item;
+  if (editing >= 0) {
+    draw_line_frame(editing + 1);
+    if (show_item_facts(line.item_number, item, available)) {
+      taxable = item.a.taxable();
+      show_line(line);
+      step = Step::tax;
+    }
+  } else {
+    draw_line_frame(int(lines_.size()) + 1);
+  }
   for (;;) {
     switch (step) {
       case Step::item: {
+        editor().set_function_keys(key_kind_end_flush_review);
+        editor().draw_key_legend();
         const int exit = editor().input_digits_field(
             common::Field{item_row, field_column, common::FieldType::digits, 4, ""});
+        editor().set_function_keys(key_kind_end_flush);
+        editor().draw_key_legend();
+        if (exit == exit_f3 && editing < 0 && !lines_.empty()) return LineEnd::review;
         if (exit == exit_f1 || exit == exit_f3 || exit == common::field_exit::back) return LineEnd::end_lines;
         if (exit == exit_f2) return LineEnd::flush;
         if (exit != common::field_exit::accepted) break;
         const int number = int(editor().field_value());
-        if (int(lines_.size()) >= invoice_line_capacity) {
+        if (editing < 0 && int(lines_.size()) >= invoice_line_capacity) {
           s.show_error_message("50 Items Per Invoice Maximum");
           break;
         }
@@ -324,8 +416,10 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
           s.show_error_message("Invalid Item Number");
           break;
         }
-        if (std::any_of(lines_.begin(), lines_.end(),
-                        [&](const InvoiceLine& l) { return l.item_number == number; })) {
+        bool elsewhere = false;
+        for (size_t i = 0; i < lines_.size(); ++i)
+          if (int(i) != editing && lines_[i].item_number == number) elsewhere = true;
+        if (elsewhere) {
           s.show_error_message("Item Number Already In Invoice");
           break;
         }
@@ -372,7 +466,8 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
           break;
         }
         if (!taken(exit)) break;
-        const double price = exit == common::field_exit::empty_enter ? line.list_price : editor().field_value();
+        const double price =
+            exit == common::field_exit::empty_enter ? line.list_price : editor().field_value();
         if (price < 0) {
           s.show_error_message("Positive Number, Please");
           break;
@@ -383,7 +478,8 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
         break;
       }
       case Step::discount: {
-        const int exit = number_field(discount_row, amount_field_column, 4, amount_field_text(line.discount * 100));
+        const int exit =
+            number_field(discount_row, amount_field_column, 4, amount_field_text(line.discount * 100));
         if (exit == common::field_exit::back) {
           step = Step::price;
           break;

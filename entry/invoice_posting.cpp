@@ -99,8 +99,9 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
         step = Step::tax;
         break;
       case Step::tax: {
-        const int exit = editor().input_number_field(common::Field{
-            tax_row, amount_column, common::FieldType::number, amount_field_length, amount_field_text(totals_[size_t(k)])});
+        const int exit = editor().input_number_field(
+            common::Field{tax_row, amount_column, common::FieldType::number, amount_field_length,
+                          amount_field_text(totals_[size_t(k)])});
         if (exit == common::field_exit::back) {
           clear_rows(first_total_row, last_total_row);
           return Flow::back;
@@ -129,9 +130,9 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
         s.locate_clear_line(tendered_row, 0);
         s.print_at(tendered_row, account_column,
                    printed_number(config_.number(cfg::cash_account)) + "AMOUNT TENDERED");
-        const int exit = editor().input_number_field(common::Field{tendered_row, amount_column,
-                                                                   common::FieldType::number, amount_field_length,
-                                                                   amount_field_text(tendered_)});
+        const int exit =
+            editor().input_number_field(common::Field{tendered_row, amount_column, common::FieldType::number,
+                                                      amount_field_length, amount_field_text(tendered_)});
         if (exit == common::field_exit::back) {
           s.locate_clear_line(tendered_row, 0);
           step = Step::tax;
@@ -165,7 +166,8 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
 // Backorders recorded at acceptance
 
 void InvoiceEntry::record_backorders() {
-  if (std::none_of(lines_.begin(), lines_.end(), [](const InvoiceLine& l) { return l.ordered > l.sold; })) return;
+  if (std::none_of(lines_.begin(), lines_.end(), [](const InvoiceLine& l) { return l.ordered > l.sold; }))
+    return;
   if (!ask_yes_no(backorder_row, label_column, "Backorder low balance items? (Y/N) ")) return;
   const auto customer_key = int16_t(2 * customer_);
   for (const InvoiceLine& line : lines_) {
@@ -180,10 +182,11 @@ void InvoiceEntry::record_backorders() {
     if (found != 0) {
       // An owed quantity stays within what the list's 16-bit entry holds.
       common::BackorderEntry& e = backorders_.entry(found);
-      e.backorder_quantity = int16_t(std::min(double(e.backorder_quantity) + shortfall, backorder_quantity_cap));
+      e.backorder_quantity =
+          int16_t(std::min(double(e.backorder_quantity) + shortfall, backorder_quantity_cap));
     } else {
-      backorders_.insert(
-          common::BackorderEntry{customer_key, item_key, int16_t(std::min(shortfall, backorder_quantity_cap))});
+      backorders_.insert(common::BackorderEntry{customer_key, item_key,
+                                                int16_t(std::min(shortfall, backorder_quantity_cap))});
     }
   }
   backordered_ = true;
@@ -206,8 +209,8 @@ void InvoiceEntry::post_invoice() {
     const int position = item_position(line.item_number);
     common::Item item = common::read_item(rt(), item_block_, position);
     const double net = net_unit_price(line);
-    common::sell_from_layers(item, line.sold, common::booking_department(item.a.department(), department_count),
-                             costing_, costs);
+    common::sell_from_layers(
+        item, line.sold, common::booking_department(item.a.department(), department_count), costing_, costs);
     if (branch_count_ > 0) {
       double& quantity = item.b.branch_qty[size_t(branch_ - 1)];
       quantity = std::max(0.0, quantity - line.sold);
@@ -231,8 +234,8 @@ void InvoiceEntry::post_invoice() {
   sales.reference = invoice_text_;
   for (int p = 0; p <= k; ++p)
     if (totals_[size_t(p)] != 0)
-      sales.lines.push_back(
-          common::JournalLine{int16_t(account_list_[size_t(p)]), int16_t(customer_), -totals_[size_t(p)], 0, 0});
+      sales.lines.push_back(common::JournalLine{int16_t(account_list_[size_t(p)]), int16_t(customer_),
+                                                -totals_[size_t(p)], 0, 0});
   bool written = !sales.lines.empty() && common::write_journal_entry(rt(), sales, status_);
   if (customer_ != 0 && totals_[size_t(k + 1)] != 0) {
     common::JournalEntryBuffer receipt;
@@ -266,8 +269,8 @@ void InvoiceEntry::after_posting() {
     record.customer_number = customer_;
     record.customer_po = order_reference_;
     for (const InvoiceLine& line : lines_)
-      record.lines.push_back(common::DailyInvoiceLine{double(line.item_number), line.ordered, line.sold,
-                                                      line.list_price});
+      record.lines.push_back(
+          common::DailyInvoiceLine{double(line.item_number), line.ordered, line.sold, line.list_price});
     record.sales_tax = totals_[size_t(k)];
     record.amount_tendered = totals_[size_t(k + 1)];
     record.discount = totals_[size_t(k + 2)];

@@ -43,7 +43,7 @@ struct FormsItem {
   double list_price = 0;
 };
 
-struct OrderSpec {
+struct TestOrder {
   int vendor = 0;
   std::string po_number;
   std::vector<std::array<double, 3>> lines;  // item, quantity, unit cost
@@ -51,9 +51,16 @@ struct OrderSpec {
 
 class FormsTest : public common_test::ProgramTest {
  protected:
-  // Runs C03FRM (or, with `from_poe`, a stand-in C03POE that hands in a
-  // purchase order) with `command` current and the queue `queue` behind it.
-  void start(int command, std::string_view keys, bool from_poe = false) {
+  // Runs C03FRM (or, with `from_poe`, a stand-in C03POE or, for command 12,
+  // C03RCV that hands in its document; the stand-ins count their runs in
+  // poe_runs) with `command` current and the queue `queue` behind it.
+  // `after_printing`: keys typed once something was printed, each pair's
+  // keys when its text is on the screen at a key wait (the report engine
+  // reads typed-ahead keys while it prints, so these cannot be typed ahead).
+  void start(int command, std::string_view keys, bool from_poe = false,
+             std::vector<std::pair<std::string, std::string>> after_printing = {}) {
+    later = std::move(after_printing);
+    next_later = 0;
     launcher.reset();
     hm.reset();
     road.clear();
@@ -62,9 +69,20 @@ class FormsTest : public common_test::ProgramTest {
     setup.current = {1, uint8_t(command), 0};
     setup.queue = {{1, 21, 0}};
     entry::register_programs(table);
-    add_plain("C03SET", [this, from_poe](plat::Runtime& rt) {
+    add_plain("C03SET", [this, from_poe, command](plat::Runtime& rt) {
       build_company(rt);
-      rt.chain(from_poe ? "C:C03POE" : "C:C03FRM");
+      rt.chain(from_poe ? (command == 12 ? "C:C03RCV" : "C:C03POE") : "C:C03FRM");
+    });
+    add("C03RCV", [this](common_test::TestProgram& p) {
+      ++poe_runs;
+      if (poe_runs > 1) {
+        current_at_poe = p.session().current_command().command_number;
+        p.hand_over_to_launcher(0, "", "", 0);
+      }
+      const auto block = common::allocate_hand_in_block(p.rt(), p.ctx());
+      ASSERT_TRUE(block.has_value());
+      common::write_hand_in(*block, received_in);
+      p.chain_to_program("FRM");
     });
     add("C03POE", [this](common_test::TestProgram& p) {
       ++poe_runs;
@@ -86,6 +104,16 @@ class FormsTest : public common_test::ProgramTest {
     });
     boot("C03SET", keys);
     hm->add_drive('B', plat::DriveKind::removable);
+    hm->machine().keyboard().set_before_wait([this] {
+      shots.push_back(shot());
+      if (next_later >= later.size() || hm->machine().printer().output().empty()) return;
+      for (const std::string& r : shots.back().rows) {
+        if (r.find(later[next_later].first) == std::string::npos) continue;
+        hm->type(later[next_later].second);
+        ++next_later;
+        return;
+      }
+    });
     try {
       run();
     } catch (const plat::ScriptExhausted&) {
@@ -119,13 +147,16 @@ class FormsTest : public common_test::ProgramTest {
       {2, "Gadget", {0, 0, 0}, {0, 0, 0}, 250},
       {3, "Gizmo", {2, 0, 0}, {1205, 0, 0}, 3000},
   };
-  std::vector<OrderSpec> orders = {
+  std::vector<TestOrder> orders = {
       {vendor, "03158601", {{1, 5, 1205}, {3, 2, 100}}},
   };
   std::vector<common::DailyInvoiceRecord> invoices;
   std::string today = "03/15/86";
   common::PurchaseOrderHandIn handed_in;
+  common::ReceivedLinesHandIn received_in;
 
+  std::vector<std::pair<std::string, std::string>> later;
+  size_t next_later = 0;
   int poe_runs = 0;
   int current_at_poe = 0;
   bool at_queue_runner = false;
@@ -150,6 +181,10 @@ class FormsTest : public common_test::ProgramTest {
     plat::Memory& m = rt.machine().memory();
     const auto area = launcher::LauncherArea::find(m);
     ASSERT_TRUE(area.has_value());
+    // Room for the hand-in block that the entry programs add below block 4
+    // (the blocks move: the session block is found after this).
+    launcher::SharedMemory shared(*area);
+    ASSERT_TRUE(shared.resize(8000));
     const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
     session.set_company_code("ACME01");
     session.set_today_date(today);
@@ -200,9 +235,6 @@ class FormsTest : public common_test::ProgramTest {
     common::write_ledger_index(rt, prefix, index);
 
     // The items and their index in block 4.
-    launcher::SharedMemory shared(*area);
-    // Room for the hand-in block that the entry programs add below block 4.
-    ASSERT_TRUE(shared.resize(8000));
     shared.allocate_block(4, common::index_entry_size * (index_capacity + 1));
     const uint16_t block = shared.block_address(4);
     session.set_index_capacity(index_capacity);
@@ -240,7 +272,7 @@ class FormsTest : public common_test::ProgramTest {
     // Open purchase orders through the writers of C03POE.
     common::OpenPoList list;
     common::open_order_file(rt, prefix);
-    for (const OrderSpec& o : orders) {
+    for (const TestOrder& o : orders) {
       const int head_record = common::allocate_po_record(rt, prefix);
       std::vector<int> records;
       for (size_t i = 0; i < o.lines.size(); ++i) records.push_back(common::allocate_po_record(rt, prefix));

@@ -76,7 +76,8 @@ TEST_F(FormsTest, PrintPurchaseOrdersPrintsTheOpenOrderAndReturnsToTheQueueRunne
   // Enter: from the first vendor; Y: print it; the three address lines, the
   // delivery date (Enter: NONE) and the copies kept; All OK; no alignment;
   // the message after the last order.
-  start(61, "<Enter>Y<Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>N<Enter><Enter><Enter>");
+  start(61, "<Enter>Y<Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>N<Enter>", false,
+        {{"No More Open Purchase Orders", "<Enter>"}});
   const std::vector<std::string> items = {
       "  1   VR1                    Widget   EA      5         12.05            60.25 ",
       "      < 1>",
@@ -139,8 +140,8 @@ TEST_F(FormsTest, PrintDailyInvoicesPrintsAnInvoiceAndOffersEachOnce) {
   // no alignment, no packing list; then the message after the last one.
   std::string keys = "N<Enter>Y<Enter>";
   for (int i = 0; i < 11; ++i) keys += "<Enter>";
-  keys += "Y<Enter>N<Enter>N<Enter><Enter><Enter>";
-  start(63, keys);
+  keys += "Y<Enter>N<Enter>";
+  start(63, keys, false, {{"Print a packing list?", "N<Enter>"}, {"No More Daily Invoices", "<Enter>"}});
   const std::vector<std::string> heading = {
       "",
       "Invoice                               ACME HARDWARE",
@@ -186,7 +187,7 @@ TEST_F(FormsTest, PrintDailyInvoicesPrintsAnInvoiceAndOffersEachOnce) {
 
 TEST_F(FormsTest, PriceLabelsForAllItems) {
   // Option 1, one label per item, no alignment; F1 at the options ends.
-  start(62, "1<Enter><Enter>N<Enter><F1>");
+  start(62, "1<Enter><Enter>N<Enter>", false, {{"Enter option number", "<F1>"}});
   const std::vector<std::string> expected = {
       "", " 1                 Widget", "          JCAEHF", "IF                 19.99 ", "", "",
       "", " 2                 Gadget", "          JCAEHF", "J                   2.50 ", "", "",
@@ -197,13 +198,58 @@ TEST_F(FormsTest, PriceLabelsForAllItems) {
   EXPECT_EQ(current_after, 62);
 }
 
-}  // namespace
-namespace {
-TEST_F(FormsTest, DebugShots) {
-  start(11, "<Enter><Enter><Enter><Enter><Enter>Y<Enter>N<Enter>", true);
-  for (size_t i = 0; i < 2 && i < shots.size(); ++i) {
-    std::printf("---- shot %zu\n", i);
-    for (const auto& r : shots[i].rows) std::printf("|%s\n", r.c_str());
-  }
+void hand_in_order(common::PurchaseOrderHandIn& po) {
+  po.last_line = 0;
+  po.vendor_number = forms_test::vendor;
+  po.order_date = 860315;
+  po.po_number = "03158601";
+  po.lines.item[0] = 2;
+  po.lines.quantity[0] = 4;
+  po.lines.amount[0] = 250;
+  po.lines.vendor_ref[0] = "HANDREF";
 }
+
+// F2 in the dialogue of a handed-in order still goes back to C03POE, and
+// the queue is left as it was.
+TEST_F(FormsTest, FunctionKeyTwoOnAHandedInOrderGoesBackToPurchaseOrderEntry) {
+  hand_in_order(handed_in);
+  start(11, "<F2>", true);
+  EXPECT_TRUE(printed_lines().empty());
+  EXPECT_EQ(poe_runs, 2);
+  EXPECT_EQ(current_at_poe, 11);
+  EXPECT_FALSE(at_queue_runner);
+}
+
+// Copies outside 1 to 10 are refused; two copies print two pages, each
+// with its copy number and page 1.
+TEST_F(FormsTest, NumberOfCopies) {
+  hand_in_order(handed_in);
+  start(11, "<Enter><Enter><Enter><Enter>0<Enter><Enter>11<Enter><Enter>2<Enter>Y<Enter>N<Enter>", true);
+  EXPECT_TRUE(shown("1 To 10 Copies, Please"));
+  const auto lines = printed_lines();
+  ASSERT_EQ(lines.size(), 132u);
+  EXPECT_EQ(lines[3], " Copy 1                                SPRINGFIELD");
+  EXPECT_EQ(lines[66 + 2], " Page 1                                1 MAIN ST");
+  EXPECT_EQ(lines[66 + 3], " Copy 2                                SPRINGFIELD");
+  EXPECT_EQ(poe_runs, 2);
+}
+
+// A received line of quantity 3 with 2 extra labels prints five labels,
+// coded with the unit cost handed in; then back to C03RCV.
+TEST_F(FormsTest, PriceLabelsForReceivedLines) {
+  received_in.last_line = 0;
+  received_in.lines.item[0] = 3;
+  received_in.lines.quantity[0] = 3;
+  received_in.lines.amount[0] = 1205;
+  start(12, "2<Enter>N<Enter>", true);
+  const std::vector<std::string> label = {
+      "", " 3                  Gizmo", "          JCAEHF", "ABJE               30.00 ", "", "",
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) expected = joined(expected, label);
+  expect_lines(printed_lines(), with_margin(expected));
+  EXPECT_EQ(poe_runs, 2);
+  EXPECT_EQ(current_at_poe, 12);
+}
+
 }  // namespace

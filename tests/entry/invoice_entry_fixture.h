@@ -161,7 +161,8 @@ class InvoiceEntryTest : public common_test::ProgramTest {
     const int record = common::insert_entry(index, starts, p, section);
     index.entries[size_t(p)].key = common::ledger_key(number);
     common::LedgerRecord r;
-    r.class_or_address = int16_t(section == common::ledger_section::gl_accounts ? common::account_class(number) : 0);
+    r.class_or_address =
+        int16_t(section == common::ledger_section::gl_accounts ? common::account_class(number) : 0);
     r.number = number;
     r.name = std::move(name);
     common::write_ledger_record_at(rt, record, r);

@@ -23,7 +23,8 @@ namespace it = invoice_test;
 constexpr float march_15_86 = 860315;
 
 common::JournalEntryBuffer entry_of(common::JournalKind kind, std::string reference,
-                                    std::vector<std::pair<int, double>> lines, int subsidiary, std::string text) {
+                                    std::vector<std::pair<int, double>> lines, int subsidiary,
+                                    std::string text) {
   common::JournalEntryBuffer e;
   e.kind = kind;
   e.date = march_15_86;
@@ -58,13 +59,13 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
   run();
 
   // Sales 2700 and 2500, tax 135 + 125; the 20.00 tendered as a receipt.
-  EXPECT_EQ(file(".J"),
-            journal_bytes({
-                entry_of(common::JournalKind::invoice_register, "42",
-                         {{it::sales_1, -2700}, {it::sales_2, -2500}, {it::sales_tax, -260}}, it::customer, ""),
-                entry_of(common::JournalKind::cash_receipts, "42", {{it::receivable, -2000}}, it::customer,
-                         "Baker Hardware             "),
-            }));
+  EXPECT_EQ(file(".J"), journal_bytes({
+                            entry_of(common::JournalKind::invoice_register, "42",
+                                     {{it::sales_1, -2700}, {it::sales_2, -2500}, {it::sales_tax, -260}},
+                                     it::customer, ""),
+                            entry_of(common::JournalKind::cash_receipts, "42", {{it::receivable, -2000}},
+                                     it::customer, "Baker Hardware             "),
+                        }));
   const common::StatusFile s = status();
   EXPECT_EQ(s.cell(cell::last_invoice_number), 42);
   EXPECT_EQ(s.cell(cell::journal_state), 1);
@@ -144,16 +145,18 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
 
 TEST_F(InvoiceEntryTest, ACashSaleOnTheScreenWritesOnlyTheSalesEntryAndAsksNoPrint) {
   company.print_destination = 0;
-  start("1<Enter>CASH<Enter><Enter>"
-        "1<Enter>2<Enter><Enter><Enter><Enter>"
-        "2<Enter>1<Enter><Enter><Enter><Enter>"
-        "<F1><Enter><Enter>Y<Enter>N<Enter>"
-        "<F1>");
+  start(
+      "1<Enter>CASH<Enter><Enter>"
+      "1<Enter>2<Enter><Enter><Enter><Enter>"
+      "2<Enter>1<Enter><Enter><Enter><Enter>"
+      "<F1><Enter><Enter>Y<Enter>N<Enter>"
+      "<F1>");
   run();
 
-  EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
-                                                {{it::sales_1, -500}, {it::sales_2, -250}, {it::sales_tax, -38}},
-                                                0, "")}));
+  EXPECT_EQ(
+      file(".J"),
+      journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                              {{it::sales_1, -500}, {it::sales_2, -250}, {it::sales_tax, -38}}, 0, "")}));
   EXPECT_FALSE(shown("Print this invoice?"));
   EXPECT_FALSE(shown("Backorder low balance items?"));
   const common::StatusFile s = status();
@@ -169,8 +172,9 @@ TEST_F(InvoiceEntryTest, ACashSaleOnTheScreenWritesOnlyTheSalesEntryAndAsksNoPri
 TEST_F(InvoiceEntryTest, TypedQuantitiesAreCutAndDiscountsWithoutAPointAreHundredths) {
   company.print_destination = 0;
   // 5.7 gadgets are 5; a discount typed as 10 is 0.10 %.
-  start("1<Enter>CASH<Enter><Enter>2<Enter>5.7<Enter><Enter>10<Enter><Enter>"
-        "<F1><Enter><Enter>Y<Enter>N<Enter><F1>");
+  start(
+      "1<Enter>CASH<Enter><Enter>2<Enter>5.7<Enter><Enter>10<Enter><Enter>"
+      "<F1><Enter><Enter>Y<Enter>N<Enter><F1>");
   run();
   EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
                                                 {{it::sales_2, -1249}, {it::sales_tax, -62}}, 0, "")}));
@@ -195,14 +199,16 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
     common::write_item_at(rt, 1, widget, 0);
     rt.close(common::slot::item);
   };
-  start("2<Enter><Enter>Y<Enter>"
-        "<Enter><F1><Enter>"
-        "<Enter><Enter>Y<Enter>N<Enter><F1>");
+  start(
+      "2<Enter><Enter>Y<Enter>"
+      "<Enter><F1><Enter>"
+      "<Enter><Enter>Y<Enter>N<Enter><F1>");
   run();
 
   EXPECT_TRUE(shown("Process this customer? (Y/N)"));
-  EXPECT_EQ(file(".J"), journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
-                                                {{it::sales_1, -1000}, {it::sales_tax, -50}}, it::customer, "")}));
+  EXPECT_EQ(file(".J"),
+            journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                    {{it::sales_1, -1000}, {it::sales_tax, -50}}, it::customer, "")}));
   EXPECT_EQ(status().cell(cell::backorder_count), 2);
   {
     plat::Runtime rt(hm->machine(), "TEST");
@@ -225,9 +231,30 @@ TEST_F(InvoiceEntryTest, BackordersWithoutStockAreLeftAndNoneOnFileIsSaid) {
         "2<Enter><Enter>Y<Enter> <F1>");
   run();
   EXPECT_TRUE(shown("Insufficient Inventory"));
-  EXPECT_TRUE(shown(" No More Backorders On File "));
+  EXPECT_TRUE(shown("No More Backorders On File"));
   EXPECT_EQ(status().cell(cell::backorder_count), 1);
   ASSERT_TRUE(reached_queue_runner);
+}
+
+TEST_F(InvoiceEntryTest, AReviewedLineIsChangedInPlace) {
+  company.print_destination = 0;
+  // Two lines, then F3: line 1 is taken back from its tax field to its
+  // quantity (2 becomes 4), line 2 is confirmed, and the invoice accepted.
+  start(
+      "1<Enter>CASH<Enter><Enter>"
+      "1<Enter>2<Enter><Enter><Enter><Enter>"
+      "2<Enter>2<Enter><Enter><Enter><Enter>"
+      "<F3><Enter>N<Enter><BS><BS><BS>4<Enter><Enter><Enter><Enter>"
+      "Y<Enter>"
+      "<F1><Enter><Enter>Y<Enter>N<Enter><F1>");
+  run();
+  EXPECT_TRUE(shown("Review"));
+  EXPECT_TRUE(shown("2 Entries This Invoice"));
+  EXPECT_EQ(
+      file(".J"),
+      journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                              {{it::sales_1, -1000}, {it::sales_2, -500}, {it::sales_tax, -75}}, 0, "")}));
+  EXPECT_EQ(item_at(1).a.units_sold_ptd, 4);
 }
 
 TEST_F(InvoiceEntryTest, TheFunctionKeysEndTheProgramAndF2ClearsTheQueue) {
@@ -264,11 +291,14 @@ TEST_F(InvoiceEntryTest, RefusedInputsShowTheirMessages) {
            Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter><Enter>1<Enter>",
                 "Item Number Already In Invoice"},
            Case{"1<Enter>CASH<Enter><Enter>1<Enter>70000<Enter>", "Maximum Quantity Is 65,000"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter><Enter><F3>5<Enter>",
+                "Invalid Entry No"},
            Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter>1.00-<Enter>", "Positive Number, Please"},
            Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter>100.<Enter>", "Invalid Discount Quantity"},
            Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter>100000.<Enter>",
                 "Invalid Sales Tax Amount"},
-           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter>.50<Enter>", "CAUTION: Sales Tax Not 5 %"},
+           Case{"1<Enter>CASH<Enter><Enter>1<Enter>1<Enter><Enter><Enter>.50<Enter>",
+                "CAUTION: Sales Tax Not 5 %"},
        }) {
     SCOPED_TRACE(c.keys);
     start(c.keys);

@@ -92,6 +92,15 @@ Bytes address_record(const std::vector<std::string>& ls) {
 
 using Files = std::map<std::string, Bytes>;
 
+// The prompt account file: ten department sales accounts of 0, then the
+// prompt accounts, 0 after the last.
+Bytes prompt_file(const std::vector<int>& prompt_accounts) {
+  std::vector<std::string> ls(10, " 0 ");
+  for (int i = 0; i < 10; ++i)
+    ls.push_back(" " + std::to_string(size_t(i) < prompt_accounts.size() ? prompt_accounts[size_t(i)] : 0) + " ");
+  return bytes_of(lines(ls));
+}
+
 // A new company with G/L account 1010 "Petty Cash" added as record 18.
 Files company_with_petty_cash(const Bytes& balance = Bytes(8, 0)) {
   Files f = maintenance_test::new_company_files("");
@@ -419,6 +428,67 @@ TEST_F(EditAccountsTest, ScrollListsTheSectionFromTheNumberGivenAndReturnsToTheF
   EXPECT_EQ(listed.back(), "  9999 Income Transfer");
   EXPECT_EQ(listed[listed.size() - 2], "   850 Other Expenses");
   EXPECT_NE(after.row(21).find("Enter selection number"), std::string::npos);
+  EXPECT_EQ(company_files(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A company with expense accounts 6100, 6200 and 7000 and the given prompt
+// accounts.
+Files company_with_expenses(const std::vector<int>& prompt_accounts) {
+  Files f = maintenance_test::new_company_files("");
+  Bytes& l = f[".L"];
+  auto idx = initial_index();
+  int record = 18;
+  for (int number : {6100, 6200, 7000}) {
+    const Bytes rec = ledger_record(5, number * 2, "Expense " + std::to_string(number));
+    l.insert(l.end(), rec.begin(), rec.end());
+    idx.emplace_back(number * 2, record++);
+  }
+  std::sort(idx.begin(), idx.end());
+  f[".X"] = index_image(idx);
+  f[".S"] = status_file({1, 21, 21, 21, 21, 21, 21, 21});
+  f[".P"] = prompt_file(prompt_accounts);
+  return f;
+}
+
+TEST_F(EditAccountsTest, PromptsEditorAppendsRemovesAndWritesTheTenPromptLines) {
+  struct Case {
+    std::string keys;
+    std::vector<int> before, after;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // Two appended (5500 refused on the way), Enter, Y.
+      {"5<Enter>6100<Enter>5500<Enter><Enter>7000<Enter><Enter>Y<Enter><F1>", {}, {6100, 7000},
+       "Error: Invalid Account Number"},
+      // Enter at the first entry and Y: ten zeros.
+      {"5<Enter><Enter>Y<Enter><F1>", {}, {}, " There are 0 accounts."},
+      // Backspace removes the last one, which is typed again.
+      {"5<Enter><BS>6200<Enter><Enter>Y<Enter><F1>", {6100, 7000}, {6100, 6200}, " There are 2 accounts."},
+      // Ten accounts: the question at once; N lets the tenth be typed again.
+      {"5<Enter>N<Enter>6200<Enter>Y<Enter><F1>", {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 7000},
+       {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6200}, " There are 10 accounts."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    start(c.keys, company_with_expenses(c.before));
+    run();
+    EXPECT_EQ(ended_at, "QRN");
+    EXPECT_TRUE(shown(c.message));
+    const Files after = company_files();
+    EXPECT_EQ(after.at(".P"), prompt_file(c.after));
+    EXPECT_EQ(after.at(".L"), before.at(".L"));
+    EXPECT_EQ(after.at(".CNF"), before.at(".CNF"));
+  }
+}
+
+TEST_F(EditAccountsTest, BackspaceOnAnEmptyPromptListLeavesWithoutWriting) {
+  start("5<Enter><BS><F1>", company_with_expenses({}));
+  run();
+  EXPECT_TRUE(shown("I/C - Editing  Merchandise Purchased Prompts: (B) ACME01"));
   EXPECT_EQ(company_files(), before);
 }
 
