@@ -12,6 +12,7 @@
 #include "common/parse_number.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
+#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/numbers.h"
 
@@ -90,14 +91,7 @@ void InvoiceEntry::start() {
   prefix_ = ctx().data_drive + "I-" + code;
   company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
 
-  common::Screen& s = screen();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.print_centred("I/C - Enter Invoice Register: " + company_tag_);
-  s.colour_normal();
-  s.show_one_moment(ctx().message_row);
+  show_entry_heading(screen(), ctx(), "I/C - Enter Invoice Register: " + company_tag_);
   read_company_files();
 }
 

@@ -9,6 +9,7 @@
 #include "common/journal_file.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
+#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -143,14 +144,7 @@ void JournalEntry::start() {
   std::string title = "I/C - Enter  General Journal: ";
   if (command_ == JournalCommand::inventory_adjustments) title = "I/C - Enter  Inventory Adjustments: ";
   if (command_ == JournalCommand::initial_inventory) title = "I/C - Enter  Initial Inventory: ";
-  common::Screen& s = screen();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.print_centred(title + company_tag_);
-  s.colour_normal();
-  s.show_one_moment(ctx().message_row);
+  show_entry_heading(screen(), ctx(), title + company_tag_);
 
   read_company_files();
   je_number_ = next_journal_entry_number(status_.cell(cell::last_journal_entry_number));

@@ -11,6 +11,7 @@
 #include "common/hand_in_block.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
+#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 
@@ -93,14 +94,7 @@ void PurchaseOrderEntry::start() {
   company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
   print_to_screen_ = session_block.print_destination() == destination_screen;
 
-  common::Screen& s = screen();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.print_centred("I/C - Enter  Purchase Orders: " + company_tag_);
-  s.colour_normal();
-  s.show_one_moment(ctx().message_row);
+  show_entry_heading(screen(), ctx(), "I/C - Enter  Purchase Orders: " + company_tag_);
 
   status_ = common::read_status_file(rt(), prefix_);
   ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);

@@ -27,6 +27,7 @@
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
 #include "platform/keyboard.h"
+#include "support/entry_fixture.h"
 
 namespace forms_test {
 
@@ -49,7 +50,7 @@ struct TestOrder {
   std::vector<std::array<double, 3>> lines;  // item, quantity, unit cost
 };
 
-class FormsTest : public common_test::ProgramTest {
+class FormsTest : public entry_fixture::EntryFixture {
  protected:
   // Runs C03FRM (or, with `from_poe`, a stand-in C03POE or, for command 12,
   // C03RCV that hands in its document; the stand-ins count their runs in
@@ -134,12 +135,6 @@ class FormsTest : public common_test::ProgramTest {
       from = end + 2;
     }
     return lines;
-  }
-  bool shown(std::string_view text) const {
-    for (const common_test::Shot& s : shots)
-      for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
   }
 
   std::vector<FormsItem> items = {
@@ -239,12 +234,7 @@ class FormsTest : public common_test::ProgramTest {
     const uint16_t block = shared.block_address(4);
     session.set_index_capacity(index_capacity);
     session.set_index_loaded(1);
-    auto poke_word = [&](uint32_t at, int value) {
-      rt.poke(area->segment(), uint16_t(at), value & 0xFF);
-      rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
-    };
-    for (int e = 0; e <= index_capacity; ++e)
-      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
     common::open_item_file(rt, prefix);
     int k = 0;
     for (const FormsItem& f : items) {
@@ -260,8 +250,7 @@ class FormsTest : public common_test::ProgramTest {
       it.b.stocking_unit = "EA";
       const int record = 2 * k - 1;
       common::write_item_at(rt, record, it, 0);
-      poke_word(block + 4u * uint32_t(k), 2 * f.number);
-      poke_word(block + 4u * uint32_t(k) + 2, record);
+      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, f.number, record);
     }
     rt.close(common::slot::item);
     namespace c = common::status_cell;

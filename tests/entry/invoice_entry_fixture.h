@@ -23,6 +23,7 @@
 #include "common/ledger_file.h"
 #include "common/ledger_index.h"
 #include "common/program_fixture.h"
+#include "support/entry_fixture.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
@@ -66,7 +67,7 @@ struct InvoiceCompany {
   };
 };
 
-class InvoiceEntryTest : public common_test::ProgramTest {
+class InvoiceEntryTest : public entry_fixture::EntryFixture {
  protected:
   void start(std::string_view keys) {
     launcher.reset();
@@ -107,41 +108,7 @@ class InvoiceEntryTest : public common_test::ProgramTest {
     hm->add_drive('B', plat::DriveKind::removable);
   }
 
-  void run() {
-    try {
-      ProgramTest::run();
-    } catch (const plat::ScriptExhausted&) {
-    }
-  }
 
-  Bytes file(std::string_view extension) {
-    return hm->dos().read_all(std::string(prefix) + std::string(extension));
-  }
-  common::StatusFile status() {
-    plat::Runtime rt(hm->machine(), "TEST");
-    return common::read_status_file(rt, prefix);
-  }
-  common::Item item_at(int record) {
-    const Bytes inv = file(".INV");
-    const size_t at = size_t(record - 1) * common::item_record_length;
-    common::Item it;
-    it.a = common::decode_item_a(std::span<const uint8_t>(inv).subspan(at, common::item_record_length));
-    it.b = common::decode_item_b(
-        std::span<const uint8_t>(inv).subspan(at + common::item_record_length, common::item_record_length));
-    return it;
-  }
-  static Bytes journal_bytes(const std::vector<common::JournalEntryBuffer>& entries) {
-    Bytes out;
-    for (const auto& e : entries)
-      for (const auto& r : common::encode_journal_entry(e)) out.insert(out.end(), r.begin(), r.end());
-    return out;
-  }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
 
   InvoiceCompany company;
   std::function<void()> after_setup;
@@ -217,12 +184,7 @@ class InvoiceEntryTest : public common_test::ProgramTest {
     session.set_index_capacity(index_capacity);
     session.set_index_loaded(1);
     session.set_print_destination(uint8_t(company.print_destination));
-    auto poke_word = [&](uint32_t at, int value) {
-      rt.poke(area->segment(), uint16_t(at), value & 0xFF);
-      rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
-    };
-    for (int e = 0; e <= index_capacity; ++e)
-      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
     common::open_item_file(rt, prefix);
     std::vector<TestItem> items = company.items;
     std::sort(items.begin(), items.end(),
@@ -232,8 +194,7 @@ class InvoiceEntryTest : public common_test::ProgramTest {
       ++k;
       const int record = 2 * k - 1;
       common::write_item_at(rt, record, make_item(t), company.branch_count);
-      poke_word(block + 4u * uint32_t(k), 2 * t.number);
-      poke_word(block + 4u * uint32_t(k) + 2, record);
+      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, t.number, record);
     }
     rt.close(common::slot::item);
     namespace c = common::status_cell;

@@ -30,6 +30,7 @@
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
 #include "platform/keyboard.h"
+#include "support/entry_fixture.h"
 
 namespace entry_test {
 
@@ -89,7 +90,7 @@ inline common::Item make_item(const TestItem& t) {
   return it;
 }
 
-class JournalEntryTest : public common_test::ProgramTest {
+class JournalEntryTest : public entry_fixture::EntryFixture {
  protected:
   // Starts C03JNL for menu command `command` (14, 15 or 16) with the keys
   // typed. Queued behind it: commands 21 to 26. A test may start again.
@@ -118,40 +119,7 @@ class JournalEntryTest : public common_test::ProgramTest {
     hm->add_drive('B', plat::DriveKind::removable);
   }
 
-  // Runs the session to its end, or to the end of the keys: a test that
-  // looks at a message stops typing while it is shown.
-  void run() {
-    try {
-      ProgramTest::run();
-    } catch (const plat::ScriptExhausted&) {
-    }
-  }
 
-  // ---- what the run left ----
-  Bytes file(std::string_view extension) {
-    return hm->dos().read_all(std::string(prefix) + std::string(extension));
-  }
-  common::StatusFile status() {
-    plat::Runtime rt(hm->machine(), "TEST");
-    return common::read_status_file(rt, prefix);
-  }
-  // The item slot at record A `record` (item k is at record 2k - 1).
-  common::Item item_at(int record) {
-    const Bytes inv = file(".INV");
-    const size_t at = size_t(record - 1) * common::item_record_length;
-    common::Item it;
-    it.a = common::decode_item_a(std::span<const uint8_t>(inv).subspan(at, common::item_record_length));
-    it.b = common::decode_item_b(
-        std::span<const uint8_t>(inv).subspan(at + common::item_record_length, common::item_record_length));
-    return it;
-  }
-  // The records of the entries, as the journal writer encodes them.
-  static Bytes journal_bytes(const std::vector<common::JournalEntryBuffer>& entries) {
-    Bytes out;
-    for (const auto& e : entries)
-      for (const auto& r : common::encode_journal_entry(e)) out.insert(out.end(), r.begin(), r.end());
-    return out;
-  }
   static common::JournalEntryBuffer gj(float date, std::string reference,
                                        std::vector<std::pair<int, double>> lines, std::string text) {
     common::JournalEntryBuffer e;
@@ -164,12 +132,6 @@ class JournalEntryTest : public common_test::ProgramTest {
     return e;
   }
 
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
   // The first screen at a key wait that showed `text`, or the last screen.
   const common_test::Shot& shot_with(std::string_view text) const {
     for (const auto& s : shots)
@@ -241,12 +203,7 @@ class JournalEntryTest : public common_test::ProgramTest {
     session.set_today_date(company.today);
     session.set_index_capacity(index_capacity);
     session.set_index_loaded(1);
-    auto poke_word = [&](uint32_t at, int value) {
-      rt.poke(area->segment(), uint16_t(at), value & 0xFF);
-      rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
-    };
-    for (int e = 0; e <= index_capacity; ++e)
-      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
     common::open_item_file(rt, prefix);
     std::vector<TestItem> items = company.items;
     std::sort(items.begin(), items.end(),
@@ -256,8 +213,7 @@ class JournalEntryTest : public common_test::ProgramTest {
       ++k;
       const int record = 2 * k - 1;
       common::write_item_at(rt, record, make_item(t), company.branch_count);
-      poke_word(block + 4u * uint32_t(k), 2 * t.number);
-      poke_word(block + 4u * uint32_t(k) + 2, record);
+      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, t.number, record);
     }
     rt.close(common::slot::item);
     namespace c = common::status_cell;

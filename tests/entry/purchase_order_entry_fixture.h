@@ -31,6 +31,7 @@
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
 #include "platform/keyboard.h"
+#include "support/entry_fixture.h"
 
 namespace po_test {
 
@@ -79,7 +80,7 @@ inline common::Item make_po_item(const PoItem& t) {
   return it;
 }
 
-class PurchaseOrderTest : public common_test::ProgramTest {
+class PurchaseOrderTest : public entry_fixture::EntryFixture {
  protected:
   void start(std::string_view keys) {
     launcher.reset();
@@ -120,41 +121,13 @@ class PurchaseOrderTest : public common_test::ProgramTest {
     hm->add_drive('B', plat::DriveKind::removable);
   }
 
-  void run() {
-    try {
-      ProgramTest::run();
-    } catch (const plat::ScriptExhausted&) {
-    }
-  }
 
-  Bytes file(std::string_view extension) {
-    return hm->dos().read_all(std::string(prefix) + std::string(extension));
-  }
-  common::StatusFile status() {
-    plat::Runtime rt(hm->machine(), "TEST");
-    return common::read_status_file(rt, prefix);
-  }
-  common::Item item_at(int record) {
-    const Bytes inv = file(".INV");
-    const size_t at = size_t(record - 1) * common::item_record_length;
-    common::Item it;
-    it.a = common::decode_item_a(std::span<const uint8_t>(inv).subspan(at, common::item_record_length));
-    it.b = common::decode_item_b(
-        std::span<const uint8_t>(inv).subspan(at + common::item_record_length, common::item_record_length));
-    return it;
-  }
   // Record n (from 1) of ".PO".
   Bytes po_record(int n) {
     const Bytes po = file(".PO");
     const size_t at = size_t(n - 1) * common::po_record_length;
     if (po.size() < at + common::po_record_length) return {};
     return Bytes(po.begin() + std::ptrdiff_t(at), po.begin() + std::ptrdiff_t(at + common::po_record_length));
-  }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
   }
   int session_byte(int n) const { return session_at_end[size_t(n)]; }
 
@@ -209,20 +182,14 @@ class PurchaseOrderTest : public common_test::ProgramTest {
     session.set_index_capacity(index_capacity);
     session.set_index_loaded(1);
     session.set_print_destination(company.print_destination);
-    auto poke_word = [&](uint32_t at, int value) {
-      rt.poke(area->segment(), uint16_t(at), value & 0xFF);
-      rt.poke(area->segment(), uint16_t(at + 1), (value >> 8) & 0xFF);
-    };
-    for (int e = 0; e <= index_capacity; ++e)
-      poke_word(block + 4u * uint32_t(e), 0), poke_word(block + 4u * uint32_t(e) + 2, 0);
+    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
     common::open_item_file(rt, prefix);
     int k = 0;
     for (const PoItem& t : company.items) {
       ++k;
       const int record = 2 * k - 1;
       common::write_item_at(rt, record, make_po_item(t), 0);
-      poke_word(block + 4u * uint32_t(k), 2 * t.number);
-      poke_word(block + 4u * uint32_t(k) + 2, record);
+      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, t.number, record);
     }
     rt.close(common::slot::item);
     namespace c = common::status_cell;
