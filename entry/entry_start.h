@@ -1,12 +1,38 @@
 // The start-up step the entry programs share.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "common/context.h"
 #include "common/screen.h"
+#include "launcher/session_block.h"
 
 namespace entry {
+
+// The session bytes that F2 clears: the current command and the start of
+// the queue, so the queue runner runs nothing more.
+inline constexpr int flush_first_byte = launcher::session_field::current_command;
+inline constexpr int flush_last_byte = 76;
+
+// The checks of a typed MM/DD/YY date, part by part, with their messages.
+struct DateRule {
+  int low;
+  int high;
+  std::string_view message;
+};
+inline constexpr std::array<DateRule, 3> date_rules = {{
+    {1, 12, "Invalid Month"},
+    {1, 31, "Invalid Day"},
+    {78, 99, "Invalid Year"},
+}};
+
+// A number of one or two digits as two digits ("5" -> "05").
+inline std::string two_digits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
 
 // Clears the screen and shows the program's heading, the system title over
 // `heading` (which ends with the company tag), then "One moment" on the

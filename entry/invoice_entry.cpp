@@ -36,27 +36,6 @@ constexpr int option_field_column = 48;
 constexpr int branch_row = 17;
 constexpr int branch_field_column = 53;
 
-// The session bytes that F2 clears: the current command and the start of
-// the queue, so the queue runner runs nothing more.
-constexpr int flush_first_byte = launcher::session_field::current_command;
-constexpr int flush_last_byte = 76;
-
-struct DateRule {
-  int low;
-  int high;
-  std::string_view message;
-};
-constexpr std::array<DateRule, 3> date_rules = {{
-    {1, 12, "Invalid Month"},
-    {1, 31, "Invalid Day"},
-    {78, 99, "Invalid Year"},
-}};
-
-std::string two_digits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 bool is_end_key(int exit) { return exit == exit_f1 || exit == exit_f2; }
 
 }  // namespace

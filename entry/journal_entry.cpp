@@ -46,27 +46,6 @@ constexpr int amount_column = 49;
 constexpr int explanation_last_row = 20;
 constexpr char line_separator = char(20);
 
-// The session bytes that F2 clears: the current command and the start of
-// the queue, so the queue runner runs nothing more.
-constexpr int flush_first_byte = launcher::session_field::current_command;
-constexpr int flush_last_byte = 76;
-
-struct DateRule {
-  int low;
-  int high;
-  std::string_view message;
-};
-constexpr std::array<DateRule, 3> date_rules = {{
-    {1, 12, "Invalid Month"},
-    {1, 31, "Invalid Day"},
-    {78, 99, "Invalid Year"},
-}};
-
-std::string two_digits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

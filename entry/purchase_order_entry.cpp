@@ -37,11 +37,8 @@ constexpr int po_field_column = 62;
 constexpr int value_column = 17;
 constexpr double amount_limit = 9999999999.0;
 constexpr int amount_width = 17;
-constexpr int flush_first_byte = launcher::session_field::current_command;
-constexpr int flush_last_byte = 76;
 constexpr uint8_t destination_screen = 0;
 
-std::string two_digits(int v) { return v < 10 ? "0" + std::to_string(v) : std::to_string(v); }
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
