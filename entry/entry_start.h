@@ -25,7 +25,7 @@ struct DateRule {
 inline constexpr std::array<DateRule, 3> date_rules = {{
     {1, 12, "Invalid Month"},
     {1, 31, "Invalid Day"},
-    {78, 99, "Invalid Year"},
+    {0, 99, "Invalid Year"},  // every two-digit year: 77-99 are 19xx, 00-76 20xx
 }};
 
 // A number of one or two digits as two digits ("5" -> "05").

@@ -6,6 +6,7 @@
 #include "common/item_file.h"
 #include "common/status_file.h"
 #include "entry/forms.h"
+#include "platform/year_window.h"
 
 namespace entry {
 
@@ -64,11 +65,10 @@ bool FormsProgram::enter_label_date() {
     if (t.size() == 6) digits = t;
     bool ok = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (ok) {
-      static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
       const int mm = std::stoi(digits.substr(0, 2));
       const int dd = std::stoi(digits.substr(2, 2));
       const int yy = std::stoi(digits.substr(4, 2));
-      ok = yy >= 77 && mm >= 1 && mm <= 12 && dd >= 1 && dd <= days[mm - 1] && !(mm == 2 && dd == 29 && yy % 4 != 0);
+      ok = plat::valid_date(yy, mm, dd);
     }
     if (!ok) {
       screen().show_error_message("Invalid Date");

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "entry/forms.h"
+#include "platform/year_window.h"
 
 namespace entry {
 
@@ -14,9 +15,7 @@ constexpr int operator_key_kind = 3;
 constexpr int value_column = 36;
 constexpr int date_column = 48;
 
-bool leap_day_allowed(int yy) { return yy % 4 == 0; }
-
-// A delivery date as MM/DD/YY or six digits, years 77 to 99; the
+// A delivery date as MM/DD/YY or six digits, any two-digit year; the
 // MM/DD/YY text, or none.
 std::optional<std::string> checked_date(const std::string& t) {
   std::string digits;
@@ -32,9 +31,7 @@ std::optional<std::string> checked_date(const std::string& t) {
   const int mm = std::stoi(digits.substr(0, 2));
   const int dd = std::stoi(digits.substr(2, 2));
   const int yy = std::stoi(digits.substr(4, 2));
-  static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (yy < 77 || mm < 1 || mm > 12 || dd < 1 || dd > days[mm - 1]) return std::nullopt;
-  if (mm == 2 && dd == 29 && !leap_day_allowed(yy)) return std::nullopt;
+  if (!plat::valid_date(yy, mm, dd)) return std::nullopt;
   return digits.substr(0, 2) + "/" + digits.substr(2, 2) + "/" + digits.substr(4, 2);
 }
 

@@ -13,6 +13,7 @@
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/year_window.h"
 
 namespace entry {
 namespace {
@@ -74,11 +75,7 @@ bool entry_date_valid(std::string_view date) {
   const int month = std::stoi(text.substr(0, 2));
   const int day = std::stoi(text.substr(3, 2));
   const int year = std::stoi(text.substr(6, 2));
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 77 || year > 99) return false;
-  int days = 31;
-  if (month == 4 || month == 6 || month == 9 || month == 11) days = 30;
-  if (month == 2) days = year % 4 == 0 ? 29 : 28;
-  return day <= days;
+  return plat::valid_date(year, month, day);
 }
 
 int next_journal_entry_number(double number) {

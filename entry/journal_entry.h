@@ -45,7 +45,7 @@ enum class JournalCommand { inventory_adjustments = 14, general_journal = 15, in
 std::optional<JournalCommand> journal_command_of(int command_number);
 
 // The whole-date check of an entry date "MM/DD/YY" (a 6-character text
-// MMDDYY is read as that form): month 1 to 12, year 77 to 99, every
+// MMDDYY is read as that form): month 1 to 12, any two-digit year, every
 // character but the separators a digit, and the day 1 to the length of its
 // month (February 29 days when the year is divisible by 4).
 bool entry_date_valid(std::string_view date);

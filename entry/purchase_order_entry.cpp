@@ -253,7 +253,7 @@ bool PurchaseOrderEntry::take_date_field(int which) {
       else if ((month == 4 || month == 6 || month == 9 || month == 11) && v > 30) refusal = "Inavlid Day";
       else if (v < 1 || v > 31) refusal = "Invalid Day";
     }
-    if (which == 2 && (v < 77 || v > 99)) refusal = "Invalid Year";
+    if (which == 2 && (v < 0 || v > 99)) refusal = "Invalid Year";
     if (!refusal.empty()) {
       screen().show_error_message(refusal);
       continue;

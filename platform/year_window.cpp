@@ -51,6 +51,14 @@ std::optional<long> windowed_date_key(std::string_view text) {
   return long(full_year(parts[2])) * 10000 + parts[0] * 100 + parts[1];
 }
 
+long posting_date_key(double yymmdd) {
+  const long earliest = windowed_date_key(earliest_windowed_date);
+  const long whole = std::lround(yymmdd);
+  if (whole % 10000 < 100) return earliest;  // no month: never a date
+  const long key = windowed_date_key(whole);
+  return key < earliest ? earliest : key;
+}
+
 long yymmdd_of_key(long key) { return key / 10000 % 100 * 10000 + key % 10000; }
 
 int compare_yymmdd(double a, double b) {

@@ -38,6 +38,11 @@ long windowed_date_key(double yymmdd);
 // when the text is not that form.
 std::optional<long> windowed_date_key(std::string_view mm_dd_yy);
 
+// The key of a stored posting date that is never before 01/01/77: a date
+// before it, and one without a month (0 when none was ever set), is taken
+// as January 1, 1977.
+long posting_date_key(double yymmdd);
+
 // The stored number YYMMDD of a key (20261217 -> 261217).
 long yymmdd_of_key(long key);
 

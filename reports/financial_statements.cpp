@@ -17,6 +17,7 @@
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
+#include "platform/year_window.h"
 #include "reports/inventory_listings.h"
 
 namespace reports {
@@ -45,7 +46,6 @@ constexpr int rule_column = 56;
 constexpr int page_end_column = 65;
 constexpr std::string_view heading_rule = "     ------------------------------------------------------------";
 
-constexpr double lowest_posting_date = 770101;
 constexpr std::string_view month_names =
     "January  February March    April    May      June     July     August   September"
     "October  November December ";
@@ -54,13 +54,12 @@ constexpr int month_name_width = 9;
 }  // namespace
 
 std::string period_date_text(double yymmdd) {
-  const long date = std::lround(std::max(yymmdd, lowest_posting_date));
-  const long year = date / 10000 % 100, month = date / 100 % 100, day = date % 100;
+  const long key = plat::posting_date_key(yymmdd);
+  const long year = key / 10000, month = key / 100 % 100, day = key % 100;
   std::string name;
   if (month >= 1 && month <= 12)
     name = common::right_trim(month_names.substr(size_t((month - 1) * month_name_width), month_name_width));
-  const std::string yy = (year < 10 ? "0" : "") + std::to_string(year);
-  return name + " " + std::to_string(day) + ", 19" + yy;
+  return name + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
 FinancialStatements::FinancialStatements() : ModuleProgram("C03FST") {}

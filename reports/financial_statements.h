@@ -26,8 +26,9 @@
 
 namespace reports {
 
-// The period date text of a posting date YYMMDD: "March 5, 1986"; dates
-// before 770101 read as January 1, 1977.
+// The period date text of a posting date YYMMDD, its year read through the
+// two-digit year window: "March 5, 1986", "March 5, 2026"; dates before
+// 01/01/77 read as January 1, 1977.
 std::string period_date_text(double yymmdd);
 
 // An income-statement amount: the 15-character amount, a negative one in

@@ -13,6 +13,7 @@
 #include "common/report_line.h"
 #include "common/screen.h"
 #include "launcher/session_block.h"
+#include "platform/year_window.h"
 
 namespace reports {
 namespace {
@@ -168,8 +169,11 @@ int64_t due_date_key(std::string_view due_text, int last_record) {
   const std::string_view text = due_text.empty() ? std::string_view("00/00/00") : due_text;
   const auto year = two_digits(text, 6), month = two_digits(text, 0), day = two_digits(text, 3);
   if (!year || !month || !day) return 0;
-  const int64_t yymmdd = int64_t(*year) * 10000 + *month * 100 + *day;
-  return yymmdd * 100000 + last_record;
+  // The date through the year window, so that 01/02/00 is due after
+  // 12/31/99; "00/00/00" stays no date and sorts first.
+  const bool no_date = *year == 0 && *month == 0 && *day == 0;
+  const int64_t date_key = no_date ? 0 : plat::windowed_date_key(long(*year) * 10000 + *month * 100 + *day);
+  return date_key * 100000 + last_record;
 }
 
 std::vector<std::string> entry_lines(JournalCode code, const PrintedEntry& printed, std::string_view name,

@@ -52,7 +52,8 @@ const JournalLayout& journal_layout(JournalCode code);
 std::string journal_date_text(double yymmdd);
 
 // The sort key of a merchandise-purchased entry in the due-date journal: the
-// due date "MM/DD/YY" as the number YYMMDD followed by the entry's last
+// due date "MM/DD/YY" as the number YYYYMMDD of its windowed year (12/31/99
+// before 01/02/00) followed by the entry's last
 // record as five digits, so that entries due the same day keep the order of
 // the file. An empty text counts as "00/00/00"; a text that is not a date
 // ("ASAP") gives 0.

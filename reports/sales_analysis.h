@@ -62,8 +62,9 @@ struct RankingRow {
 // equal margin in no defined order).
 void heapsort_by_margin(std::vector<RankingRow>& rows);
 
-// "MARCH 5, 1986" from the posting date YYMMDD; a date below 770101 is
-// taken as 770101.
+// "MARCH 5, 1986" from the posting date YYMMDD, its year read through the
+// two-digit year window ("MARCH 5, 2026" from 260305); a date before
+// 01/01/77 is taken as that day.
 std::string period_date_text(double yymmdd);
 
 // "I/C-Sales Analysis By Item Number", with "-Unposted" when the journal

@@ -10,6 +10,7 @@
 #include "common/amount.h"
 #include "common/report_line.h"
 #include "platform/numbers.h"
+#include "platform/year_window.h"
 #include "reports/inventory_listings.h"
 #include "reports/sales_analysis.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int lowest_margin = -32767;
 constexpr int highest_margin = 32767;
-constexpr double earliest_posting_date = 770101;
 constexpr int report_width = 72;
 
 constexpr int units_column = 26;
@@ -114,14 +114,13 @@ void heapsort_by_margin(std::vector<RankingRow>& rows) {
 }
 
 std::string period_date_text(double yymmdd) {
-  const double value = yymmdd < earliest_posting_date ? earliest_posting_date : yymmdd;
-  const auto digits = int64_t(std::floor(value));
+  const int64_t digits = plat::posting_date_key(std::floor(yymmdd));
   const int64_t year = digits / 10000;
   const auto month = int((digits / 100) % 100);
   const int64_t day = digits % 100;
   // A month outside the table gives no name rather than a text from past it.
   const std::string name = month >= 1 && month <= 12 ? std::string(month_names[size_t(month - 1)]) : "";
-  return name + " " + std::to_string(day) + ", 19" + std::to_string(year);
+  return name + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
 std::string analysis_title(AnalysisKind kind, int journal_state) {

@@ -157,7 +157,7 @@ TEST_F(JournalEntryTest, RefusedInputsShowTheirMessages) {
                 "Two Explanation Lines Allowed"},
            Case{14, none, 0, "13<Enter>", "Invalid Month"},
            Case{14, none, 0, "12<Enter>32<Enter>", "Invalid Day"},
-           Case{14, none, 0, "12<Enter>31<Enter>77<Enter>", "Invalid Year"},
+           Case{14, none, 0, "02<Enter>29<Enter>26<Enter>", "Invalid Date"},  // 2026: no leap year
            Case{14, none, 0, "02<Enter>29<Enter>85<Enter>", "Invalid Date"},
            Case{14, none, 0, "04<Enter>31<Enter>86<Enter>", "Invalid Date"},
            Case{14, "04/31/86", 0, "", "Invalid Date"},

@@ -63,6 +63,12 @@ TEST(YearWindow, KeysOrderDatesAcrossTheCentury) {
   EXPECT_GT(plat::compare_yymmdd(261217, 770101), 0);
   EXPECT_EQ(plat::compare_yymmdd(261217, 261217.0f), 0);
   EXPECT_LT(plat::compare_yymmdd(860105, 860106), 0);
+  // Posting dates never read before 01/01/77; no month is no date.
+  EXPECT_EQ(plat::posting_date_key(0), 19770101);
+  EXPECT_EQ(plat::posting_date_key(770100), 19770101);
+  EXPECT_EQ(plat::posting_date_key(-5), 19770101);
+  EXPECT_EQ(plat::posting_date_key(261217), 20261217);
+  EXPECT_EQ(plat::posting_date_key(102), 20000102);
 }
 
 TEST(YearWindow, KeysOfTypedDates) {

@@ -496,7 +496,11 @@ TEST(FinancialStatementPieces, PeriodDateText) {
   EXPECT_EQ(reports::period_date_text(860305), "March 5, 1986");
   EXPECT_EQ(reports::period_date_text(861231), "December 31, 1986");
   EXPECT_EQ(reports::period_date_text(0), "January 1, 1977");
-  EXPECT_EQ(reports::period_date_text(761231), "January 1, 1977");
+  EXPECT_EQ(reports::period_date_text(770100), "January 1, 1977");
+  // Years through the window: 00-76 are 2000-2076.
+  EXPECT_EQ(reports::period_date_text(761231), "December 31, 2076");
+  EXPECT_EQ(reports::period_date_text(261217), "December 17, 2026");
+  EXPECT_EQ(reports::period_date_text(102), "January 2, 2000");
 }
 
 TEST(FinancialStatementPieces, NegativeAmountsInParenthesesKeepTheirWidth) {

@@ -489,8 +489,9 @@ TEST(JournalReportPieces, DueDateKeysSortByDueDateThenByPlaceInTheFile) {
     int last_record;
     int64_t key;
   } cases[] = {
-      {"03/15/86", 12, 86031500012},
-      {"12/31/99", 32767, 99123132767},
+      {"03/15/86", 12, 1986031500012},
+      {"12/31/99", 32767, 1999123132767},
+      {"12/17/26", 7, 2026121700007},
       {"00/00/00", 40, 40},
       {"", 40, 40},     // no due date counts as 00/00/00
       {"ASAP", 40, 0},  // no date at all
@@ -500,6 +501,7 @@ TEST(JournalReportPieces, DueDateKeysSortByDueDateThenByPlaceInTheFile) {
   // A later due date sorts after an earlier one whatever the records.
   EXPECT_LT(reports::due_date_key("03/15/86", 30000), reports::due_date_key("03/16/86", 2));
   EXPECT_LT(reports::due_date_key("12/31/85", 30000), reports::due_date_key("01/01/86", 2));
+  EXPECT_LT(reports::due_date_key("12/31/99", 30000), reports::due_date_key("01/02/00", 2));
 }
 
 TEST(JournalReportPieces, DatesAreShownAsMonthDayYear) {

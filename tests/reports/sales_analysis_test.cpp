@@ -274,6 +274,8 @@ TEST(SalesAnalysisPieces, PeriodDateTextHasTheMonthInCapitals) {
   EXPECT_EQ(period_date_text(0), "JANUARY 1, 1977");
   EXPECT_EQ(period_date_text(770100), "JANUARY 1, 1977");
   EXPECT_EQ(period_date_text(850915), "SEPTEMBER 15, 1985");
+  EXPECT_EQ(period_date_text(261217), "DECEMBER 17, 2026");
+  EXPECT_EQ(period_date_text(102), "JANUARY 2, 2000");
 }
 
 TEST(SalesAnalysisPieces, TitlesAndOptions) {
