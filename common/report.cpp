@@ -22,7 +22,7 @@ void Report::start() {
 
 bool Report::print(std::string_view text) {
   if (stopped()) return false;
-  if (!in_heading_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
+  if (!in_heading_ && !in_group_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
   return engine_.print_line(text);
 }
 
@@ -36,7 +36,7 @@ bool Report::centred(std::string_view text) {
 
 bool Report::blank() {
   if (stopped()) return false;
-  if (!in_heading_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
+  if (!in_heading_ && !in_group_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
   return engine_.print_blank_line();
 }
 

@@ -68,6 +68,20 @@ class Report {
   // Starts a new page with its heading when fewer than n lines are left, so
   // that the next n lines stay together. False once the report was ended.
   bool keep_together(int n);
+  // A group of lines checked for room once: a new page first when fewer
+  // than `room` lines are left, then `body` prints all of its lines on this
+  // page, never broken by a page change (they may run into the foot lines,
+  // as on the printed forms these reports were laid out for). False once
+  // the report was ended, or when `body` says so.
+  template <typename Body>
+  bool group(int room, Body&& body) {
+    if (!keep_together(room)) return false;
+    const bool outer = in_group_;
+    in_group_ = true;
+    const bool ok = body();
+    in_group_ = outer;
+    return ok && !stopped();
+  }
   // A new page with its heading, whatever is left of this one.
   bool page_break();
   // The close of the last page (foot text or terminated notice at its foot),
@@ -88,6 +102,7 @@ class Report {
   ReportEngine& engine_;
   PageLayout layout_;
   bool in_heading_ = false;
+  bool in_group_ = false;
 };
 
 }  // namespace common

@@ -89,6 +89,7 @@ class FinancialStatements : public common::ModuleProgram {
     bool heading = false;
     int position = 0;  // ledger index entry
     int digit = 0;
+    bool income = false;  // an income account: its amounts are shown negated
     double current = 0;
     double year_to_date = 0;
   };
@@ -96,6 +97,10 @@ class FinancialStatements : public common::ModuleProgram {
     int count = 0;
     double current = 0;
     double year_to_date = 0;
+    // What the section adds to Net Income: income accounts add, expense
+    // accounts take away. Only sections past the fifth use it.
+    double net_current = 0;
+    double net_year_to_date = 0;
   };
   void set_up_income_statement();
   // Prints the statements of the selection; true when END or FLUSH stopped
@@ -142,8 +147,11 @@ class FinancialStatements : public common::ModuleProgram {
   // Income statement tables and state.
   std::vector<RangeEntry> range_;
   std::array<int, 11> department_counts_{};
-  std::array<std::string, 6> captions_{};
-  std::array<SectionSums, 6> sums_{};
+  // Section 0 (before the first heading) and one section a heading, at
+  // least five; Net Income closes the last one.
+  std::vector<std::string> captions_;
+  std::vector<SectionSums> sums_;
+  int net_income_section_ = 5;
   bool suppress_consolidated_line_ = false;
   bool merged_ = false;
   int department_ = 0;

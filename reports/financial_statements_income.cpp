@@ -71,7 +71,7 @@ std::string FinancialStatements::department_title() const {
 void FinancialStatements::set_up_income_statement() {
   range_.clear();
   department_counts_.fill(0);
-  captions_.fill(std::string());
+  captions_.assign(size_t(last_section) + 1, std::string());
   int headings = 0;
   bool in_range = false;
   for (int p = 1; p < section_start(common::ledger_section::customers); ++p) {
@@ -87,16 +87,20 @@ void FinancialStatements::set_up_income_statement() {
     e.heading = index_entry(p).key % 2 != 0;
     e.position = p;
     if (e.heading) {
-      // Sections 1 to 5 have captions; a later heading goes on in section 5.
-      if (headings < last_section) {
-        std::string caption = r.name.substr(0, caption_width);
-        caption.resize(caption_width, ' ');
-        captions_[size_t(++headings)] = caption;
-      }
+      // Every heading opens a section of its own: a chart with more than
+      // five headings prints the later ones as further sections, each with
+      // its own caption and total.
+      std::string caption = r.name.substr(0, caption_width);
+      caption.resize(caption_width, ' ');
+      if (++headings > last_section)
+        captions_.push_back(caption);
+      else
+        captions_[size_t(headings)] = caption;
     } else if (r.number != income_transfer_account_) {
       e.current = journal_state_ < 2 ? 0 : r.period_amount;
       e.year_to_date = r.balance_forward + e.current;
-      if (r.class_or_address == income_class) {
+      e.income = r.class_or_address == income_class;
+      if (e.income) {
         e.current = -e.current;
         e.year_to_date = -e.year_to_date;
       }
@@ -106,6 +110,8 @@ void FinancialStatements::set_up_income_statement() {
     }
     range_.push_back(e);
   }
+  net_income_section_ = std::max(headings, last_section);
+  sums_.assign(size_t(net_income_section_) + 1, SectionSums{});
   const auto digits_with_accounts = std::count_if(
       department_counts_.begin(), department_counts_.begin() + consolidated, [](int n) { return n > 0; });
   if (selection_ == all_departments && digits_with_accounts <= 1) {
@@ -163,11 +169,11 @@ bool FinancialStatements::print_statement(Report& report, int department) {
   const auto taken = [&](const RangeEntry& e) {
     return !(e.current == 0 && e.year_to_date == 0) && (department >= consolidated || e.digit == department);
   };
-  sums_.fill(SectionSums{});
+  std::fill(sums_.begin(), sums_.end(), SectionSums{});
   int section = 0;
   for (const RangeEntry& e : range_) {
     if (e.heading) {
-      section = std::min(section + 1, last_section);
+      ++section;
       continue;
     }
     if (!taken(e)) continue;
@@ -175,6 +181,8 @@ bool FinancialStatements::print_statement(Report& report, int department) {
     ++s.count;
     s.current += e.current;
     s.year_to_date += e.year_to_date;
+    s.net_current += e.income ? e.current : -e.current;
+    s.net_year_to_date += e.income ? e.year_to_date : -e.year_to_date;
   }
   if (std::all_of(sums_.begin(), sums_.end(),
                   [](const SectionSums& s) { return s.current == 0 && s.year_to_date == 0; }))
@@ -187,7 +195,7 @@ bool FinancialStatements::print_statement(Report& report, int department) {
   for (const RangeEntry& e : range_) {
     if (e.heading) {
       if (!close_section(report, section, printed)) return true;
-      section = std::min(section + 1, last_section);
+      ++section;
       printed = 0;
       continue;
     }
@@ -203,7 +211,7 @@ bool FinancialStatements::print_statement(Report& report, int department) {
   }
   if (!close_section(report, section, printed)) return true;
   // A chart with fewer than five sections still ends with Net Income.
-  if (section != last_section) net_income_lines(report);
+  if (section != net_income_section_) net_income_lines(report);
   return true;
 }
 
@@ -248,25 +256,30 @@ bool FinancialStatements::close_section(Report& report, int section, int printed
       return computed_line(report, current < 0 ? "Operating Income (Loss)" : "Operating Income", current,
                            s1.year_to_date - s2.year_to_date - s3.year_to_date);
     }
-    case last_section:
-      return net_income_lines(report);
     default:
-      return true;
+      return section == net_income_section_ ? net_income_lines(report) : true;
   }
 }
 
 bool FinancialStatements::computed_line(Report& report, std::string_view label, double current,
                                         double year_to_date) {
-  return report.keep_together(2) && rules(report, single_rule) &&
-         amount_line(report, label_column, label, current, year_to_date) && report.blank();
+  // Checked for two lines; the blank line after them stays on the page.
+  return report.group(2, [&] {
+    return rules(report, single_rule) && amount_line(report, label_column, label, current, year_to_date) &&
+           report.blank();
+  });
 }
 
 bool FinancialStatements::net_income_lines(Report& report) {
-  const auto net = [&](auto field) {
-    return field(sums_[1]) - field(sums_[2]) - field(sums_[3]) + field(sums_[4]) - field(sums_[5]);
+  const auto net = [&](auto field, auto net_field) {
+    double value = field(sums_[1]) - field(sums_[2]) - field(sums_[3]) + field(sums_[4]) - field(sums_[5]);
+    for (size_t k = size_t(last_section) + 1; k < sums_.size(); ++k) value += net_field(sums_[k]);
+    return value;
   };
-  const double current = net([](const SectionSums& s) { return s.current; });
-  const double year_to_date = net([](const SectionSums& s) { return s.year_to_date; });
+  const double current =
+      net([](const SectionSums& s) { return s.current; }, [](const SectionSums& s) { return s.net_current; });
+  const double year_to_date = net([](const SectionSums& s) { return s.year_to_date; },
+                                  [](const SectionSums& s) { return s.net_year_to_date; });
   return report.keep_together(3) && rules(report, single_rule) &&
          amount_line(report, label_column, current < 0 ? "Net Income (Loss)" : "Net Income", current,
                      year_to_date) &&

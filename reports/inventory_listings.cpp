@@ -191,12 +191,14 @@ void InventoryListings::print_listing(Report& report) {
       break;
     case 12:
       index_walk(report, [this](Report& r, const ListedItem& it) {
-        if (!r.keep_together(item_room)) return false;
-        if (it.on_hand() == 0) return true;
-        if (!print_lines(r, cost_layer_lines(it))) return false;
-        totals_.quantity += it.on_hand();
-        totals_.cost += it.extended_cost();
-        return true;
+        // One room check for the item's six lines: its block never splits.
+        return r.group(item_room, [&] {
+          if (it.on_hand() == 0) return true;
+          if (!print_lines(r, cost_layer_lines(it))) return false;
+          totals_.quantity += it.on_hand();
+          totals_.cost += it.extended_cost();
+          return true;
+        });
       });
       break;
     case 13: {
@@ -344,16 +346,19 @@ int InventoryListings::find_first_match(common::SortOrder order) {
 // ---------------------------------------------------------------- items
 
 bool InventoryListings::standard_item(Report& report, const ListedItem& it) {
-  if (!report.keep_together(item_room)) return false;
-  const std::array<std::string, 2> lines = standard_item_lines(it);
-  if (!report.line(lines[0]) || !report.line(lines[1])) return false;
-  // The totals count what was listed.
-  totals_.quantity += it.on_hand();
-  totals_.cost += it.extended_cost();
-  totals_.price += it.extended_price();
-  if (option_.lines == ListingLines::standard_branches)
-    if (!print_lines(report, branch_quantity_lines(it, branch_count_))) return false;
-  return report.blank();
+  // One room check for the item: its two lines, its branch lines and the
+  // blank after them stay on one page.
+  return report.group(item_room, [&] {
+    const std::array<std::string, 2> lines = standard_item_lines(it);
+    if (!report.line(lines[0]) || !report.line(lines[1])) return false;
+    // The totals count what was listed.
+    totals_.quantity += it.on_hand();
+    totals_.cost += it.extended_cost();
+    totals_.price += it.extended_price();
+    if (option_.lines == ListingLines::standard_branches)
+      if (!print_lines(report, branch_quantity_lines(it, branch_count_))) return false;
+    return report.blank();
+  });
 }
 
 bool InventoryListings::print_lines(Report& report, const std::vector<std::string>& lines) {

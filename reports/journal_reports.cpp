@@ -387,13 +387,16 @@ bool JournalReports::print_entry(Report& report, const PrintedEntry& read) {
                                                               : common::ledger_section::vendors,
                        first.subsidiary_number);
 
-  // The entry stays on one page with the blank line before it, its net
-  // line and its due line.
+  // Room is checked once, for the entry's lines and the blank line before
+  // them; the net line and the due line that follow stay with the entry on
+  // the same page.
   const std::vector<std::string> printed = entry_lines(code_, e, name, receivable_account_, payable_account_);
-  if (!report.keep_together(int(printed.size()) + 1) || !report.blank()) return false;
-  for (const std::string& l : printed)
-    if (!report.line(l)) return false;
-  return true;
+  return report.group(int(lines.size()) + 1, [&] {
+    if (!report.blank()) return false;
+    for (const std::string& l : printed)
+      if (!report.line(l)) return false;
+    return true;
+  });
 }
 
 bool JournalReports::print_totals(Report& report) {

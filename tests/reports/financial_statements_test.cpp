@@ -290,6 +290,49 @@ TEST_F(FinancialStatementTest, SchedulesListCustomersAlphabeticallyAndVendorsByN
   EXPECT_EQ(printer_output(), one_report(general_ledger_schedule));
 }
 
+TEST_F(FinancialStatementTest, HeadingsPastTheFifthPrintAsSectionsOfTheirOwnWithOneNetIncome) {
+  constexpr int gl = common::ledger_section::gl_accounts;
+  accounts = {
+      {gl, 4000, "Sales", -50000, -80000}, {gl, 8500, "Bank Charges", 0, 700},
+      {gl, 8599.5, "Travel Expenses"},     {gl, 8600, "Airfare", 0, 4200},
+      {gl, 8799.5, "Interest Expense"},    {gl, 8800, "Loan Interest", 0, 2500},
+  };
+  start({cmd(32, 11)});
+  EXPECT_EQ(printer_output(), one_report(R"(
+                             ACME SUPPLY CO|
+                            Income Statement|
+                         Consolidated Statement|
+                     Period Ending:  March 31, 1986|
+|
+                                    Current    %     Year-To-Date     %|
+|
+Income                        |
+  Sales                              800.00 100.0        1,300.00   100.0|
+                                 -----------           -----------|
+ Total Income                        800.00 100.0        1,300.00   100.0|
+|
+|
+|
+Other Expenses                |
+  Bank Charges                         7.00    .9            7.00      .5|
+                                 -----------           -----------|
+ Total Other Expenses                  7.00    .9            7.00      .5|
+|
+Travel Expenses               |
+  Airfare                             42.00   5.3           42.00     3.2|
+                                 -----------           -----------|
+ Total Travel Expenses                42.00   5.3           42.00     3.2|
+|
+Interest Expense              |
+  Loan Interest                       25.00   3.1           25.00     1.9|
+                                 -----------           -----------|
+ Total Interest Expense               25.00   3.1           25.00     1.9|
+                                 -----------           -----------|
+Net Income                           726.00  90.8        1,226.00    94.3|
+                                 ===========           ===========|
+)"));
+}
+
 // ---- queued commands ----
 
 TEST_F(FinancialStatementTest, AQueuedStatementRunsInANewRunOfTheProgramWithoutTheQueueRunner) {

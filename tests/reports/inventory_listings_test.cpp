@@ -426,9 +426,26 @@ TEST_F(InventoryListingTest, AnIndexWalkStartsANewPageWhenFewerThanThreeLinesAre
     h.replace(h.find("Page 1"), 6, "Page " + std::to_string(n));
     return h;
   };
-  EXPECT_EQ(printer_output(), "\f" + printed(heading + item_block(10) + item_block(20) + item_block(30)) + "\f" +
-                                  printed(page(2) + item_block(40) + item_block(50) + item_block(60)) + "\f" +
-                                  printed(page(3) + all_totals()) + "\f");
+  EXPECT_EQ(printer_output(), "\f" + printed(heading + item_block(10) + item_block(20) + item_block(30)) +
+                                  "\f" + printed(page(2) + item_block(40) + item_block(50) + item_block(60)) +
+                                  "\f" + printed(page(3) + all_totals()) + "\f");
+}
+
+TEST_F(InventoryListingTest, ACostLayerBlockIsCheckedForRoomOnceAndNeverSplitOverAPage) {
+  lines_per_page = 20;
+  page_foot_lines = 2;
+  start(12);
+  // Six heading lines, then six lines an item. After item 10 and item 20
+  // (line 18) fewer than three lines are left: item 40 opens page 2 whole,
+  // and item 50, checked at line 12, prints its six lines on page 2 too.
+  const std::string heading = lines_of(cost_layers, 0, 6);
+  std::string page2 = heading;
+  page2.replace(page2.find("Page 1"), 6, "Page 2");
+  EXPECT_EQ(printer_output(), "\f" + printed(heading + lines_of(cost_layers, 6, 12)) + "\f" +
+                                  printed(page2 + lines_of(cost_layers, 18, 12)) + "\f" +
+                                  printed(std::string(page2).replace(page2.find("Page 2"), 6, "Page 3") +
+                                          lines_of(cost_layers, 30, 2)) +
+                                  "\f");
 }
 
 // ---- the pieces ----

@@ -394,15 +394,35 @@ TEST_F(JournalReportTest, AnEntryThatDoesNotFitGoesWholeToTheNextPage) {
   printer.lines_per_page = 20;
   printer.page_foot_lines = 2;  // a page holds 17 lines
   start({22});
-  // Page 1: the heading (8 lines), then entries of 4 and 3 lines; the next
-  // entry (blank, its line and its due line) would pass the limit.
+  // Page 1: the heading (8 lines), then entries of 4, 3 and 3 lines: room is
+  // checked for an entry's lines and the blank before them, so the due line
+  // of 03/08 stays with it. The next entry (blank and one line) would pass
+  // the limit.
   std::string golden(merchandise_purchased);
-  const size_t third = golden.find("|\n|\n03/08") + 2;
+  const size_t third = golden.find("|\n|\n03/09") + 2;
   std::string page_2_heading = golden.substr(0, golden.find("|\n|\n03/05") + 2);
   page_2_heading.replace(page_2_heading.find("Page 1"), 6, "Page 2");
   const std::string expected =
       "\f" + printed(golden.substr(0, third)) + "\f" + printed(page_2_heading + golden.substr(third)) + "\f";
   EXPECT_EQ(printer_output(), expected);
+}
+
+TEST_F(JournalReportTest, ThirteenInvoicesOfTwoLinesFillTheFirstPageExactly) {
+  // A page of 66 lines with 6 at the foot holds 60: the heading (8 lines)
+  // and 13 entries of a blank, two lines and the net line.
+  journal.assign(14, sample_journal()[0]);
+  with_void = false;
+  start({23});
+  const std::string golden(invoice_register);
+  const std::string heading = heading_of(invoice_register);
+  const size_t at = golden.find("|\n|\n03/03") + 2;
+  const std::string block = golden.substr(at, golden.find("|\n|\n03/04") + 2 - at);
+  std::string page_1 = heading, page_2 = heading;
+  page_2.replace(page_2.find("Page 1"), 6, "Page 2");
+  for (int n = 0; n < 13; ++n) page_1 += block;
+  page_2 += block + std::string(61, ' ') + "---------- |\n" + std::string(14, ' ') + "Total" +
+            std::string(44, ' ') + "1,484.00 |\n" + std::string(61, ' ') + "========== |\n";
+  EXPECT_EQ(printer_output(), "\f" + printed(page_1) + "\f" + printed(page_2) + "\f");
 }
 
 // ---- screen ----

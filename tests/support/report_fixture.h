@@ -87,7 +87,7 @@ inline common::IndexBlockRef clear_item_index_block(plat::Runtime& rt, int capac
 // A ledger account of a test company: a G/L account, customer or vendor.
 struct LedgerAccount {
   int section = 0;
-  int number = 0;
+  double number = 0;  // a number ending in .5 is a group heading
   std::string name;
   double balance_forward = 0;
   double period_amount = 0;
