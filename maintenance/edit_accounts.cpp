@@ -10,6 +10,7 @@
 #include "common/field_keys.h"
 #include "common/record_access.h"
 #include "launcher/session_block.h"
+#include "maintenance/configuration_editor.h"
 
 namespace maintenance {
 namespace {
@@ -167,14 +168,18 @@ void EditAccounts::run_option(int option) {
       edit_ledger_section(section_of_option(option));
       save_after_ledger_editor();
       return;
+    case eda_option::configuration:
+      edit_company_configuration(*this, editor(),
+                                 ConfigurationEditorInput{label_, prefix_, config_, status_, ledger_});
+      return;
     case eda_option::prompts:
       edit_purchase_prompts();
       return;
     case eda_option::copy_customers_vendors:
       leave(eda_option::copy_customers_vendors, "TRN");
     default:
-      // The configuration and item editors are not part of this
-      // build of the program: the menu comes back.
+      // The item editor is not part of this build of the program: the
+      // menu comes back.
       screen().show_error_message("Option Not Available");
       return;
   }
