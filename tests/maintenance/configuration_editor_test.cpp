@@ -384,6 +384,25 @@ TEST_F(ConfigurationEditorTest, WithJournalEntriesTheEditorOpensAtTheCompanyData
   EXPECT_EQ(company_files(), before_but({{".CNF", expected.bytes()}}));
 }
 
+TEST_F(ConfigurationEditorTest, ASingleBlankJumpsToTheSecondPageAndNoCostingBitReadsAsFifo) {
+  Files f = configured_company(1);
+  Cnf c = filled_cnf();
+  c.numbers[11] = 4;
+  for (int d = 3; d <= 4; ++d) {
+    c.numbers[size_t(11 + d)] = 5000 + 100 * (d - 1);
+    c.numbers[size_t(21 + d)] = 8500 + 100 * (d - 1);
+    c.numbers[size_t(31 + d)] = 8000 + 100 * (d - 1);
+  }
+  c.texts[9] = " 16";  // print name, no costing bit
+  f[".CNF"] = c.bytes();
+  start("2<Enter>Acme Hardware<Enter> <Enter>" + enters(7) + "Y<Enter><F1>", f);
+  run();
+  EXPECT_TRUE(shown("'FIFO','AVER' OR 'LIFO' FIFO"));
+  c.name = "Acme Hardware";
+  c.texts[9] = " 80";
+  EXPECT_EQ(company_files(), before_but({{".CNF", c.bytes()}}));
+}
+
 TEST_F(ConfigurationEditorTest, BackspaceOutOfAnyPageBeforeAllOkWritesNothing) {
   struct Case {
     std::string name;
