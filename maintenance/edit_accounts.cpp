@@ -60,9 +60,11 @@ void EditAccounts::main() {
   for (;;) {
     load_company_files();
     check_password();
+    // The option carried in from C03TRN runs at once; only the editors'
+    // options 1 to 6 are taken from it, anything else shows the menu.
     const int carried = session().option_byte();
     set_session_byte(launcher::session_field::option_byte, 0);
-    run_option(carried != 0 ? carried : ask_option());
+    run_option(carried >= eda_option::gl_accounts && carried <= eda_option::items ? carried : ask_option());
   }
 }
 
@@ -138,7 +140,8 @@ int EditAccounts::ask_option() {
     s.print_highlighted(ctx().fkey_prefix + "1 ");
     s.print(" ");
     const int column = common::column_of(left) + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
-    const int exit = editor().input_digits_field(common::Field{menu_prompt_row, column, common::FieldType::digits, 1});
+    const int exit =
+        editor().input_digits_field(common::Field{menu_prompt_row, column, common::FieldType::digits, 1});
     if (exit == exit_f1) leave(0, "QRN");
     if (exit != common::field_exit::accepted) continue;
     const int option = int(editor().field_value());
@@ -175,11 +178,13 @@ void EditAccounts::run_option(int option) {
     case eda_option::prompts:
       edit_purchase_prompts();
       return;
+    case eda_option::items:
+      edit_items();
+      return;
     case eda_option::copy_customers_vendors:
       leave(eda_option::copy_customers_vendors, "TRN");
     default:
-      // The item editor is not part of this build of the program: the
-      // menu comes back.
+      // Options 1 to 7 are all handled above.
       screen().show_error_message("Option Not Available");
       return;
   }
@@ -191,6 +196,12 @@ void EditAccounts::save_after_ledger_editor() {
   rt().close(common::slot::ledger);
   if (address_open_) common::close_address_file(rt());
   address_open_ = false;
+  save_ledger_files();
+}
+
+// The status file, then the ledger index file: the order in which the files
+// are written when the editor returns to the menu.
+void EditAccounts::save_ledger_files() {
   common::write_status_file(rt(), prefix_, status_);
   common::write_ledger_index(rt(), prefix_, ledger_);
   changed_ = false;

@@ -2,7 +2,12 @@
 // the loading of the company files before the menu and the saving of the
 // index files when an editor returns, the disk-space check the editors
 // share, and the ledger account editor for G/L accounts, customers and
-// vendors (edit_accounts_ledger.cpp).
+// vendors (edit_accounts_ledger.cpp) and the item editor
+// (edit_accounts_items.cpp).
+//
+// Every add, change or delete of an editor saves the index and status files
+// as soon as it is done, so that a session that ends inside an editor never
+// leaves a record that no index names.
 //
 // Option 7 hands the copy of customers and vendors to C03TRN with 7 in the
 // session's option byte; C03TRN comes back with the option to run in it.
@@ -16,12 +21,16 @@
 #include "common/company_config.h"
 #include "common/cost_files.h"
 #include "common/field_editor.h"
+#include "common/item_file.h"
+#include "common/item_index.h"
 #include "common/ledger_file.h"
 #include "common/ledger_index.h"
 #include "common/module_program.h"
 #include "common/prompt_accounts.h"
 #include "common/purchase_order_files.h"
 #include "common/status_file.h"
+#include "maintenance/item_maintenance.h"
+#include "maintenance/sort_bookmarks.h"
 
 namespace maintenance {
 
@@ -74,6 +83,8 @@ class EditAccounts : public common::ModuleProgram {
   // ---- the ledger account editor (edit_accounts_ledger.cpp) ----
   void edit_ledger_section(int section);
   void save_after_ledger_editor();
+  // The status file, then the ledger index file.
+  void save_ledger_files();
   int ledger_function(int section);
   // The position of the number asked on row 22; 0 when the user backed out.
   int ask_existing_number(int section, bool for_delete);
@@ -97,6 +108,29 @@ class EditAccounts : public common::ModuleProgram {
   void show_used_in(std::string_view place);
   bool number_is_config_account(double number) const;
   int section_of_option(int option) const;
+
+  // ---- the item editor (edit_accounts_items.cpp) ----
+  void edit_items();
+  void save_item_files();
+  void draw_item_heading();
+  // The function menu; 0 when the user leaves the editor.
+  int item_function();
+  // The position of the item whose number is asked on row 23; 0 when the
+  // user backed out.
+  int ask_item_number();
+  void draw_item_screen(std::string_view headline, int number, const common::Item& item);
+  void show_item_value(int field, const common::Item& item);
+  // Fields from the category on, then "All OK? (Y/N)"; false when the user
+  // backed out of the category.
+  bool edit_item_fields(common::Item& item);
+  bool take_item_field(int field, common::Item& item);
+  void display_item();
+  void change_item();
+  void add_items();
+  void delete_item();
+  void scroll_items();
+  std::string item_deletion_refusal(const common::Item& item);
+  std::string proposed_item_number();
 
   // ---- the merchandise purchased prompts editor (edit_accounts_prompts.cpp) ----
   void edit_purchase_prompts();
@@ -122,6 +156,16 @@ class EditAccounts : public common::ModuleProgram {
   int item_baseline_ = 0;
   bool changed_ = false;
   bool address_open_ = false;
+
+  // The item editor's state while it runs.
+  common::IndexBlockRef item_block_;
+  SortBookmarks marks_;
+  std::optional<ItemMaintenance> items_;
+  int branch_count_ = 0;
+  int department_count_ = 1;
+  std::string item_plural_ = "Items";
+  // Shown on the function menu once (what the last operation did).
+  std::string item_notice_;
 };
 
 }  // namespace maintenance

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/address_file.h"
+#include "common/record_access.h"
 #include "common/report_engine.h"
 #include "launcher/services.h"
-#include "common/record_access.h"
 #include "maintenance/edit_accounts.h"
 
 namespace maintenance {
@@ -326,6 +326,7 @@ void EditAccounts::change_account(int section) {
   record.name = name;
   common::write_ledger_record(rt(), ledger_, position, record);
   if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{lines});
+  save_ledger_files();
   s.locate_clear_lines(prompt_row, 0, 2);
   s.locate(prompt_row, 0);
   s.print_centred(str(n.kind) + " Changed");
@@ -460,6 +461,7 @@ void EditAccounts::add_accounts(int section) {
       record.class_or_address = int16_t(common::account_class(number));
     }
     common::write_ledger_record(rt(), ledger_, position, record);
+    save_ledger_files();
   }
 }
 
@@ -477,8 +479,8 @@ void EditAccounts::show_used_in(std::string_view place) {
   s.locate_clear_lines(prompt_row - 3, 0, function_first_row - prompt_row + 2);
   s.locate(9, 0);
   for (std::string_view l : {std::string_view("This  account  cannot be deleted at"),
-                             std::string_view("this time because it is used in the"), place, std::string_view(""),
-                             std::string_view("To  delete  this   account,  remove"),
+                             std::string_view("this time because it is used in the"), place,
+                             std::string_view(""), std::string_view("To  delete  this   account,  remove"),
                              std::string_view("all  references  to  it  from   the"), place})
     s.print_centred(l);
 }
@@ -501,7 +503,8 @@ std::string EditAccounts::deletion_refusal(int section, const common::LedgerReco
     show_used_in("company configuration.");
     return "Account is Used In Company Configuration.";
   }
-  if (std::any_of(prompt_list_.begin(), prompt_list_.end(), [&](int a) { return double(a) == record.number; })) {
+  if (std::any_of(prompt_list_.begin(), prompt_list_.end(),
+                  [&](int a) { return double(a) == record.number; })) {
     show_used_in("merchandise purchased prompts.");
     return "Account is Used In Merchandise Purchased Prompts.";
   }
@@ -528,6 +531,7 @@ void EditAccounts::delete_account(int section) {
   common::delete_entry(ledger_, status_.section_start, position, section);
   if (section != common::ledger_section::gl_accounts && address_of(record) != 0)
     common::free_address_record(rt(), address_of(record));
+  save_ledger_files();
   s.locate_clear_line(prompt_row, 0);
   s.locate(prompt_row, 0);
   s.print_centred(str(n.kind) + " " + number + " Deleted");

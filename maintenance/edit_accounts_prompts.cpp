@@ -21,8 +21,10 @@ void EditAccounts::show_prompt_entry(int i, int account) {
   common::Screen& s = screen();
   std::string label = std::to_string(i) + ".";
   label.insert(0, size_t(value_column) - label.size(), ' ');
-  const int position = common::find_account(ledger_, status_.section_start, common::ledger_section::gl_accounts, account);
-  const std::string name = position != 0 ? common::read_ledger_record(rt(), ledger_, position).name : std::string();
+  const int position =
+      common::find_account(ledger_, status_.section_start, common::ledger_section::gl_accounts, account);
+  const std::string name =
+      position != 0 ? common::read_ledger_record(rt(), ledger_, position).name : std::string();
   s.locate_clear_line(3 + i, 0);
   s.print_at(3 + i, 0, label + " " + std::to_string(account) + "  " + name);
 }
@@ -48,8 +50,8 @@ void EditAccounts::edit_purchase_prompts() {
       label.insert(0, size_t(value_column) - label.size(), ' ');
       s.print_at(n + 4, 0, label);
       editor().set_function_keys(key_set_menu);
-      const int exit = editor().input_digits_field(
-          common::Field{n + 4, value_column + 1, common::FieldType::digits, 4});
+      const int exit =
+          editor().input_digits_field(common::Field{n + 4, value_column + 1, common::FieldType::digits, 4});
       if (exit == common::field_exit::empty_enter || exit == exit_f1) break;
       if (exit == common::field_exit::back) {
         if (list.empty()) return;  // nothing written
@@ -59,8 +61,8 @@ void EditAccounts::edit_purchase_prompts() {
       if (exit != common::field_exit::accepted) continue;
       const double number = editor().field_value();
       const bool expense = number >= lowest_expense_account && number <= highest_expense_account;
-      if (!expense || common::find_account(ledger_, status_.section_start, common::ledger_section::gl_accounts,
-                                           number) == 0) {
+      if (!expense || common::find_account(ledger_, status_.section_start,
+                                           common::ledger_section::gl_accounts, number) == 0) {
         s.show_error_message("Invalid Account Number");
         continue;
       }

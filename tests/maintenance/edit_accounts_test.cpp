@@ -323,6 +323,19 @@ TEST_F(EditAccountsTest, OptionCarriedFromTransferOpensTheCustomerEditorAtOnce) 
   EXPECT_EQ(Bytes(after.at(".ADD").begin(), after.at(".ADD").begin() + 4), Bytes({2, 0, 0, 0}));
 }
 
+TEST_F(EditAccountsTest, AnOptionByteOutsideOneToSixShowsTheMenu) {
+  for (int carried : {7, 8, 200}) {
+    SCOPED_TRACE(carried);
+    start("<F1>", maintenance_test::new_company_files(""), carried);
+    run();
+    ASSERT_FALSE(shots.empty());
+    EXPECT_EQ(shots[0].row(6).substr(24, 36), "1   Edit I/C General Ledger Accounts");
+    EXPECT_EQ(ended_at, "QRN");
+    EXPECT_EQ(option_at_end, 0);
+    EXPECT_EQ(company_files(), before);
+  }
+}
+
 TEST_F(EditAccountsTest, DiskSpaceCheckOfAnAddAcceptsExactlyWhatIsNeeded) {
   // A G/L add that appends a ledger record needs 1 + floor(4 g / 512) + 1 =
   // 2 clusters of 512 bytes.
