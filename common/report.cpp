@@ -22,8 +22,12 @@ void Report::start() {
 
 bool Report::print(std::string_view text) {
   if (stopped()) return false;
-  if (!in_heading_ && !in_group_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
+  if (breaks_here() && !page_break()) return false;
   return engine_.print_line(text);
+}
+
+bool Report::breaks_here() const {
+  return layout_.automatic_page_breaks && !in_heading_ && !in_group_ && engine_.fewer_lines_left_than(1);
 }
 
 bool Report::line(std::string_view text) { return print(text); }
@@ -36,7 +40,7 @@ bool Report::centred(std::string_view text) {
 
 bool Report::blank() {
   if (stopped()) return false;
-  if (!in_heading_ && !in_group_ && engine_.fewer_lines_left_than(1) && !page_break()) return false;
+  if (breaks_here() && !page_break()) return false;
   return engine_.print_blank_line();
 }
 

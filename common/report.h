@@ -44,6 +44,10 @@ struct PageLayout {
   // Width for centring and for the foot text.
   int width = 72;
   MarginRule margin = MarginRule::engine;
+  // line() and blank() start a new page by themselves once the body limit
+  // is reached. A program that pages by its own rule turns this off and
+  // calls page_break() where its rule says.
+  bool automatic_page_breaks = true;
   // With print_foot, this text is printed at the foot of the last page,
   // ending in column 70, whenever it is not empty and for every destination
   // (the report programs' printer ID line); END or FLUSH replaces it with
@@ -99,6 +103,7 @@ class Report {
 
  private:
   bool print(std::string_view text);
+  bool breaks_here() const;
   ReportEngine& engine_;
   PageLayout layout_;
   bool in_heading_ = false;

@@ -31,8 +31,8 @@ inline constexpr std::string_view cost_of_sales_text = "Inventory To Cost Of Sal
 // go to (department 1 has none either): the sums then wait for a later
 // posting.
 std::optional<common::JournalEntryBuffer> cost_of_sales_entry(const common::CompanyConfig& config,
-                                                             const common::DepartmentCosts& costs,
-                                                             float date, int entry_number);
+                                                              const common::DepartmentCosts& costs,
+                                                              float date, int entry_number);
 
 class CostOfSalesTransfer : public common::ModuleProgram {
  public:
@@ -44,6 +44,14 @@ class CostOfSalesTransfer : public common::ModuleProgram {
  private:
   void draw_screen(const std::string& drive_label);
   void transfer(const std::string& prefix, const std::string& as_of_date);
+  // Shows the message, ends the queue and returns to the queue runner with
+  // nothing written.
+  [[noreturn]] void stop_posting(std::string_view message);
+  // Whether the journal's last entry is this transfer under the previous
+  // number: a posting that wrote it and stopped before the sums were
+  // cleared.
+  bool already_on_record(const common::JournalEntryBuffer& entry, const common::JournalCounters& counters);
+  void clear_sums(const std::string& prefix);
 };
 
 }  // namespace posting

@@ -53,7 +53,9 @@ std::string date_text(float yymmdd) {
   return two(d / 100) + "/" + two(d) + "/" + two(d / 10000);
 }
 
-std::string first_text_line(const std::string& text) { return text.substr(0, text.find(text_line_separator)); }
+std::string first_text_line(const std::string& text) {
+  return text.substr(0, text.find(text_line_separator));
+}
 
 }  // namespace
 
@@ -133,9 +135,13 @@ void LedgerPosting::main() {
   keys.set_function_keys(operator_key_kind);
   keys.draw_key_legend(operator_key_kind);
   common::ReportEngine engine(screen(), keys);
+  // The ledger keeps the engine's own margin and pages by its own rule
+  // against the page length (see the break_* helpers), not by the body
+  // limit of the report programs.
   Report report(engine, {.heading = [this](Report& r) { page_heading(r); },
                          .width = report_width,
-                         .margin = common::MarginRule::report_program});
+                         .margin = common::MarginRule::engine,
+                         .automatic_page_breaks = false});
   report.start();
 
   common::CompanyConfig config;
@@ -176,8 +182,8 @@ void LedgerPosting::draw_screen(const std::string& company_label) {
 
 PostingWorkArea LedgerPosting::read_work_area(const common::StatusFile& status) {
   // The work area is the last block, made by the sort phase just before.
-  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
-                                                       ctx().area_offset));
+  launcher::SharedMemory memory(
+      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
   if (memory.block_count() != posting_block_number) common::damaged_file();
   const uint16_t address = memory.block_address(posting_block_number);
   const uint16_t end = memory.block_address(posting_block_number - 1);
@@ -202,6 +208,9 @@ bool LedgerPosting::post_account(Report& report, int position) {
   if (common::ledger_key(account.number) != index_.entries[size_t(position)].key) common::damaged_file();
   if (account.number != std::floor(account.number) || account.number < lowest_posted_number) return true;
   const int number = int(account.number);
+  // The account's line, its blank line before and its first posted line
+  // stay on one page.
+  if (!break_page_when(report, report.engine().line_count() + 1 >= page_length(report))) return false;
   total_forward_ += account.balance_forward;
   double period = 0;
   bool printed = false;
@@ -211,6 +220,7 @@ bool LedgerPosting::post_account(Report& report, int position) {
     total_current_ += amount;
     if (!printed && !print_account_line(report, account, false)) return false;
     printed = true;
+    if (!break_page_when(report, past_page_end(report))) return false;
     line.place_right_aligned(amount_end_column, fit(amount));
     return report.line(line);
   };
@@ -222,14 +232,16 @@ bool LedgerPosting::post_account(Report& report, int position) {
   int r = area_.mode == LinkMode::company_files ? account.aux_1 : area_.heads.at(size_t(position));
   for (int steps = 0; r != 0; ++steps) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
-    const common::JournalDetailRecord detail = common::decode_journal_detail(rt().get(common::slot::sequential, r));
+    const common::JournalDetailRecord detail =
+        common::decode_journal_detail(rt().get(common::slot::sequential, r));
     if (detail.account_number != number) common::damaged_file();
     const int head = r - 1 - detail.line;
     if (head < 1) common::damaged_file();
     const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
     if (size_t(detail.line) >= entry.lines.size()) common::damaged_file();
     if (!post(posted_line(entry), detail.amount)) return false;
-    r = area_.mode == LinkMode::company_files ? detail.account_chain_link : area_.links.at(size_t(r))[account_chain];
+    r = area_.mode == LinkMode::company_files ? detail.account_chain_link
+                                              : area_.links.at(size_t(r))[account_chain];
   }
   for (size_t k = 0; k < area_.summaries.size(); ++k) {
     const SummaryEntry& summary = area_.summaries[k];
@@ -239,6 +251,10 @@ bool LedgerPosting::post_account(Report& report, int position) {
   }
 
   if (printed) {
+    // The new balance goes by the rule of a posted line: printed past the
+    // page end it would stand alone at the top of a page that the next
+    // break throws out.
+    if (!break_page_when(report, past_page_end(report))) return false;
     ReportLine l;
     l.place_right_aligned(balance_end_column, fit(account.balance_forward + period));
     if (!report.line(l)) return false;
@@ -255,8 +271,9 @@ bool LedgerPosting::post_account(Report& report, int position) {
   return true;
 }
 
-bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account, bool with_balance) {
-  if (!report.keep_together(2) || !report.blank()) return false;
+bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account,
+                                       bool with_balance) {
+  if (!report.blank()) return false;
   ReportLine l;
   l.place_at_column(1, common::plain_number_text(account.number));
   l.place_at_column(name_column, account.name);
@@ -266,7 +283,7 @@ bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecor
 }
 
 bool LedgerPosting::print_totals(Report& report) {
-  if (!report.keep_together(3)) return false;
+  if (!break_page_when(report, report.engine().line_count() + 3 >= page_length(report))) return false;
   ReportLine l;
   l.place_at_column(rules_column, single_rules);
   if (!report.line(l)) return false;
@@ -279,6 +296,17 @@ bool LedgerPosting::print_totals(Report& report) {
   l.clear();
   l.place_at_column(rules_column, double_rules);
   return report.line(l);
+}
+
+int LedgerPosting::page_length(Report& report) { return report.engine().lines_per_page(); }
+
+bool LedgerPosting::past_page_end(Report& report) {
+  return report.engine().line_count() > page_length(report);
+}
+
+bool LedgerPosting::break_page_when(Report& report, bool due) {
+  if (!due) return !report.stopped();
+  return report.page_break();
 }
 
 void LedgerPosting::page_heading(Report& report) {

@@ -64,12 +64,14 @@ SummaryTable build_summary_table(const common::CompanyConfig& config, const comm
   SummaryTable t;
   const auto add = [&](int account, SummaryKind kind) { t.entries.push_back({int16_t(account), kind, 0}); };
   for (int d = 1; d <= 10; ++d)
-    if (prompts.department_sales_account(d) != 0) add(prompts.department_sales_account(d), SummaryKind::sales);
+    if (prompts.department_sales_account(d) != 0)
+      add(prompts.department_sales_account(d), SummaryKind::sales);
   add(config_account(config, cn::sales_tax_account), SummaryKind::sales);
   t.sales_count = int(t.entries.size());
   add(config_account(config, cn::inventory_account), SummaryKind::purchases);
   for (int i = 1; i <= 10; ++i)
-    if (prompts.purchase_prompt_account(i) != 0) add(prompts.purchase_prompt_account(i), SummaryKind::purchases);
+    if (prompts.purchase_prompt_account(i) != 0)
+      add(prompts.purchase_prompt_account(i), SummaryKind::purchases);
   t.purchase_count = int(t.entries.size()) - t.sales_count;
   add(config_account(config, cn::checks_summary_account), SummaryKind::checks);
   add(config_account(config, cn::cash_account), SummaryKind::receipts);
@@ -80,6 +82,22 @@ SummaryTable build_summary_table(const common::CompanyConfig& config, const comm
   add(config_account(config, cn::income_transfer_account), SummaryKind::income_transfer);
   return t;
 }
+
+std::optional<int> missing_ledger_account(const std::vector<int>& accounts, const common::LedgerIndex& index,
+                                          const common::SectionStarts& starts) {
+  for (int a : accounts)
+    if (a != 0 && common::find_account(index, starts, common::ledger_section::gl_accounts, a) == 0) return a;
+  return std::nullopt;
+}
+
+std::vector<int> summary_accounts(const SummaryTable& table) {
+  std::vector<int> out;
+  for (const SummaryEntry& e : table.entries)
+    if (e.account != 0) out.push_back(e.account);
+  return out;
+}
+
+std::string account_not_found(int account) { return "Account " + std::to_string(account) + " Not Found"; }
 
 // ---- the work area ----
 
@@ -253,9 +271,10 @@ void PostingSortPhase::main() {
   PostingSort sort(config, prompts, index, status.section_start, counters.records_used);
   const int summary_count = int(sort.summaries().entries.size());
   const int head_positions = sort.positions() - 1;
-  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
-                                                       ctx().area_offset));
-  const int64_t floor = std::max<int64_t>(int64_t(ctx().area_offset) + area_reserve, memory.area().memory_start());
+  launcher::SharedMemory memory(
+      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  const int64_t floor =
+      std::max<int64_t>(int64_t(ctx().area_offset) + area_reserve, memory.area().memory_start());
   const int64_t room = int64_t(memory.lowest_block_address()) - floor - room_margin;
   const LinkMode mode =
       room < work_area_size(summary_count, head_positions, counters.records_used, LinkMode::work_area)
@@ -274,7 +293,8 @@ void PostingSortPhase::main() {
       chain_to_program("QRN");
     }
     int next = 0;
-    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, counters.records_used, &next);
+    const common::JournalEntryBuffer entry =
+        common::read_journal_entry(rt(), head, counters.records_used, &next);
     sort.add_entry(entry, head);
     head = next;
   }
@@ -309,8 +329,8 @@ void PostingSortPhase::draw_screen(const std::string& drive_label, const std::st
 }
 
 uint16_t PostingSortPhase::allocate_work_area(int32_t size) {
-  launcher::SharedMemory memory(launcher::LauncherArea(rt().machine().memory(), ctx().area_segment,
-                                                       ctx().area_offset));
+  launcher::SharedMemory memory(
+      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
   // Blocks above the index block belong to a finished command.
   while (memory.block_count() >= posting_block_number) memory.release_block();
   if (memory.block_count() != posting_block_number - 1) common::damaged_file();

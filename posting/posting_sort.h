@@ -63,6 +63,16 @@ struct SummaryTable {
 };
 SummaryTable build_summary_table(const common::CompanyConfig& config, const common::PromptAccounts& prompts);
 
+// The first of `accounts` that the general-ledger section of the index does
+// not hold (0, "not set", is passed over); nullopt when every one is there.
+// A posting amount on such an account would have nowhere to go.
+std::optional<int> missing_ledger_account(const std::vector<int>& accounts, const common::LedgerIndex& index,
+                                          const common::SectionStarts& starts);
+// The set accounts of the summary table.
+std::vector<int> summary_accounts(const SummaryTable& table);
+// "Account 3200 Not Found".
+std::string account_not_found(int account);
+
 // ---- the work area in block 5 ----
 enum class LinkMode : uint8_t { work_area = 0, company_files = 1 };
 namespace work_area_offset {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "post_ledger_company.h"
@@ -31,11 +33,14 @@ TEST(CostOfSalesEntry, LinesFollowTheDepartmentsAndTheirAccounts) {
     common::DepartmentCosts costs;
     std::vector<JournalLine> lines;  // empty: no entry
   } cases[] = {
-      {"departments 3 and 5", sums({{3, 2500}, {5, 400}}),
+      {"departments 3 and 5",
+       sums({{3, 2500}, {5, 400}}),
        {{inventory, 0, -2900}, {cost_3, 0, 2500}, {cost_5, 0, 400}}},
-      {"a department without account goes to department 1", sums({{1, 100}, {2, 700}, {3, 50}}),
+      {"a department without account goes to department 1",
+       sums({{1, 100}, {2, 700}, {3, 50}}),
        {{inventory, 0, -850}, {cost_1, 0, 800}, {cost_3, 0, 50}}},
-      {"sums that cancel leave out the inventory line", sums({{3, 1200}, {5, -1200}}),
+      {"sums that cancel leave out the inventory line",
+       sums({{3, 1200}, {5, -1200}}),
        {{cost_3, 0, 1200}, {cost_5, 0, -1200}}},
       {"a negative sum is a credit", sums({{5, -300}}), {{inventory, 0, 300}, {cost_5, 0, -300}}},
       {"all sums 0", sums({}), {}},
@@ -76,6 +81,13 @@ class CostOfSalesTransferRun : public PostLedgerTest {
     plat::Runtime rt(hm->machine(), "TEST");
     return common::read_status_file(rt, prefix);
   }
+  // Every file of the data drive, by extension.
+  std::map<std::string, std::vector<uint8_t>> all_files() const {
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const char* ext : {".CNF", ".P", ".S", ".L", ".X", ".J", ".M"}) out[ext] = file(ext);
+    return out;
+  }
+  std::map<std::string, std::vector<uint8_t>> files_at_pld;
   common::DepartmentCosts costs_now() {
     plat::Runtime rt(hm->machine(), "TEST");
     common::open_cost_file(rt, prefix);
@@ -94,14 +106,18 @@ TEST_F(CostOfSalesTransferRun, TheTransferIsWrittenAfterTheJournalAndTheSumsClea
     return std::vector<uint8_t>(b.begin() + 80, b.end());
   }();
   start();
-  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03IDX", "C03PLD", "C03SEQ", "C03GLP", "C03QRN"}));
+  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03IDX", "C03PLD", "C03SEQ", "C03GLP",
+                                            "C03QRN"}));
 
   const common::JournalEntryBuffer transfer{
-      common::JournalKind::general_journal, 870630, "18",
+      common::JournalKind::general_journal,
+      870630,
+      "18",
       {{inventory, 0, -8900}, {cost_1, 0, 6000}, {cost_3, 0, 2500}, {cost_5, 0, 400}},
       std::string("Inventory To Cost Of Sales Transfer") + separator};
   std::vector<uint8_t> expected;
-  for (const auto& r : common::encode_journal_entry(transfer)) expected.insert(expected.end(), r.begin(), r.end());
+  for (const auto& r : common::encode_journal_entry(transfer))
+    expected.insert(expected.end(), r.begin(), r.end());
   const std::vector<uint8_t> j = file(".J");
   const size_t at = size_t(records_before()) * common::journal_record_length;
   ASSERT_EQ(j.size(), at + expected.size());
@@ -143,16 +159,24 @@ TEST_F(CostOfSalesTransferRun, NothingToTransferLeavesTheJournalAndTheStatusCoun
   }
 }
 
-TEST_F(CostOfSalesTransferRun, AFullDiskKeepsTheSumsForTheNextPostingWhichWritesTheSameTransfer) {
+TEST_F(CostOfSalesTransferRun, AFullDiskStopsThePostingWithNothingWrittenAndTheNextOneWritesTheSameTransfer) {
   at_start = [this](const std::string& n) {
-    if (n == "C03PLD") drive_b().faults.fail_nth_write = drive_b().faults.writes_seen + 2;
+    if (n != "C03PLD") return;
+    files_at_pld = all_files();
+    drive_b().faults.fail_nth_write = drive_b().faults.writes_seen + 2;
   };
-  start();
-  // The posting went on without the transfer.
+  start("<Enter>");
+  // The posting stops on the message instead of going on without the
+  // transfer; the journal stays unposted and the queue is ended.
+  EXPECT_TRUE(shown(" Error: Data Disk is Full"));
+  EXPECT_EQ(std::count(road.begin(), road.end(), "C03SEQ"), 0);
   EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(at_qrn.first_queued_command, 0);
   EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 17);
   EXPECT_EQ(status().cell(common::status_cell::journal_records_used), float(records_before()));
+  EXPECT_EQ(status().cell(common::status_cell::journal_state), 1);
   EXPECT_EQ(costs_now(), costs);
+  for (const char* ext : {".S", ".M", ".L"}) EXPECT_EQ(file(ext), files_at_pld.at(ext)) << ext;
 
   // The next posting transfers the same sums under the same number.
   at_start = {};
@@ -166,6 +190,78 @@ TEST_F(CostOfSalesTransferRun, AFullDiskKeepsTheSumsForTheNextPostingWhichWrites
   start();  // the same company posted without a fault
   EXPECT_EQ(file(".L"), ledger_after_retry);
   EXPECT_EQ(file(".S"), status_after_retry);
+}
+
+TEST_F(CostOfSalesTransferRun, AnAccountThePostingNeedsThatIsNotInTheLedgerRefusesItBeforeAnythingIsWritten) {
+  namespace cn = common::config_number;
+  // Each case names an account of the configuration or the prompt file
+  // that the ledger does not hold.
+  const struct {
+    const char* name;
+    std::function<void(common::CompanyConfig&, common::PromptAccounts&)> change;
+    int missing;
+  } cases[] = {
+      {"capital", [](auto& c, auto&) { c.numbers[cn::capital_income_account] = 3200; }, 3200},
+      {"receivable", [](auto& c, auto&) { c.numbers[cn::receivable_account] = 1210; }, 1210},
+      {"cash", [](auto& c, auto&) { c.numbers[cn::cash_account] = 1110; }, 1110},
+      {"payable", [](auto& c, auto&) { c.numbers[cn::payable_account] = 2110; }, 2110},
+      {"inventory", [](auto& c, auto&) { c.numbers[cn::inventory_account] = 1310; }, 1310},
+      {"sales tax", [](auto& c, auto&) { c.numbers[cn::sales_tax_account] = 2310; }, 2310},
+      {"purchase prompt", [](auto&, auto& p) { p.purchase_prompt_account(2) = 5200; }, 5200},
+      {"department sales", [](auto&, auto& p) { p.department_sales_account(3) = 4300; }, 4300},
+      {"department cost of sales",
+       [](auto& c, auto&) { c.numbers[cn::department_cost_of_sales_account(3)] = 5035; }, 5035},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    at_start = [&](const std::string& n) {
+      if (n != "C03PLD") return;
+      plat::Runtime rt(hm->machine(), "TEST");
+      common::CompanyConfig config = configuration();
+      common::PromptAccounts p = prompts();
+      c.change(config, p);
+      common::write_configuration_file(rt, prefix, config);
+      common::write_prompt_accounts_file(rt, prefix, p);
+      files_at_pld = all_files();
+    };
+    start("<Enter>");
+    EXPECT_TRUE(shown(" Error: Account " + std::to_string(c.missing) + " Not Found"));
+    EXPECT_EQ(std::count(road.begin(), road.end(), "C03SEQ"), 0);
+    EXPECT_TRUE(at_qrn.reached);
+    EXPECT_EQ(at_qrn.first_queued_command, 0);  // the queue is ended
+    EXPECT_EQ(all_files(), files_at_pld);       // every file as it was
+    EXPECT_EQ(status().cell(common::status_cell::journal_state), 1);
+  }
+}
+
+TEST_F(CostOfSalesTransferRun, ATransferThatDoesNotFitUnderTheRecordLimitStopsThePostingUnposted) {
+  // The transfer takes 8 records: with 32759 in use it fits, with 32760
+  // the journal is full.
+  for (const int used : {32760, 32759}) {
+    SCOPED_TRACE(used);
+    at_start = [&](const std::string& n) {
+      if (n != "C03PLD") return;
+      std::vector<uint8_t> j = file(".J");
+      j.resize(size_t(used) * common::journal_record_length, 0);
+      hm->dos().write_all(std::string(prefix) + ".J", j);
+      plat::Runtime rt(hm->machine(), "TEST");
+      common::StatusFile s = common::read_status_file(rt, prefix);
+      s.cell(common::status_cell::journal_records_used) = float(used);
+      common::write_status_file(rt, prefix, s);
+      files_at_pld = all_files();
+    };
+    start("<Enter>");
+    if (used == 32760) {
+      EXPECT_TRUE(shown(" Error: Journal is Full"));
+      EXPECT_EQ(std::count(road.begin(), road.end(), "C03SEQ"), 0);
+      EXPECT_EQ(at_qrn.first_queued_command, 0);
+      EXPECT_EQ(all_files(), files_at_pld);
+    } else {
+      EXPECT_FALSE(shown("Journal is Full"));
+      EXPECT_EQ(status().cell(common::status_cell::journal_records_used), 32767);
+      EXPECT_EQ(costs_now(), common::DepartmentCosts{});
+    }
+  }
 }
 
 }  // namespace

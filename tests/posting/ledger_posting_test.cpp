@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -16,12 +17,15 @@ namespace {
 using namespace posting_test;
 
 // One report line a row, each ended by "|" so that trailing blanks show.
-std::string printed(std::string_view golden) {
+// Printed, every line but a blank one carries the left margin: one blank
+// while session byte 43 is below 6.
+std::string printed(std::string_view golden, std::string_view margin = " ") {
   std::string out;
   size_t from = golden.front() == '\n' ? 1 : 0;
   while (from < golden.size()) {
     const size_t bar = golden.find("|\n", from);
-    out += std::string(golden.substr(from, bar - from)) + "\r\n";
+    const std::string line(golden.substr(from, bar - from));
+    out += (line.empty() ? "" : std::string(margin)) + line + "\r\n";
     from = bar + 2;
   }
   return out;
@@ -109,9 +113,9 @@ Acct                                   Balance      Current|
 
 // The period amounts the journal and the transfer give, in cents.
 const std::map<int, double> period_amounts = {
-    {cash, -27600},  {receivable, 620},   {inventory, 3600}, {payable, -13250}, {sales_tax, -1020},
-    {capital, 37650}, {hardware_sales, -12000}, {paint_sales, -5000}, {cost_1, 6000}, {cost_3, 2500},
-    {cost_5, 400},   {freight, 750},      {rent, 45000},     {9999, -37650},
+    {cash, -27600},   {receivable, 620},        {inventory, 3600},    {payable, -13250}, {sales_tax, -1020},
+    {capital, 37650}, {hardware_sales, -12000}, {paint_sales, -5000}, {cost_1, 6000},    {cost_3, 2500},
+    {cost_5, 400},    {freight, 750},           {rent, 45000},        {9999, -37650},
 };
 
 class LedgerPostingRun : public PostLedgerTest {
@@ -153,7 +157,8 @@ class LedgerPostingRun : public PostLedgerTest {
 
 TEST_F(LedgerPostingRun, TheLedgerIsPostedPrintedAndMarkedPosted) {
   start();
-  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03IDX", "C03PLD", "C03SEQ", "C03GLP", "C03QRN"}));
+  EXPECT_EQ(road, (std::vector<std::string>{"C00INIT", "C03SET", "C03IDX", "C03PLD", "C03SEQ", "C03GLP",
+                                            "C03QRN"}));
   EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
   EXPECT_EQ(file(".L"), posted_ledger());
   namespace cell = common::status_cell;
@@ -161,6 +166,16 @@ TEST_F(LedgerPostingRun, TheLedgerIsPostedPrintedAndMarkedPosted) {
   EXPECT_EQ(s.cell(cell::last_posting_date), 870630);
   EXPECT_EQ(s.cell(cell::journal_state), 2);
   EXPECT_EQ(at_qrn.first_queued_command, 51);
+}
+
+TEST_F(LedgerPostingRun, TheLeftMarginIsTheEnginesOwn) {
+  // Session byte 43: one blank below 6, the byte less 4 from 6 on.
+  for (const auto& [byte_43, margin] : {std::pair{0, 1}, {5, 1}, {6, 2}, {10, 6}}) {
+    SCOPED_TRACE(byte_43);
+    printer.left_margin = byte_43;
+    start();
+    EXPECT_EQ(printer_output(), "\f" + printed(general_ledger, std::string(size_t(margin), ' ')) + "\f");
+  }
 }
 
 TEST_F(LedgerPostingRun, PostingAgainWritesTheSameLedgerAndPrintsTheSameReport) {
@@ -177,14 +192,71 @@ TEST_F(LedgerPostingRun, AnOddCompanyNameAndAShortPageGiveTheOtherTitleAndASecon
   printer.lines_per_page = 66;
   start();
   const std::string out = printer_output();
-  EXPECT_NE(out.find(std::string(29, ' ') + "ACME SUPPLY C\r\n" + std::string(25, ' ') + "I/C - General  Ledger\r\n"),
+  EXPECT_NE(out.find(std::string(30, ' ') + "ACME SUPPLY C\r\n" + std::string(26, ' ') +
+                     "I/C - General  Ledger\r\n"),
             std::string::npos);
   const size_t page_2 = out.find("Page 2\r\n");
   ASSERT_NE(page_2, std::string::npos);
-  // The page breaks before an account's blank line and first line.
+  // 6100 would start on line 65 of 66: the page breaks before its blank line.
   const size_t heading_2 = out.rfind('\f', page_2);
-  EXPECT_EQ(out.substr(heading_2 - 7, 7), "4.00 \r\n");
+  EXPECT_EQ(out.substr(heading_2 - 7, 7), "7.50 \r\n");
   EXPECT_EQ(file(".L"), posted_ledger());
+}
+
+// The printed lines page by page: a form feed ends a page, and so does its
+// last line when the page is full.
+std::vector<std::vector<std::string>> pages_of(const std::string& out, int lines_per_page) {
+  std::vector<std::vector<std::string>> pages(1);
+  size_t at = 0;
+  while (at < out.size()) {
+    if (out[at] == '\f') {
+      if (!pages.back().empty()) pages.emplace_back();
+      ++at;
+      continue;
+    }
+    const size_t end = out.find("\r\n", at);
+    pages.back().push_back(out.substr(at, end - at));
+    at = end + 2;
+    if (int(pages.back().size()) == lines_per_page) pages.emplace_back();
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+TEST_F(LedgerPostingRun, PagesRunToThePageLengthWithTheAccountLineAndItsFirstLineTogether) {
+  // The general ledger above, line n of page 1 being golden line n: an
+  // account starts a new page when its line count + 1 reaches the page
+  // length, a posted line (and the new balance) when the count has passed
+  // it, the totals when the count + 3 reaches it. Every page but the last
+  // is ended by its length or a form feed.
+  const std::vector<std::string> golden = pages_of(printed(general_ledger), 1000).at(0);
+  const size_t heading_lines = 9;
+  const struct {
+    int lines_per_page;
+    size_t page_1_lines;       // golden lines on page 1
+    std::string_view resumes;  // the first golden line of page 2 after its heading
+  } cases[] = {
+      {66, 64, ""},  // 6100 would start on line 65
+      {63, 63, "                                                                   7.50 "},  // the balance
+      {62, 60, ""},                                                                          // 5100 on 61
+      {76, 72, "                                     ---------    ---------    --------"},   // the totals
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines_per_page);
+    printer.lines_per_page = c.lines_per_page;
+    start();
+    const auto pages = pages_of(printer_output(), c.lines_per_page);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0],
+              std::vector<std::string>(golden.begin(), golden.begin() + std::ptrdiff_t(c.page_1_lines)));
+    std::vector<std::string> heading_2(golden.begin(), golden.begin() + heading_lines);
+    heading_2[3].replace(heading_2[3].find("Page 1"), 6, "Page 2");
+    ASSERT_GT(pages[1].size(), heading_lines);
+    EXPECT_EQ(std::vector<std::string>(pages[1].begin(), pages[1].begin() + heading_lines), heading_2);
+    const std::string resumes = c.resumes.empty() ? std::string() : " " + std::string(c.resumes);
+    EXPECT_EQ(pages[1][heading_lines], resumes);
+    EXPECT_EQ(pages[1].size(), heading_lines + golden.size() - c.page_1_lines);
+  }
 }
 
 TEST_F(LedgerPostingRun, AccountsWithoutLinesArePrintedByTheirBalance) {
@@ -197,12 +269,13 @@ TEST_F(LedgerPostingRun, AccountsWithoutLinesArePrintedByTheirBalance) {
   EXPECT_EQ(out.find("Freight In"), std::string::npos);
   // 2100 now has only its payable summary of 0: a summary line is printed
   // even when its amount is 0.
-  EXPECT_NE(out.find("2100  Accounts Payable                  300.00-\r\n"
-                     "      Mdse. Purch. Summary    MP                        .00 \r\n"),
+  EXPECT_NE(out.find(" 2100  Accounts Payable                  300.00-\r\n"
+                     "       Mdse. Purch. Summary    MP                        .00 \r\n"),
             std::string::npos);
   // An account with a balance forward and nothing posted: one line.
-  EXPECT_NE(out.find("\r\n\r\n1500  Equipment                         200.00                   200.00 \r\n\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("\r\n\r\n 1500  Equipment                         200.00                   200.00 \r\n\r\n"),
+      std::string::npos);
   // One with neither is not printed.
   EXPECT_EQ(out.find("Land"), std::string::npos);
 }

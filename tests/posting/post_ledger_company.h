@@ -78,13 +78,15 @@ inline std::vector<common::JournalEntryBuffer> sample_journal() {
   using K = common::JournalKind;
   return {
       // A cash sale: two department sales and the sales tax.
-      entry(K::invoice_register, 870603, "1001", {{hardware_sales, 0, -10000}, {paint_sales, 0, -5000}, {sales_tax, 0, -900}}),
+      entry(K::invoice_register, 870603, "1001",
+            {{hardware_sales, 0, -10000}, {paint_sales, 0, -5000}, {sales_tax, 0, -900}}),
       // The same on the account of customer 12.
       entry(K::invoice_register, 870604, "1002", {{hardware_sales, 12, -2000}, {sales_tax, 12, -120}}),
       // Customer 12 pays part of it.
       entry(K::cash_receipts, 870605, "1002", {{receivable, 12, -1500}}, "Cole Paints"),
       // Freight on a vendor invoice: no purchase prompt account.
-      entry(K::merchandise_purchased, 870606, "V-3381", {{freight, 7, 750}, {inventory, 7, 12500}}, "06/30/87"),
+      entry(K::merchandise_purchased, 870606, "V-3381", {{freight, 7, 750}, {inventory, 7, 12500}},
+            "06/30/87"),
       // Rent paid through the general journal.
       entry(K::general_journal, 870607, "17", {{rent, 0, 45000}, {cash, 0, -45000}},
             std::string("June rent") + separator),
@@ -96,6 +98,7 @@ struct PrinterSetup {
   int lines_per_page = 66;
   int page_foot_lines = 6;
   int form_feed = 1;
+  int left_margin = 0;  // session byte 43
 };
 
 // What the queue runner stand-in found.
@@ -226,7 +229,7 @@ class PostLedgerTest : public common_test::ProgramTest {
     s.set_as_of_date("06/30/87");
     s.set_today_date("07/01/87");
     s.set_print_destination(uint8_t(printer.destination));
-    s.set_left_margin(0);
+    s.set_left_margin(uint8_t(printer.left_margin));
     s.set_line_end_mode(1);
     s.set_form_feed_flag(uint8_t(printer.form_feed));
     s.set_lines_per_page(uint8_t(printer.lines_per_page));
@@ -281,7 +284,8 @@ class PostLedgerTest : public common_test::ProgramTest {
       out.emplace_back(std::string(prefix) + std::string(ext), file(ext));
     return out;
   }
-  void boot_keep(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files, std::string_view keys) {
+  void boot_keep(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
+                 std::string_view keys) {
     // A fresh machine with the company's files as they were.
     launcher.reset();
     road.clear();

@@ -33,7 +33,9 @@ TEST_F(PostLedgerQueue, PostLedgerRunsItsThreeProgramsAndTheQueueGoesOn) {
   common::create_journal_file(rt, "C:I-ACME");
   ASSERT_EQ(common::open_journal_file(rt, "C:I-ACME"), 0);
   ASSERT_TRUE(common::write_journal_entry(
-      rt, common::JournalEntryBuffer{common::JournalKind::general_journal, 870610, "58", {{1010, 0, -2500}, {1300, 0, 2500}}, ""},
+      rt,
+      common::JournalEntryBuffer{
+          common::JournalKind::general_journal, 870610, "58", {{1010, 0, -2500}, {1300, 0, 2500}}, ""},
       status));
   rt.close_all();
   common::write_status_file(rt, "C:I-ACME", status);

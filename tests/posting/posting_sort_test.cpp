@@ -92,7 +92,8 @@ TEST_F(PostingSortTest, EachKindOfLineGoesToItsSummariesAndChains) {
   EXPECT_EQ(chain(sec::gl_accounts, inventory, posting::account_chain), V{});  // purchase group
   EXPECT_EQ(chain(sec::gl_accounts, cash, posting::account_chain), V{heads[4] + 2});
   EXPECT_EQ(chain(sec::gl_accounts, rent, posting::account_chain), V{heads[4] + 1});
-  EXPECT_EQ(chain(sec::customers, 12, posting::subsidiary_chain), (V{heads[1] + 1, heads[1] + 2, heads[2] + 1}));
+  EXPECT_EQ(chain(sec::customers, 12, posting::subsidiary_chain),
+            (V{heads[1] + 1, heads[1] + 2, heads[2] + 1}));
   EXPECT_EQ(chain(sec::customers, 101, posting::subsidiary_chain), V{});
   EXPECT_EQ(chain(sec::vendors, 7, posting::subsidiary_chain), (V{heads[3] + 1, heads[3] + 2}));
 }
@@ -176,8 +177,8 @@ TEST_F(SortPhaseRun, TheChainsFitInBlock5) {
   // The block holds exactly the work area.
   plat::Runtime rt(hm->machine(), "TEST");
   const common::StatusFile s = common::read_status_file(rt, prefix);
-  EXPECT_EQ(at_qrn.block_5.size(),
-            size_t(posting::work_area_size(11, s.section_start[4] - 1, int(s.cell(7)), posting::LinkMode::work_area)));
+  EXPECT_EQ(at_qrn.block_5.size(), size_t(posting::work_area_size(11, s.section_start[4] - 1, int(s.cell(7)),
+                                                                  posting::LinkMode::work_area)));
   // The chains live in the block: the journal details keep links of 0.
   common::open_journal_file(rt, prefix);
   for (int r = 1; r <= int(s.cell(7)); ++r) {
@@ -231,7 +232,9 @@ TEST_F(SortPhaseRun, WithoutRoomTheChainsGoIntoTheFilesAndThePostingIsTheSame) {
   // Customer 12's chain through the journal details.
   plat::Runtime rt(hm->machine(), "TEST");
   common::open_journal_file(rt, prefix);
-  const auto detail = [&](int r) { return common::decode_journal_detail(rt.get(common::slot::sequential, r)); };
+  const auto detail = [&](int r) {
+    return common::decode_journal_detail(rt.get(common::slot::sequential, r));
+  };
   EXPECT_EQ(detail(heads[1] + 1).subsidiary_chain_link, heads[1] + 2);
   EXPECT_EQ(detail(heads[1] + 2).subsidiary_chain_link, heads[2] + 1);
   EXPECT_EQ(detail(heads[2] + 1).subsidiary_chain_link, 0);
