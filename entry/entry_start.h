@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/context.h"
+#include "common/item_index.h"
 #include "common/screen.h"
 #include "launcher/session_block.h"
 
@@ -37,6 +38,12 @@ inline std::string two_digits(int value) {
 // Clears the screen and shows the program's heading, the system title over
 // `heading` (which ends with the company tag), then "One moment" on the
 // message row while the company's files are read.
+// The item index in block 4, which lies between its own address and block
+// 3, as far as the session's index capacity reaches; an empty block when the
+// directory holds fewer than four blocks.
+common::IndexBlockRef item_index_block(plat::Runtime& rt, const common::SharedContext& ctx,
+                                       const launcher::SessionBlock& session);
+
 void show_entry_heading(common::Screen& s, const common::SharedContext& ctx, const std::string& heading);
 
 }  // namespace entry
