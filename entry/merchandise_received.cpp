@@ -53,7 +53,8 @@ std::optional<std::string> checked_due_date(std::string_view typed) {
   } else {
     return std::nullopt;
   }
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   const int month = std::stoi(digits.substr(0, 2));
   const int day = std::stoi(digits.substr(2, 2));
   const int year = std::stoi(digits.substr(4, 2));
@@ -75,7 +76,8 @@ double marked_up_price(double unit_cost_cents, double percent) {
 }
 
 double returned_value(const common::CostLayers& layers, double units, common::CostingMethod method) {
-  if (method == common::CostingMethod::average) return units * common::removal_unit_cost(layers, units, method);
+  if (method == common::CostingMethod::average)
+    return units * common::removal_unit_cost(layers, units, method);
   common::CostLayers after = layers;
   common::remove_from_layers(after, units, method);
   return layers.total_value() - after.total_value();
@@ -143,7 +145,8 @@ void MerchandiseReceived::start() {
   // offsets every line of the entry against the payables.
   distribution_accounts_ = {int(config_.number(cfg::inventory_account))};
   for (int i = 1; i <= purchase_prompt_count; ++i)
-    if (prompts_.purchase_prompt_account(i) != 0) distribution_accounts_.push_back(prompts_.purchase_prompt_account(i));
+    if (prompts_.purchase_prompt_account(i) != 0)
+      distribution_accounts_.push_back(prompts_.purchase_prompt_account(i));
   costing_ = common::costing_method(common::option_bits(config_));
   branch_count_ = common::branch_count(config_);
   ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
@@ -207,8 +210,8 @@ void MerchandiseReceived::run_receipt() {
       }
       case Step::distribution: {
         const Flow f = take_distribution_amounts();
-        step = f == Flow::go_on       ? Step::due_date
-               : f == Flow::back      ? Step::end_of_entry
+        step = f == Flow::go_on        ? Step::due_date
+               : f == Flow::back       ? Step::end_of_entry
                : f == Flow::to_options ? Step::option
                                        : Step::date;
         break;
@@ -236,7 +239,8 @@ void MerchandiseReceived::draw_frame() {
   s.print_at(0, title_column, "I/C - Enter Merchandise Purchased: " + company_tag_);
   s.show_screen_id(option_ == 0 ? " 1.12 " : " 1.12." + std::to_string(option_) + " ");
   editor().draw_key_legend();
-  for (size_t k = 0; k < 3; ++k) s.print_at(head_row, date_label_columns[k], std::string(date_labels[k]) + date_[k]);
+  for (size_t k = 0; k < 3; ++k)
+    s.print_at(head_row, date_label_columns[k], std::string(date_labels[k]) + date_[k]);
 }
 
 bool MerchandiseReceived::take_date() {
@@ -247,8 +251,8 @@ bool MerchandiseReceived::take_date() {
   for (;;) {
     const DateRule& rule = date_rules[which];
     const int column = date_field_columns[which];
-    const int exit =
-        editor().input_digits_field(common::Field{head_row, column, common::FieldType::digits, 2, date_[which]});
+    const int exit = editor().input_digits_field(
+        common::Field{head_row, column, common::FieldType::digits, 2, date_[which]});
     if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
     if (exit == fx::back) {
       if (which == 0) return false;
@@ -338,7 +342,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
     s.print_at(10, work_column, "            Otherwise");
     s.print_at(11, work_column, "press " + ctx().enter_key_name + " to  begin at");
     s.print_at(12, work_column, "the first vendor.");
-    const int exit = editor().input_digits_field(common::Field{14, work_column, common::FieldType::digits, 4, ""});
+    const int exit =
+        editor().input_digits_field(common::Field{14, work_column, common::FieldType::digits, 4, ""});
     if (exit == exit_f2) end_program(true);
     if (exit == fx::back || exit == exit_f1) return Flow::to_options;
     if (exit == fx::empty_enter) {
@@ -367,7 +372,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
       s.print_at(9, work_column,
                  "Order Date " + yymmdd.substr(2, 2) + "/" + yymmdd.substr(4, 2) + "/" + yymmdd.substr(0, 2));
       s.print_at(11, work_column, "Process this purchase order? (Y/N)");
-      const int exit = editor().input_yes_no_field(common::Field{11, work_column + 35, common::FieldType::yes_no, 1, ""});
+      const int exit =
+          editor().input_yes_no_field(common::Field{11, work_column + 35, common::FieldType::yes_no, 1, ""});
       if (exit == exit_f1 || exit == exit_f2) return Flow::restart;
       if (exit != fx::accepted) continue;
       if (editor().field_text() == "N") break;
@@ -400,21 +406,23 @@ MerchandiseReceived::Flow MerchandiseReceived::take_invoice_number() {
 // Shared screen pieces
 
 std::string MerchandiseReceived::vendor_name(int vendor) {
-  const int position =
-      vendor < 1 ? 0 : common::find_account(ledger_index_, status_.section_start, common::ledger_section::vendors, vendor);
+  const int position = vendor < 1 ? 0
+                                  : common::find_account(ledger_index_, status_.section_start,
+                                                         common::ledger_section::vendors, vendor);
   if (position == 0) return {};
   return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
 }
 
 std::string MerchandiseReceived::account_name(int account) {
-  const int position = common::find_account(ledger_index_, status_.section_start, common::ledger_section::gl_accounts,
-                                            account);
+  const int position = common::find_account(ledger_index_, status_.section_start,
+                                            common::ledger_section::gl_accounts, account);
   if (position == 0) return {};
   return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
 }
 
 void MerchandiseReceived::print_amount(int row, int column, double cents) {
-  screen().print_at(row, column, common::format_amount(cents, receipt_screen_amount_limit, receipt_amount_width));
+  screen().print_at(row, column,
+                    common::format_amount(cents, receipt_screen_amount_limit, receipt_amount_width));
 }
 
 void MerchandiseReceived::clear_rows(int first, int last) {

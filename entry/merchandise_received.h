@@ -112,7 +112,7 @@ class MerchandiseReceived : public common::ModuleProgram {
 
   // ---- one receipt ----
   void run_receipt();
-  bool take_date();  // false: backspace from the month (the screen is redrawn)
+  bool take_date();   // false: backspace from the month (the screen is redrawn)
   int take_option();  // 1 or 2; 0 after backspace
   Flow take_vendor();
   Flow take_open_order();

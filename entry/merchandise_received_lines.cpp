@@ -122,8 +122,8 @@ MerchandiseReceived::Flow MerchandiseReceived::flush_question() {
   for (;;) {
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Return to option menu? (Y/N)");
-    const int exit =
-        editor().input_yes_no_field(common::Field{question_row, work_column + 29, common::FieldType::yes_no, 1, ""});
+    const int exit = editor().input_yes_no_field(
+        common::Field{question_row, work_column + 29, common::FieldType::yes_no, 1, ""});
     if (exit == fx::accepted && editor().field_text() == "Y") return Flow::restart;
     if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) break;
   }
@@ -145,15 +145,21 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
       if (k != n) sum += lines_[size_t(k)].extended;
     return sum;
   }();
-  const auto show_total = [&] { print_amount(row_of(total_label), value_column, earlier_total + line.extended); };
+  const auto show_total = [&] {
+    print_amount(row_of(total_label), value_column, earlier_total + line.extended);
+  };
   const auto show_figures = [&] {
     print_amount(row_of(cost_label), value_column, line.unit_cost);
     print_amount(row_of(extended_label), value_column, line.extended);
     print_amount(row_of(list_label), value_column, line.list_price);
     s.locate_clear_line(row_of(markup_label), value_column);
-    s.print_at(row_of(markup_label), value_column, markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
+    s.print_at(row_of(markup_label), value_column,
+               markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
     show_total();
   };
+  // A field's row is cleared from the value column, so that the shown value
+  // does not stand beside the one being typed.
+  const auto clear_field = [&](int label) { s.locate_clear_line(row_of(label), value_column); };
   const auto load_item = [&](int position) {
     item = common::read_item(rt(), item_block_, position);
     line.position = position;
@@ -166,7 +172,8 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
   if (reviewing) {
     load_item(line.position);
     on_order = is_order_line(n) ? order_.order.lines[size_t(n)].line.line_qty
-                                : option_ == 2 ? 0 : item.b.qty_on_order;
+               : option_ == 2   ? 0
+                                : item.b.qty_on_order;
     show_line(line, item, on_order);
     s.print_at(row_of(received_label), value_column, number_text(line.received));
     if (option_ == 2) s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
@@ -232,9 +239,10 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
       }
       case Step::received: {
         editor().set_function_keys(kind_end_flush);
-        const std::string shown = reviewing ? number_text(line.received)
+        const std::string shown = reviewing               ? number_text(line.received)
                                   : received_default != 0 ? number_text(received_default)
                                                           : std::string();
+        clear_field(received_label);
         const int exit = editor().input_number_field(
             common::Field{row_of(received_label), value_column, common::FieldType::number, 5, shown});
         if (exit == fx::back) {
@@ -283,9 +291,12 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
         break;
       }
       case Step::cancelled: {
-        const int exit = editor().input_digits_field(common::Field{
-            row_of(cancelled_label), value_column, common::FieldType::digits, 5, number_text(line.cancelled)});
+        clear_field(cancelled_label);
+        const int exit = editor().input_digits_field(common::Field{row_of(cancelled_label), value_column,
+                                                                   common::FieldType::digits, 5,
+                                                                   number_text(line.cancelled)});
         if (exit == fx::back) {
+          s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
           step = Step::received;
           break;
         }
@@ -297,9 +308,12 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
         break;
       }
       case Step::cost: {
-        const int exit = editor().input_number_field(common::Field{
-            row_of(cost_label), value_column, common::FieldType::number, 9, common::amount_text(line.unit_cost)});
+        clear_field(cost_label);
+        const int exit = editor().input_number_field(common::Field{row_of(cost_label), value_column,
+                                                                   common::FieldType::number, 9,
+                                                                   common::amount_text(line.unit_cost)});
         if (exit == fx::back) {
+          show_figures();
           step = option_ == 2 ? Step::cancelled : Step::received;
           break;
         }
@@ -320,9 +334,12 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
         break;
       }
       case Step::list: {
-        const int exit = editor().input_number_field(common::Field{
-            row_of(list_label), value_column, common::FieldType::number, 9, common::amount_text(line.list_price)});
+        clear_field(list_label);
+        const int exit = editor().input_number_field(common::Field{row_of(list_label), value_column,
+                                                                   common::FieldType::number, 9,
+                                                                   common::amount_text(line.list_price)});
         if (exit == fx::back) {
+          show_figures();
           step = line.received >= 0 ? Step::cost : option_ == 2 ? Step::cancelled : Step::received;
           break;
         }
@@ -343,14 +360,17 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
       }
       case Step::markup: {
         const std::string shown = markup_text(markup_percent(line.list_price, line.unit_cost));
-        const int exit = editor().input_number_field(common::Field{row_of(markup_label), value_column,
-                                                                   common::FieldType::number, 5,
-                                                                   shown.size() <= 5 ? shown : std::string()});
+        clear_field(markup_label);
+        const int exit = editor().input_number_field(
+            common::Field{row_of(markup_label), value_column, common::FieldType::number, 5,
+                          shown.size() <= 5 ? shown : std::string()});
         if (exit == fx::back) {
+          show_figures();
           step = Step::list;
           break;
         }
         if (exit == fx::empty_enter) {
+          show_figures();
           step = branch_count_ > 0 ? Step::distribution : Step::store;
           break;
         }
@@ -482,8 +502,8 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
     editor().set_function_keys(kind_end_flush);
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Entry Number: ");
-    const int exit =
-        editor().input_digits_field(common::Field{question_row, work_column + 14, common::FieldType::digits, 2, ""});
+    const int exit = editor().input_digits_field(
+        common::Field{question_row, work_column + 14, common::FieldType::digits, 2, ""});
     if (exit == exit_f1) return LineEnd::end_key;
     if (exit == exit_f2) return LineEnd::flush_key;
     if (exit == fx::back) return LineEnd::stored;
@@ -496,7 +516,8 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
     bool to_number = false;
     for (; k <= count && !to_number; ++k) {
       const ReceiptLine& line = lines_[size_t(k - 1)];
-      const common::Item item = line.position == 0 ? common::Item{} : common::read_item(rt(), item_block_, line.position);
+      const common::Item item =
+          line.position == 0 ? common::Item{} : common::read_item(rt(), item_block_, line.position);
       const double on_order = is_order_line(k - 1) ? order_.order.lines[size_t(k - 1)].line.line_qty
                               : option_ == 2       ? 0
                                                    : item.b.qty_on_order;
@@ -507,7 +528,8 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
       print_amount(row_of(cost_label), value_column, line.unit_cost);
       print_amount(row_of(extended_label), value_column, line.extended);
       print_amount(row_of(list_label), value_column, line.list_price);
-      s.print_at(row_of(markup_label), value_column, markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
+      s.print_at(row_of(markup_label), value_column,
+                 markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
       print_amount(row_of(total_label), value_column, total() - line.extended);
       for (;;) {
         s.locate_clear_line(question_row, 0);
@@ -540,16 +562,19 @@ MerchandiseReceived::Flow MerchandiseReceived::end_of_entry() {
     const int n = int(lines_.size());
     s.print_at(8, work_column, std::to_string(n) + " Entr" + (n == 1 ? "y" : "ies") + " This Invoice ");
     s.print_at(10, work_column,
-               "Total Invoice       " + common::format_amount(total(), receipt_screen_amount_limit, receipt_amount_width));
+               "Total Invoice       " +
+                   common::format_amount(total(), receipt_screen_amount_limit, receipt_amount_width));
     s.print_at(12, work_column, "All OK? (Y/N)");
-    const int exit = editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, "Y"});
+    const int exit =
+        editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, "Y"});
     if (exit == exit_f2) {
       if (flush_question() == Flow::restart) return Flow::restart;
       continue;
     }
     const bool yes = (exit == fx::accepted || exit == fx::empty_enter) && editor().field_text() == "Y";
     if (yes) return Flow::go_on;
-    const bool more = exit == fx::back || exit == exit_f1 || (exit == fx::accepted && editor().field_text() == "N");
+    const bool more =
+        exit == fx::back || exit == exit_f1 || (exit == fx::accepted && editor().field_text() == "N");
     if (!more) continue;
     if (n >= receipt_line_capacity) {
       s.show_error_message(std::to_string(receipt_line_capacity) + " Items Per Invoice Maximum");

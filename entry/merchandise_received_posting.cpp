@@ -38,14 +38,16 @@ MerchandiseReceived::Flow MerchandiseReceived::take_distribution_amounts() {
   // Every account of the distribution must be in the ledger before the
   // receipt can be booked.
   for (int account : distribution_accounts_) {
-    if (common::find_account(ledger_index_, status_.section_start, common::ledger_section::gl_accounts, account) != 0)
+    if (common::find_account(ledger_index_, status_.section_start, common::ledger_section::gl_accounts,
+                             account) != 0)
       continue;
     s.show_error_message("Account " + std::to_string(account) + " Not Found");
     return Flow::to_options;
   }
   if (distribution_.size() != distribution_accounts_.size()) {
     distribution_.clear();
-    for (int account : distribution_accounts_) distribution_.push_back(Distribution{account, account_name(account), 0});
+    for (int account : distribution_accounts_)
+      distribution_.push_back(Distribution{account, account_name(account), 0});
   }
   distribution_[0].amount = total();
 
@@ -61,7 +63,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_distribution_amounts() {
   clear_rows(7, 23);
   for (int i = 0; i < rows; ++i) {
     const Distribution& d = distribution_[size_t(i)];
-    s.print_at(first_account_row + i, work_column, std::to_string(d.account) + " " + d.name.substr(0, account_name_width));
+    s.print_at(first_account_row + i, work_column,
+               std::to_string(d.account) + " " + d.name.substr(0, account_name_width));
     print_amount(first_account_row + i, amount_column, d.amount);
   }
   s.print_at(total_row, work_column, "Total Invoice");
@@ -90,7 +93,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_distribution_amounts() {
     const int row = total_row + 2;
     s.locate_clear_line(row, 0);
     s.print_at(row, work_column, "All OK? (Y/N)");
-    const int exit = editor().input_yes_no_field(common::Field{row, work_column + 14, common::FieldType::yes_no, 1, "Y"});
+    const int exit =
+        editor().input_yes_no_field(common::Field{row, work_column + 14, common::FieldType::yes_no, 1, "Y"});
     const bool answered = exit == fx::accepted || exit == fx::empty_enter;
     if (answered && editor().field_text() == "Y") {
       s.locate_clear_line(row, 0);
@@ -121,7 +125,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_due_date() {
       return Flow::back;
     }
     if (exit != fx::accepted && exit != fx::empty_enter && exit != fx::lone_blank) continue;
-    const std::optional<std::string> due = checked_due_date(exit == fx::empty_enter ? "" : editor().field_text());
+    const std::optional<std::string> due =
+        checked_due_date(exit == fx::empty_enter ? "" : editor().field_text());
     if (!due) {
       s.show_error_message("Invalid Date");
       continue;
@@ -130,7 +135,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_due_date() {
     s.print_at(row, work_column, "Enter due date (MM/DD/YY) " + *due);
     for (;;) {
       s.print_at(row + 1, work_column, "All OK? (Y/N)");
-      const int ok = editor().input_yes_no_field(common::Field{row + 1, work_column + 14, common::FieldType::yes_no, 1, ""});
+      const int ok = editor().input_yes_no_field(
+          common::Field{row + 1, work_column + 14, common::FieldType::yes_no, 1, ""});
       if (ok == fx::accepted && editor().field_text() == "Y") {
         due_date_ = *due;
         return Flow::go_on;
@@ -152,7 +158,8 @@ bool MerchandiseReceived::post_receipt() {
   std::map<int, common::Item> items;  // by index position, as they will be written
   const auto item_at = [&](int position) -> common::Item& {
     auto found = items.find(position);
-    if (found == items.end()) found = items.emplace(position, common::read_item(rt(), item_block_, position)).first;
+    if (found == items.end())
+      found = items.emplace(position, common::read_item(rt(), item_block_, position)).first;
     return found->second;
   };
   const auto refuse = [&](std::string_view message) {
@@ -168,7 +175,8 @@ bool MerchandiseReceived::post_receipt() {
         return refuse("Invalid Amount");
     } else if (line.received < 0) {
       const common::RemoveResult r = common::remove_from_layers(item, -line.received, costing_);
-      if (r.outcome != common::LayerOutcome::done || r.short_units != 0) return refuse("Returning More Than On Hand");
+      if (r.outcome != common::LayerOutcome::done || r.short_units != 0)
+        return refuse("Returning More Than On Hand");
     }
     if (line.list_price != item.a.list_price) item.a.list_price = line.list_price;
     for (int j = 0; j < branch_count_; ++j) {
@@ -192,9 +200,10 @@ bool MerchandiseReceived::post_receipt() {
       settled.push_back(one);
       line_records.push_back(at.record);
       finished.push_back(one.finished);
-      const int position = k < lines_.size() && lines_[k].position != 0
-                               ? lines_[k].position
-                               : common::find_item_in_index(rt(), item_block_, index_end, at.line.item_number);
+      const int position =
+          k < lines_.size() && lines_[k].position != 0
+              ? lines_[k].position
+              : common::find_item_in_index(rt(), item_block_, index_end, at.line.item_number);
       if (position == 0) continue;
       common::Item& item = item_at(position);
       item.b.qty_on_order = std::max(0.0, item.b.qty_on_order - one.on_order_drop);
@@ -207,13 +216,16 @@ bool MerchandiseReceived::post_receipt() {
   common::JournalEntryBuffer entry;
   entry.kind = common::JournalKind::merchandise_purchased;
   entry.date = common::journal_date(date_[0] + "/" + date_[1] + "/" + date_[2]);
-  entry.reference = invoice_number_.substr(0, std::min<size_t>(invoice_number_.size(), common::journal_reference_width));
+  entry.reference =
+      invoice_number_.substr(0, std::min<size_t>(invoice_number_.size(), common::journal_reference_width));
   entry.text = stored_due_date(due_date_);
   for (const Distribution& d : distribution_)
-    if (d.amount != 0) entry.lines.push_back(common::JournalLine{int16_t(d.account), int16_t(vendor_), d.amount, 0, 0});
+    if (d.amount != 0)
+      entry.lines.push_back(common::JournalLine{int16_t(d.account), int16_t(vendor_), d.amount, 0, 0});
   if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
   const common::JournalCounters counters = common::checked_journal_counters(rt(), status_);
-  if (!entry.lines.empty() && counters.records_used + common::journal_entry_records(entry) > common::journal_max_records) {
+  if (!entry.lines.empty() &&
+      counters.records_used + common::journal_entry_records(entry) > common::journal_max_records) {
     rt().close(common::slot::sequential);
     return refuse("Disk Capacity Exceeded");
   }
@@ -229,7 +241,8 @@ bool MerchandiseReceived::post_receipt() {
   rt().close(common::slot::sequential);
   if (!entry.lines.empty()) status_.cell(cell::journal_state) = 1;
 
-  for (const auto& [position, item] : items) common::write_item(rt(), item_block_, position, item, branch_count_);
+  for (const auto& [position, item] : items)
+    common::write_item(rt(), item_block_, position, item, branch_count_);
 
   if (option_ == 2) {
     const int head_record = open_list_.entries[size_t(order_.list_position)].head_record;
@@ -275,8 +288,8 @@ void MerchandiseReceived::ask_price_labels() {
   for (;;) {
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Print price labels? (Y/N)");
-    const int exit =
-        editor().input_yes_no_field(common::Field{question_row, work_column + 26, common::FieldType::yes_no, 1, ""});
+    const int exit = editor().input_yes_no_field(
+        common::Field{question_row, work_column + 26, common::FieldType::yes_no, 1, ""});
     if (exit != fx::accepted) continue;
     if (editor().field_text() == "N") return;
     if (editor().field_text() == "Y") break;
