@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ class ItemEditorSession : public testing_files::ItemStore {
     session.reset();
     session = std::make_unique<plat::HeadlessMachine>(table);
     app::install_program_drive(session->dos(), 'C', table);
+    if (free_clusters)
+      session->dos().drive('C')->free_override = plat::FreeSpace{1, *free_clusters, 512, 30000};
     session->machine().set_program_listener([this](const std::string& name) {
       if (name == "C03MNU" && prepare && session->dos().exists(std::string(company) + ".S")) {
         const auto p = std::move(prepare);
@@ -182,6 +185,8 @@ class ItemEditorSession : public testing_files::ItemStore {
         maintenance::ItemMaintenance m(rt, std::string(testing_files::prefix), block, status, marks, 0);
         make(m);
         m.write_index_image();
+        // As if the editor had proposed a number once.
+        status.cell(common::status_cell::item_partition_count) = 1;
       }
       common::write_status_file(rt, testing_files::prefix, status);
       rt.close_all();
@@ -243,6 +248,7 @@ class ItemEditorSession : public testing_files::ItemStore {
   std::vector<std::string> screens;
   std::vector<Files> at_menu;  // the company files at every wait of the function menu
   std::function<void()> prepare;
+  std::optional<int> free_clusters;  // of 512 bytes on the data drive; the host's when unset
 };
 
 TEST_F(ItemEditorSession, AddingTheFirstItemWritesItsRecordsIndexStatusAndBookmarks) {
@@ -381,6 +387,101 @@ TEST_F(ItemEditorSession, WithSevenThousandNineHundredNinetyNineItemsTheStoreIsR
   EXPECT_TRUE(shown("Error: Item Limit Exceeded"));
   ASSERT_GE(at_menu.size(), 2u);
   EXPECT_EQ(at_menu.back(), at_menu.front());
+}
+
+TEST_F(ItemEditorSession, TheDiskSpaceCheckGuardsAddsChangesAndDeletes) {
+  struct Case {
+    std::string what;
+    int free_clusters;
+    std::string keys;
+    bool refused;
+  };
+  // An add that needs a new record pair needs 2 + floor(4 h / 512) + 1 = 3
+  // clusters, a change or delete floor(4 h / 512) + 1 = 1.
+  const std::vector<Case> cases = {
+      {"add, one cluster short", 2, "3<Enter>", true},
+      {"add, exactly enough", 3, "3<Enter>" + widget.keys() + "<F1>", false},
+      {"change", 0, "2<Enter>1<Enter>", true},
+      {"delete", 0, "4<Enter>1<Enter>", true},
+      {"delete, enough", 1, "4<Enter>1<Enter>Y<Enter>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screens.clear();
+    at_menu.clear();
+    free_clusters = c.free_clusters;
+    prepare_items([](maintenance::ItemMaintenance& m) {
+      common::Item it = item(1, 1, "R", "Part", "AA");
+      it.a.layer_qty = {0, 0, 0};
+      m.add(1, it);
+    });
+    run(open_item_editor + c.keys + "5<Enter>");
+    EXPECT_EQ(shown("Error: Disk Capacity Exceeded"), c.refused);
+    ASSERT_GE(at_menu.size(), 2u);
+    EXPECT_EQ(at_menu.back() == at_menu.front(), c.refused);
+    check_items(at_menu.back());
+  }
+}
+
+TEST_F(ItemEditorSession, DisplayAndScrollShowTheItemScreen) {
+  prepare_items([](maintenance::ItemMaintenance& m) {
+    for (int n = 1; n <= 3; ++n)
+      m.add(2 * n, item(2 * n, 40 + n, "REF" + std::to_string(n), "Part " + std::to_string(n), "AA"));
+  });
+  // Display item 4; then scroll from 3 (not an item: from 4 on), then all,
+  // stopping (F3) and going on (F4) before every item.
+  const std::string stop_go = "<F3><F4>";
+  run(open_item_editor + "1<Enter>4<Enter><Enter>5<Enter>3<Enter>" + stop_go + stop_go + "5<Enter><Enter>" +
+      stop_go + stop_go + stop_go);
+  const std::string display = screen_with(" Display Of Item");
+  for (std::string_view line :
+       {"Item No------------->4", "Category Code------->AA", "Primary Vendor No--->42",
+        "Vendor Reference No->REF2", "Description--------->Part 2", "Department No------->1",
+        "Sales Tax? (Y/N)---->Y", "Stocking Unit------->EA", "List Price---------->1.04", "to continue"})
+    EXPECT_NE(display.find(line), std::string::npos) << line << "\n" << display;
+  EXPECT_TRUE(shown("Scrolling inventory items:"));
+  // The item on the screen at each stop: the one shown before it.
+  std::vector<std::string> at_stops;
+  for (const std::string& sc : screens) {
+    const size_t at = sc.find("Item No------------->");
+    if (sc.find("==>STOPPED<==") != std::string::npos)
+      at_stops.push_back(at == std::string::npos ? "-" : sc.substr(at + 21, 1));
+  }
+  EXPECT_EQ(at_stops, (std::vector<std::string>{"-", "4", "-", "2", "4"}));
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(screens.back().find("Enter selection number"), std::string::npos);
+}
+
+TEST_F(ItemEditorSession, AnySequenceOfEditsKeepsTheItemInvariants) {
+  const auto typed = [](std::string number, std::string category, std::string vendor,
+                        std::string description) {
+    return TypedItem{number, category, vendor, "R", description, "1", "1", "Y", "EA", "1", "1.00"}.keys();
+  };
+  run(open_item_editor + "3<Enter>" + typed("", "bb", "3", "Nut") + typed("", "aa", "1", "Bolt") +
+      typed("", "bb", "2", "Nut") + typed("9", "cc", "1", "Washer") + typed("4", "aa", "3", "Bolt") + "<F1>" +
+      // item 3 gets another description, item 2 another category and vendor
+      "2<Enter>3<Enter><Enter><Enter><Enter>Anchor<Enter><Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>" +
+      "2<Enter>2<Enter>dd<Enter>7<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>" +
+      "4<Enter>1<Enter>Y<Enter>4<Enter>9<Enter>Y<Enter>" +  // two deletes
+      "3<Enter>" + typed("", "aa", "1", "Bolt") + typed("1", "bb", "3", "Nut") +
+      "<F1>" +  // 5 proposed, 1 again
+      // item 4 deleted, item 5 moved from "AA" to "EE": item 1, added again, stands after item 3
+      "4<Enter>4<Enter>Y<Enter>2<Enter>5<Enter>ee<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><"
+      "Enter>"
+      "<Enter>Y<Enter>");
+  EXPECT_TRUE(shown("Item No------------->5"));
+  ASSERT_GE(at_menu.size(), 8u);
+  for (size_t i = 0; i < at_menu.size(); ++i) {
+    SCOPED_TRACE(i);
+    check_items(at_menu[i]);
+  }
+  EXPECT_EQ(cell(common::status_cell::item_count), 4);
+  EXPECT_EQ(cell(common::status_cell::item_lowest_number), 1);
+  EXPECT_EQ(cell(common::status_cell::item_highest_number), 5);
+  std::vector<std::string> categories;
+  for (int r : chains[size_t(SortOrder::category)])
+    categories.push_back(record_a(at_menu.back().at(".INV"), r).item_key);
+  EXPECT_EQ(categories, (std::vector<std::string>{"0003BB", "0001BB", "0002DD", "0005EE"}));
 }
 
 TEST_F(ItemEditorSession, TheInvctlCommandAddsTheFirstItem) {
