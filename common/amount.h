@@ -3,6 +3,7 @@
 // their field, or the overflow mark when they do not fit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,39 @@ std::string format_amount(double amount_cents, double limit, int width, std::str
 // The fixed form: `prefix` + the text right-aligned in 15 characters.
 std::string format_amount_fit(std::string_view prefix, double amount_cents,
                               double limit = largest_amount_cents);
+
+// ---- money rounding ----
+//
+// Every invoice amount that is taken to whole cents (a discounted price, a
+// line's sales tax, a department's net sales, a return) is worked out here
+// once, on whole numbers: quantities in units, prices in cents, discounts in
+// hundredths of a percent and the tax rate as the exact decimal the
+// configuration holds. The result is the nearest whole cent, halves going
+// up also for negative amounts (-445.5 is -445). Working in binary fractions
+// instead puts 3 x 1.50 less 1 % (445.5) a hair below the half on one path
+// and on it on another, and the running total, the department totals and
+// the journal then differ by a cent.
+
+// A percentage held exactly: numerator / denominator percent, the
+// denominator a power of ten ("7.25" is 725 / 100).
+struct PercentRate {
+  int64_t numerator = 0;
+  int64_t denominator = 1;
+  double percent() const { return double(numerator) / double(denominator); }
+  bool operator==(const PercentRate&) const = default;
+};
+// The rate of a decimal text: blanks around it, an optional sign, digits
+// with at most one point ("7.25", " 5", ".5"). Any other text is taken by
+// the run-time's number conversion and held to a millionth of a percent.
+PercentRate percent_rate(std::string_view text);
+
+// nearest(quantity x unit_cents x (100 - discount) / 100): the net amount
+// of `quantity` units at `unit_cents` less a discount in percent with two
+// decimals. Quantity and price are whole numbers.
+double discounted_cents(double quantity, double unit_cents, double discount_percent);
+// nearest(quantity x unit_cents x (100 - discount) / 100 x rate / 100): the
+// sales tax of the same amount.
+double tax_cents(double quantity, double unit_cents, double discount_percent, const PercentRate& rate);
 
 // The text of a number without its sign position, for numbers written
 // without blanks (screen ids, numbered file names, version texts): "12",

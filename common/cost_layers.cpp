@@ -168,21 +168,20 @@ SaleResult sell_layers(CostLayers& l, double q, CostingMethod method) {
     l.qty[0] -= q;
     return result;
   }
-  if (method == CostingMethod::average) {
-    const double on_hand = plat::nearest(l.on_hand());
-    // With nothing on hand there is no average to divide out: the units go
-    // at layer 1's cost.
-    const double average = on_hand > 0 ? plat::nearest(l.total_value() / on_hand) : plat::nearest(l.cost[0]);
-    result.cost_cents = plat::nearest(q * average);
-    const double left = plat::nearest(on_hand - q);
-    result.short_units = left < 0 ? -left : 0;
-    l.cost[0] = average;
-    l.qty = {std::max(left, 0.0), 0, 0};
+  if (q > l.on_hand()) {
+    result.outcome = LayerOutcome::short_of_stock;
+    result.short_units = q - l.on_hand();
     return result;
   }
-  const TakeOut taken = take_out(l, q, end_of(method), cut, as_is);
-  result.cost_cents = taken.value;
-  result.short_units = taken.short_units;
+  if (method == CostingMethod::average) {
+    const double on_hand = plat::nearest(l.on_hand());
+    const double average = plat::nearest(l.total_value() / on_hand);
+    result.cost_cents = plat::nearest(q * average);
+    l.cost[0] = average;
+    l.qty = {plat::nearest(on_hand - q), 0, 0};
+    return result;
+  }
+  result.cost_cents = take_out(l, q, end_of(method), cut, as_is).value;
   return result;
 }
 
@@ -209,24 +208,27 @@ RemoveResult remove_from_layers(CostLayers& l, double r, CostingMethod method) {
     result.outcome = LayerOutcome::negative;
     return result;
   }
+  if (r > l.on_hand()) {
+    result.outcome = LayerOutcome::short_of_stock;
+    result.short_units = r - l.on_hand();
+    return result;
+  }
   if (method == CostingMethod::average) {
     const double on_hand = l.on_hand();
     const double unit = on_hand == 0 ? 0 : std::floor(l.total_value() / on_hand);
-    const double left = std::floor(on_hand - r);
-    result.short_units = left < 0 ? -left : 0;
     l.cost[0] = unit;
-    l.qty = {std::max(left, 0.0), 0, 0};
+    l.qty = {std::floor(on_hand - r), 0, 0};
     return result;
   }
-  result.short_units = take_out(l, r, end_of(method), as_is, cut).short_units;
+  take_out(l, r, end_of(method), as_is, cut);
   return result;
 }
 
 double removal_unit_cost(const CostLayers& layers, double r, CostingMethod method) {
   CostLayers l = layers;
   if (method == CostingMethod::average) {
-    remove_from_layers(l, std::max(r, 0.0), method);
-    return l.cost[0];
+    const double on_hand = l.on_hand();
+    return on_hand == 0 ? 0 : std::floor(l.total_value() / on_hand);
   }
   const End end = end_of(method);
   if (r <= 0) return layers.cost[end_index(end)];

@@ -76,19 +76,23 @@ enum class LayerOutcome {
   // The result would not fit the item record (a layer quantity above
   // 16,777,215 or a unit cost above 4,294,967,295 cents): nothing changed.
   too_large,
+  // More units asked than the layers hold: nothing changed. A unit that is
+  // not in the layers has no cost to take out, so the operations never
+  // take one; the entry screens keep their quantities within the stock.
+  short_of_stock,
 };
 
 struct SaleResult {
   LayerOutcome outcome = LayerOutcome::done;
   double cost_cents = 0;   // negative for a customer return
-  double short_units = 0;  // units sold beyond what the layers held
+  double short_units = 0;  // with short_of_stock: units asked beyond the layers
   // units_sold_ptd would have passed its 16-bit range and stopped at the end.
   bool units_sold_capped = false;
 };
 
 struct RemoveResult {
   LayerOutcome outcome = LayerOutcome::done;
-  double short_units = 0;  // units asked beyond what the layers held
+  double short_units = 0;  // with short_of_stock: units asked beyond the layers
 };
 
 // ---- operations on the layers alone ----
@@ -101,9 +105,7 @@ struct RemoveResult {
 //    nearest cent; the cost is nearest(q x average).
 //  - A return puts the units back into layer 1 at layer 1's cost, whatever
 //    the method; the cost is nearest(c1 x q).
-// Units beyond the stock on hand empty the layers and are costed at the
-// unit cost of the last layer that gave units (layer 1's cost, or layer
-// 3's for FIFO, when nothing was on hand; the average cost for average).
+// A sale of more units than the layers hold is refused (short_of_stock).
 SaleResult sell_layers(CostLayers& layers, double quantity, CostingMethod method);
 
 // A receipt of q units at unit cost u cents. At layer 1's cost (cut to
@@ -115,8 +117,8 @@ LayerOutcome receive_into_layers(CostLayers& layers, double quantity, double uni
 // A return to the vendor: r units out by the method, no cost booked.
 // LIFO/FIFO as the sale; average merges into layer 1 at the average cut
 // to whole cents (0 when nothing is on hand). r = 0 only tidies the layers
-// (an empty end layer shifted away, or the merge). Units beyond the stock
-// on hand leave the layers empty.
+// (an empty end layer shifted away, or the merge). More units than the
+// layers hold are refused (short_of_stock).
 RemoveResult remove_from_layers(CostLayers& layers, double quantity, CostingMethod method);
 
 // Unit cost of r units taken out the method's way, layer by layer at the
@@ -164,7 +166,8 @@ LayerOutcome adjust_layers(CostLayers& layers, double book_quantity, double actu
 // is added to units_sold_ptd (kept within its 16-bit range) and
 // units_sold_ytd, and the cost to cost_of_sales_ptd, cost_of_sales_ytd and
 // the accumulator of `department` (booking_department). A return that
-// would not fit the item record changes nothing.
+// would not fit the item record, or a sale beyond the layers, changes
+// nothing.
 SaleResult sell_from_layers(Item& item, double quantity, int department, CostingMethod method,
                             DepartmentCosts& accumulators);
 LayerOutcome receive_into_layers(Item& item, double quantity, double unit_cost);

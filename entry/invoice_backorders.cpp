@@ -44,9 +44,6 @@ InvoiceEntry::Flow InvoiceEntry::process_backorders() {
       screen().show_error_message("Insufficient Inventory");
       continue;
     }
-    status_.cell(cell::backorder_count) = float(backorders_.count());
-    common::write_status_file(rt(), prefix_, status_);
-    common::write_backorder_list(rt(), prefix_, backorders_);
     clear_rows(3, 22);
     show_customer();
     return Flow::go_on;
@@ -119,24 +116,25 @@ InvoiceEntry::Flow InvoiceEntry::show_backorder(int position) {
 }
 
 bool InvoiceEntry::collect_backorders(int position) {
-  const int16_t customer_key = backorders_.entry(position).customer_key;
+  common::BackorderList& list = invoice_backorders_;
+  const int16_t customer_key = list.entry(position).customer_key;
   int at = position;
   while (int(lines_.size()) < invoice_line_capacity) {
     int found = 0;
-    for (int i = at; i <= backorders_.count(); ++i) {
-      if (backorders_.entry(i).customer_key == customer_key) {
+    for (int i = at; i <= list.count(); ++i) {
+      if (list.entry(i).customer_key == customer_key) {
         found = i;
         break;
       }
     }
     if (found == 0) break;
-    const common::BackorderEntry e = backorders_.entry(found);
+    const common::BackorderEntry e = list.entry(found);
     const int item_pos = item_position(e.item_key / 2);
     if (item_pos == 0) {
       at = found + 1;
       continue;
     }
-    common::Item item = common::read_item(rt(), item_block_, item_pos);
+    const common::Item item = common::read_item(rt(), item_block_, item_pos);
     const double available = available_quantity(item);
     if (available <= 0) {
       at = found + 1;
@@ -149,9 +147,9 @@ bool InvoiceEntry::collect_backorders(int position) {
     line.sold = std::max(0.0, std::min(line.ordered, available));
     if (item.a.taxable()) line.tax = computed_line_tax(line, tax_rate_);
     lines_.push_back(line);
-    item.b.qty_on_backorder = std::max(0.0, item.b.qty_on_backorder - e.backorder_quantity);
-    common::write_item(rt(), item_block_, item_pos, item, branch_count_);
-    backorders_.remove(found);
+    // The item's quantity on backorder falls with the posting.
+    collected_.push_back(e);
+    list.remove(found);
     at = found;
   }
   return !lines_.empty();

@@ -80,7 +80,7 @@ void InvoiceEntry::read_company_files() {
   ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
   const common::PromptAccounts prompts = common::read_prompt_accounts_file(rt(), prefix_);
 
-  tax_rate_ = common::parse_number(config_.text(common::config_text::sales_tax_percent)) / 100;
+  tax_rate_ = common::percent_rate(config_.text(common::config_text::sales_tax_percent));
   branch_count_ = common::branch_count(config_);
   branch_ = session().option_byte();
   if (branch_count_ > 0 && (branch_ < 1 || branch_ > branch_count_)) branch_ = 1;
@@ -125,6 +125,9 @@ void InvoiceEntry::run_cycle() {
       Flow flow = Flow::go_on;
       lines_.clear();
       backordered_ = false;
+      invoice_backorders_ = backorders_;
+      collected_.clear();
+      recorded_.clear();
       customer_ = 0;
       flow = option == 2 ? process_backorders() : take_customer();
       if (flow == Flow::back) continue;
@@ -132,14 +135,14 @@ void InvoiceEntry::run_cycle() {
       flow = take_header();
       if (flow == Flow::go_on) flow = take_lines(false);
       while (flow == Flow::go_on) {
-        if (take_totals() == Flow::go_on) break;
-        flow = take_lines(true);
+        const Flow totals = take_totals();
+        if (totals == Flow::go_on) break;
+        flow = totals == Flow::restart ? Flow::restart : take_lines(true);
       }
       if (flow == Flow::back) continue;
       if (flow == Flow::go_on) {
         if (customer_ != 0) record_backorders();
-        post_invoice();
-        after_posting();
+        if (post_invoice()) after_posting();
       }
       return;
     }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/amount.h"
 #include "common/company_config.h"
 #include "common/cost_files.h"
 #include "common/field_editor.h"
@@ -56,7 +57,7 @@ struct InvoiceLine {
 double net_unit_price(const InvoiceLine& line);
 double line_extended_price(const InvoiceLine& line);
 double line_total(const InvoiceLine& line);
-double computed_line_tax(const InvoiceLine& line, double tax_rate);
+double computed_line_tax(const InvoiceLine& line, const common::PercentRate& tax_rate);
 
 class InvoiceEntry : public common::ModuleProgram {
  public:
@@ -113,6 +114,11 @@ class InvoiceEntry : public common::ModuleProgram {
   Flow take_totals();
   void compute_totals();
   void show_totals();
+  // An account the accepted invoice would post to that is not in the
+  // ledger: its number (-1 for an account number 0), or 0 when all are.
+  int missing_account();
+  // The shortfalls of the lines as backorders, in the invoice's copy of
+  // the list; written with the posting.
   void record_backorders();
 
   // ---- processing backorders (invoice_backorders.cpp) ----
@@ -123,8 +129,13 @@ class InvoiceEntry : public common::ModuleProgram {
   Start backorder_start(int& position);
   // Shows entry `position`; the answer: go_on (Y), back (N), restart (F1).
   Flow show_backorder(int position);
+  // The customer's backorders in stock from `position` on become lines; they
+  // leave the invoice's copy of the list (the list on disk only when the
+  // invoice is accepted).
   bool collect_backorders(int position);
-  void post_invoice();
+  // false when the invoice cannot be posted (nothing written); a failed
+  // write puts back what was written and goes to the terminal-error handler.
+  bool post_invoice();
   void after_posting();
   void hand_in_and_print();
 
@@ -143,8 +154,8 @@ class InvoiceEntry : public common::ModuleProgram {
   common::LedgerIndex ledger_index_;
   common::IndexBlockRef item_block_;
   common::CostingMethod costing_ = common::CostingMethod::fifo;
-  common::BackorderList backorders_;
-  double tax_rate_ = 0;
+  common::BackorderList backorders_;  // as on disk
+  common::PercentRate tax_rate_;
   int branch_count_ = 0;
   int branch_ = 0;
   int numbering_method_ = 1;
@@ -167,6 +178,11 @@ class InvoiceEntry : public common::ModuleProgram {
   double invoice_total_ = 0;
   double tendered_ = 0;
   bool backordered_ = false;
+  // The backorder list as the invoice leaves it, the entries collected into
+  // its lines, and per line the quantity its shortfall added to the list.
+  common::BackorderList invoice_backorders_;
+  std::vector<common::BackorderEntry> collected_;
+  std::vector<double> recorded_;
   int editing_ = -1;  // the line under review, left out of the running total
 };
 

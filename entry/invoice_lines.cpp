@@ -73,19 +73,20 @@ std::string printed_number(double value) {
 }  // namespace
 
 double net_unit_price(const InvoiceLine& line) {
-  return plat::nearest((1 - line.discount / 100) * line.list_price);
+  return common::discounted_cents(1, line.list_price, line.discount);
 }
 
 double line_extended_price(const InvoiceLine& line) {
-  return (1 - line.discount / 100) * line.sold * line.list_price;
+  return common::discounted_cents(line.sold, line.list_price, line.discount);
 }
 
-double line_total(const InvoiceLine& line) {
-  return plat::nearest(line.sold * (1 - line.discount / 100) * line.list_price + line.tax);
-}
+// The line's net and its tax are whole cents each, so their sum is too:
+// the running total is the sum of the same amounts the totals screen books
+// per department and to the sales tax.
+double line_total(const InvoiceLine& line) { return line_extended_price(line) + line.tax; }
 
-double computed_line_tax(const InvoiceLine& line, double tax_rate) {
-  return plat::nearest((1 - line.discount / 100) * (line.sold * tax_rate) * line.list_price);
+double computed_line_tax(const InvoiceLine& line, const common::PercentRate& tax_rate) {
+  return common::tax_cents(line.sold, line.list_price, line.discount, tax_rate);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,9 +189,13 @@ InvoiceEntry::Flow InvoiceEntry::take_order_reference() {
 // ---------------------------------------------------------------------------
 // Lines
 
+// What a line can sell: the stock on hand (the cost layers), and with branch
+// locations no more than the current branch holds either. A branch figure
+// above the layers would sell units that have no cost to take out.
 double InvoiceEntry::available_quantity(const common::Item& item) const {
-  if (branch_count_ > 0) return item.b.branch_qty[size_t(branch_ - 1)];
-  return item.a.quantity_on_hand();
+  const double on_hand = std::max(0.0, item.a.quantity_on_hand());
+  if (branch_count_ > 0) return std::max(0.0, std::min(item.b.branch_qty[size_t(branch_ - 1)], on_hand));
+  return on_hand;
 }
 
 int InvoiceEntry::item_position(int number) {
@@ -514,7 +519,7 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
           s.show_error_message("Invalid Sales Tax Amount");
           break;
         }
-        s.show_error_message("CAUTION: Sales Tax Not" + printed_number(tax_rate_ * 100) + "%");
+        s.show_error_message("CAUTION: Sales Tax Not" + printed_number(tax_rate_.percent()) + "%");
         const bool ok = ask_yes_no(question_row, label_column, "Tax amount OK? (Y/N) ");
         s.locate_clear_line(question_row, 0);
         if (ok) {

@@ -54,8 +54,8 @@ void InvoiceEntry::compute_totals() {
     // first account, never onto the sales tax position.
     int position = item.a.department() - 1;
     if (position >= k || position < 0) position = 0;
-    totals_[size_t(position)] += plat::nearest((1 - line.discount / 100) * line.list_price * line.sold);
-    gross += plat::nearest(line.list_price * line.sold);
+    totals_[size_t(position)] += line_extended_price(line);
+    gross += common::discounted_cents(line.sold, line.list_price, 0);
   }
   double net = 0;
   for (int p = 0; p < k; ++p) net += totals_[size_t(p)];
@@ -152,7 +152,15 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
         const int exit = editor().input_yes_no_field(
             common::Field{ok_row, label_column + 14, common::FieldType::yes_no, 1, ""});
         const bool answered = exit == common::field_exit::accepted;
-        if (answered && editor().field_text() == "Y") return Flow::go_on;
+        if (answered && editor().field_text() == "Y") {
+          // An account the invoice would post to that the ledger does not
+          // hold: nothing is written, and the invoice goes.
+          const int missing = missing_account();
+          if (missing == 0) return Flow::go_on;
+          s.show_error_message("Account " + common::plain_number_text(std::max(missing, 0)) +
+                               " Not In Ledger");
+          return Flow::restart;
+        }
         if (exit != common::field_exit::back && !(answered && editor().field_text() == "N")) break;
         step = customer_ == 0 ? Step::compute : Step::tendered;
         if (customer_ != 0) show_net(invoice_total_);
@@ -163,70 +171,135 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
 }
 
 // ---------------------------------------------------------------------------
+// Accounts the invoice posts to
+
+int InvoiceEntry::missing_account() {
+  const int k = income_count_;
+  std::vector<int> accounts;
+  for (int p = 0; p <= k; ++p)
+    if (totals_[size_t(p)] != 0) accounts.push_back(account_list_[size_t(p)]);
+  // The debit side the posting takes from the entry: the receivable account
+  // for a customer (and the cash account for what was tendered), the cash
+  // account for a cash sale.
+  const bool any_entry = !accounts.empty() || totals_[size_t(k + 1)] != 0;
+  if (customer_ != 0 && any_entry) accounts.push_back(account_list_[size_t(k + 1)]);
+  if ((customer_ == 0 && any_entry) || (customer_ != 0 && totals_[size_t(k + 1)] != 0))
+    accounts.push_back(int(config_.number(cfg::cash_account)));
+  // The cost-of-sales accounts the accumulated cost of the lines goes to.
+  const int department_count = int(config_.number(cfg::department_count));
+  for (const InvoiceLine& line : lines_) {
+    if (line.sold == 0) continue;
+    const common::Item item = common::read_item(rt(), item_block_, item_position(line.item_number));
+    const int d = common::booking_department(item.a.department(), department_count);
+    const int account = int(config_.number(cfg::department_cost_of_sales_account(d)));
+    if (account != 0) accounts.push_back(account);
+  }
+  for (const int account : accounts)
+    if (account <= 0 || common::find_account(ledger_index_, status_.section_start,
+                                             common::ledger_section::gl_accounts, account) == 0)
+      return account == 0 ? -1 : account;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
 // Backorders recorded at acceptance
 
 void InvoiceEntry::record_backorders() {
+  recorded_.assign(lines_.size(), 0.0);
   if (std::none_of(lines_.begin(), lines_.end(), [](const InvoiceLine& l) { return l.ordered > l.sold; }))
     return;
   if (!ask_yes_no(backorder_row, label_column, "Backorder low balance items? (Y/N) ")) return;
   const auto customer_key = int16_t(2 * customer_);
-  for (const InvoiceLine& line : lines_) {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const InvoiceLine& line = lines_[i];
     if (line.ordered <= line.sold) continue;
     const double shortfall = line.ordered - line.sold;
-    if (backorders_.count() >= common::backorder_capacity) {
+    if (invoice_backorders_.count() >= common::backorder_capacity) {
       screen().show_error_message("Backorder Limit Exceeded");
       break;
     }
     const auto item_key = int16_t(2 * line.item_number);
-    const int found = backorders_.find(customer_key, item_key);
+    const int found = invoice_backorders_.find(customer_key, item_key);
     if (found != 0) {
       // An owed quantity stays within what the list's 16-bit entry holds.
-      common::BackorderEntry& e = backorders_.entry(found);
-      e.backorder_quantity =
-          int16_t(std::min(double(e.backorder_quantity) + shortfall, backorder_quantity_cap));
+      common::BackorderEntry& e = invoice_backorders_.entry(found);
+      const double owed = std::min(double(e.backorder_quantity) + shortfall, backorder_quantity_cap);
+      recorded_[i] = std::max(0.0, owed - e.backorder_quantity);
+      e.backorder_quantity = int16_t(owed);
     } else {
-      backorders_.insert(common::BackorderEntry{customer_key, item_key,
-                                                int16_t(std::min(shortfall, backorder_quantity_cap))});
+      recorded_[i] = std::min(shortfall, backorder_quantity_cap);
+      invoice_backorders_.insert(common::BackorderEntry{customer_key, item_key, int16_t(recorded_[i])});
     }
   }
   backordered_ = true;
-  status_.cell(cell::backorder_count) = float(backorders_.count());
-  common::write_status_file(rt(), prefix_, status_);
-  common::write_backorder_list(rt(), prefix_, backorders_);
   screen().locate_clear_line(backorder_row, 0);
 }
 
 // ---------------------------------------------------------------------------
 // Posting
+//
+// Everything an accepted invoice changes is worked out in memory first:
+// the items (layers, sales, branch quantity, quantity on backorder), the
+// department accumulators, the backorder list, the journal entries and the
+// status cells. Only then is anything written, the journal records first
+// (they lie beyond the records in use until the status file says
+// otherwise) and the status file last. A write that fails puts back what
+// was already written, so the company is left as it was before the
+// invoice, and the error goes on to the terminal-error handler.
 
-void InvoiceEntry::post_invoice() {
+bool InvoiceEntry::post_invoice() {
   screen().show_one_moment(ctx().message_row);
   const int k = income_count_;
+  const int department_count = int(config_.number(cfg::department_count));
   common::open_cost_file(rt(), prefix_);
   common::DepartmentCosts costs = common::read_department_costs(rt());
-  const int department_count = int(config_.number(cfg::department_count));
-  for (const InvoiceLine& line : lines_) {
-    const int position = item_position(line.item_number);
-    common::Item item = common::read_item(rt(), item_block_, position);
-    const double net = net_unit_price(line);
-    common::sell_from_layers(
+  rt().close(common::slot::address);
+  const common::DepartmentCosts costs_before = costs;
+
+  struct ItemChange {
+    int position = 0;
+    common::Item before;
+    common::Item after;
+  };
+  std::vector<ItemChange> items;
+  const auto item_change = [&](int number) -> ItemChange* {
+    const int position = item_position(number);
+    if (position == 0) return nullptr;
+    for (ItemChange& c : items)
+      if (c.position == position) return &c;
+    const common::Item item = common::read_item(rt(), item_block_, position);
+    items.push_back(ItemChange{position, item, item});
+    return &items.back();
+  };
+  // The backorders this invoice delivers no longer count as owed.
+  for (const common::BackorderEntry& e : collected_) {
+    if (ItemChange* c = item_change(e.item_key / 2))
+      c->after.b.qty_on_backorder = std::max(0.0, c->after.b.qty_on_backorder - e.backorder_quantity);
+  }
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const InvoiceLine& line = lines_[i];
+    ItemChange* c = item_change(line.item_number);
+    if (c == nullptr) {
+      screen().show_error_message("Invalid Item Number");
+      return false;
+    }
+    common::Item& item = c->after;
+    const common::SaleResult sale = common::sell_from_layers(
         item, line.sold, common::booking_department(item.a.department(), department_count), costing_, costs);
+    if (sale.outcome != common::LayerOutcome::done) {
+      screen().show_error_message("Insufficient Inventory");
+      return false;
+    }
     if (branch_count_ > 0) {
       double& quantity = item.b.branch_qty[size_t(branch_ - 1)];
       quantity = std::max(0.0, quantity - line.sold);
     }
-    if (backordered_ && line.ordered > line.sold)
-      item.b.qty_on_backorder += std::min(line.ordered - line.sold, backorder_quantity_cap);
+    if (i < recorded_.size()) item.b.qty_on_backorder += recorded_[i];
+    const double net = net_unit_price(line);
     item.b.sales_ptd += line.sold * net;
     item.b.sales_ytd += line.sold * net;
-    common::write_item(rt(), item_block_, position, item, branch_count_);
   }
-  rt().close(common::slot::item);
-  common::open_item_file(rt(), prefix_);
-  common::write_department_costs(rt(), costs);
-  rt().close(common::slot::address);
 
-  if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
   const std::string date = date_fields_[0] + "/" + date_fields_[1] + "/" + date_fields_[2];
   common::JournalEntryBuffer sales;
   sales.kind = common::JournalKind::invoice_register;
@@ -236,9 +309,8 @@ void InvoiceEntry::post_invoice() {
     if (totals_[size_t(p)] != 0)
       sales.lines.push_back(common::JournalLine{int16_t(account_list_[size_t(p)]), int16_t(customer_),
                                                 -totals_[size_t(p)], 0, 0});
-  bool written = !sales.lines.empty() && common::write_journal_entry(rt(), sales, status_);
+  common::JournalEntryBuffer receipt;
   if (customer_ != 0 && totals_[size_t(k + 1)] != 0) {
-    common::JournalEntryBuffer receipt;
     receipt.kind = common::JournalKind::cash_receipts;
     receipt.date = sales.date;
     receipt.reference = invoice_text_;
@@ -247,12 +319,66 @@ void InvoiceEntry::post_invoice() {
     std::string text = customer_name_;
     text.resize(size_t(customer_name_width), ' ');
     receipt.text = text;
-    written = common::write_journal_entry(rt(), receipt, status_) || written;
   }
-  if (written) status_.cell(cell::journal_state) = 1;
-  status_.cell(cell::last_invoice_number) = float(invoice_value_);
-  rt().close(common::slot::sequential);
-  common::write_status_file(rt(), prefix_, status_);
+  const bool backorders_changed = !collected_.empty() || backordered_;
+
+  const common::StatusFile status_before = status_;
+  const common::BackorderList backorders_before = backorders_;
+  bool items_written = false;
+  bool costs_written = false;
+  bool backorders_written = false;
+  bool status_written = false;
+  const int error = rt().trap([&] {
+    if (!sales.lines.empty() || !receipt.lines.empty()) {
+      if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
+      bool written = !sales.lines.empty() && common::write_journal_entry(rt(), sales, status_);
+      if (!receipt.lines.empty()) written = common::write_journal_entry(rt(), receipt, status_) || written;
+      rt().close(common::slot::sequential);
+      if (written) status_.cell(cell::journal_state) = 1;
+    }
+    items_written = true;
+    for (const ItemChange& c : items)
+      common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
+    rt().close(common::slot::item);
+    common::open_item_file(rt(), prefix_);
+    costs_written = true;
+    common::open_cost_file(rt(), prefix_);
+    common::write_department_costs(rt(), costs);
+    rt().close(common::slot::address);
+    if (backorders_changed) {
+      backorders_written = true;
+      common::write_backorder_list(rt(), prefix_, invoice_backorders_);
+      status_.cell(cell::backorder_count) = float(invoice_backorders_.count());
+    }
+    status_.cell(cell::last_invoice_number) = float(invoice_value_);
+    status_written = true;
+    common::write_status_file(rt(), prefix_, status_);
+  });
+  if (error == 0) {
+    backorders_ = invoice_backorders_;
+    return true;
+  }
+  // Put back what was written; each step on its own, so that one that fails
+  // again does not keep the others from their turn.
+  rt().trap([&] { rt().close(common::slot::sequential); });
+  rt().trap([&] { rt().close(common::slot::address); });
+  if (items_written) {
+    rt().trap([&] { rt().close(common::slot::item); });
+    rt().trap([&] { common::open_item_file(rt(), prefix_); });
+    for (const ItemChange& c : items)
+      rt().trap([&] { common::write_item(rt(), item_block_, c.position, c.before, branch_count_); });
+  }
+  if (costs_written) {
+    rt().trap([&] {
+      common::open_cost_file(rt(), prefix_);
+      common::write_department_costs(rt(), costs_before);
+    });
+    rt().trap([&] { rt().close(common::slot::address); });
+  }
+  if (backorders_written) rt().trap([&] { common::write_backorder_list(rt(), prefix_, backorders_before); });
+  status_ = status_before;
+  if (status_written) rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
+  plat::raise(error);
 }
 
 // ---------------------------------------------------------------------------

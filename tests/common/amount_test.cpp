@@ -93,4 +93,49 @@ TEST(PlainNumberText, DropsTheSignPositionOfNonNegativeNumbers) {
   EXPECT_EQ(common::plain_number_text_single(8000.01f), "8000.01");
 }
 
+// The invoice amounts on whole numbers: the figures a binary fraction puts
+// a hair below the half (3 x 1.50 less 1 % is 445.5; .45 less 30 % is 31.5;
+// 7.25 % of 2.00 is 14.5) go up, and so do negative halves.
+TEST(MoneyRounding, HalvesGoUpExactlyAlsoForNegatives) {
+  struct Case {
+    const char* name;
+    double quantity, price, discount;
+    double net;
+  };
+  for (const Case& c : {
+           Case{"3 x 1.50 less 1 %", 3, 150, 1, 446},
+           Case{".45 less 30 %", 1, 45, 30, 32},
+           Case{"a return of 3 x 1.50 less 1 %", -3, 150, 1, -445},
+           Case{"a return of .45 less 30 %", -1, 45, 30, -31},
+           Case{"just below the half", 1, 49, 1, 49},  // 48.51
+           Case{"no discount", 7, 250, 0, 1750},
+           Case{"99.99 %", 1, 100000, 99.99, 10},
+           Case{"the largest line", 65000, 99999999, 12.5, 5687499943125},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(common::discounted_cents(c.quantity, c.price, c.discount), c.net);
+  }
+  const common::PercentRate rate = common::percent_rate("7.25");
+  EXPECT_EQ(rate, (common::PercentRate{725, 100}));
+  EXPECT_EQ(common::tax_cents(1, 200, 0, rate), 15);
+  EXPECT_EQ(common::tax_cents(-1, 200, 0, rate), -14);
+  EXPECT_EQ(common::tax_cents(4, 102, 0, rate), 30);
+  EXPECT_EQ(common::tax_cents(3, 1000, 10, common::percent_rate("5")), 135);
+  EXPECT_EQ(common::tax_cents(65000, 99999999, 0, rate), 471249995288);
+}
+
+TEST(MoneyRounding, TheTaxRateIsTheConfigurationTextExactly) {
+  struct Case {
+    const char* text;
+    common::PercentRate rate;
+  };
+  for (const Case& c :
+       {Case{"5", {5, 1}}, Case{" 7.25 ", {725, 100}}, Case{".5", {5, 10}}, Case{"6.875", {6875, 1000}},
+        Case{"0", {0, 1}}, Case{"", {0, 1000000}}, Case{"1E1", {1000000, 1000000}}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(common::percent_rate(c.text), c.rate);
+  }
+  EXPECT_EQ(common::percent_rate("7.25").percent(), 7.25);
+}
+
 }  // namespace

@@ -70,18 +70,6 @@ TEST(SellLayers, CostsTheQuantityAndLeavesTheLayersByMethod) {
       {"negative half a cent goes up too", layers(0, 100.5, 0, 0, 0, 0), -3, lifo,
        layers(3, 100.5, 0, 0, 0, 0), -301, 0},
       {"nothing sold changes nothing", layers(1, 2, 3, 4, 5, 6), 0, aver, layers(1, 2, 3, 4, 5, 6), 0, 0},
-      // More than the layers hold: the shifting stops at empty layers.
-      {"LIFO beyond stock: the rest at the last cost taken", layers(5, 200, 0, 150, 0, 90), 8, lifo,
-       layers(0, 150, 0, 90, 0, 90), 1600, 3},
-      {"LIFO from empty layers at layer 1's cost", layers(0, 200, 0, 150, 0, 90), 4, lifo,
-       layers(0, 200, 0, 150, 0, 90), 800, 4},
-      {"FIFO beyond stock", layers(0, 100, 5, 100, 5, 110), 12, fifo, layers(0, 100, 0, 100, 0, 100), 1250,
-       2},
-      {"FIFO from empty layers at layer 3's cost", layers(0, 100, 0, 105, 0, 110), 2, fifo,
-       layers(0, 100, 0, 105, 0, 110), 220, 2},
-      {"average beyond stock", layers(2, 100, 2, 200, 0, 90), 6, aver, layers(0, 150, 0, 200, 0, 90), 900, 2},
-      {"average with nothing on hand: layer 1's cost, no division", layers(0, 80, 0, 70, 0, 60), 3, aver,
-       layers(0, 80, 0, 70, 0, 60), 240, 3},
   };
   for (const SaleCase& c : cases) {
     CostLayers l = c.before;
@@ -91,6 +79,47 @@ TEST(SellLayers, CostsTheQuantityAndLeavesTheLayersByMethod) {
     EXPECT_EQ(r.cost_cents, c.cost) << c.name;
     EXPECT_EQ(r.short_units, c.short_units) << c.name;
   }
+}
+
+// A sale or a return to the vendor of more units than the layers hold is
+// refused whole: no unit leaves that the layers do not hold, and no cost is
+// booked for it. (2 in the layers and 5 asked; 3 from empty average layers.)
+TEST(SellLayers, NeverTakesMoreThanTheLayersHold) {
+  struct Case {
+    std::string name;
+    CostLayers before;
+    double quantity;
+    CostingMethod method;
+  };
+  const std::vector<Case> cases = {
+      {"LIFO, 5 of 2", layers(2, 100, 0, 90, 0, 80), 5, lifo},
+      {"FIFO, 5 of 2 across layers", layers(1, 100, 0, 90, 1, 80), 5, fifo},
+      {"average from empty layers", layers(0, 80, 0, 70, 0, 60), 3, aver},
+      {"average, one more than on hand", layers(2, 100, 2, 200, 0, 90), 5, aver},
+      {"LIFO from empty layers", layers(0, 200, 0, 150, 0, 90), 1, lifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CostLayers l = c.before;
+    const common::SaleResult sale = common::sell_layers(l, c.quantity, c.method);
+    EXPECT_EQ(sale.outcome, LayerOutcome::short_of_stock);
+    EXPECT_EQ(sale.cost_cents, 0);
+    EXPECT_EQ(sale.short_units, c.quantity - c.before.on_hand());
+    EXPECT_EQ(show(l), show(c.before));
+    const common::RemoveResult removal = common::remove_from_layers(l, c.quantity, c.method);
+    EXPECT_EQ(removal.outcome, LayerOutcome::short_of_stock);
+    EXPECT_EQ(show(l), show(c.before));
+  }
+  // On the item, nothing of the sale is booked either.
+  common::Item item;
+  common::store_layers(item, layers(2, 100, 0, 0, 0, 0));
+  const common::Item before = item;
+  common::DepartmentCosts costs{};
+  EXPECT_EQ(common::sell_from_layers(item, 5, 1, lifo, costs).outcome, LayerOutcome::short_of_stock);
+  EXPECT_EQ(item, before);
+  EXPECT_EQ(costs, common::DepartmentCosts{});
+  // Exactly what the layers hold is still sold.
+  EXPECT_EQ(common::sell_from_layers(item, 2, 1, lifo, costs).cost_cents, 200);
 }
 
 TEST(SellLayers, AReturnThatWouldOverflowLayerOneChangesNothing) {
@@ -186,10 +215,6 @@ TEST(RemoveFromLayers, TakesUnitsOutWithoutBookingCost) {
        0},
       {"nothing taken only shifts an empty end layer away", layers(0, 50, 3, 60, 0, 70), 0, lifo,
        layers(3, 60, 0, 70, 0, 70), 0},
-      {"LIFO beyond stock leaves the layers empty", layers(2, 100, 1, 90, 0, 80), 5, lifo,
-       layers(0, 80, 0, 80, 0, 80), 2},
-      {"FIFO from empty layers", layers(0, 100, 0, 90, 0, 80), 3, fifo, layers(0, 100, 0, 90, 0, 80), 3},
-      {"average beyond stock", layers(2, 100, 1, 90, 0, 80), 5, aver, layers(0, 96, 0, 90, 0, 80), 2},
   };
   for (const RemoveCase& c : cases) {
     CostLayers l = c.before;

@@ -23,7 +23,6 @@
 #include "common/ledger_file.h"
 #include "common/ledger_index.h"
 #include "common/program_fixture.h"
-#include "support/entry_fixture.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
@@ -33,6 +32,7 @@
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
+#include "support/entry_fixture.h"
 
 namespace invoice_test {
 
@@ -50,6 +50,7 @@ inline constexpr int receivable = 1100;
 inline constexpr int sales_tax = 2300;
 inline constexpr int sales_1 = 4010;
 inline constexpr int sales_2 = 4020;
+inline constexpr int cost_of_sales_1 = 5010;
 inline constexpr int customer = 5;
 inline constexpr std::string_view customer_name = "Baker Hardware";
 
@@ -60,6 +61,11 @@ struct InvoiceCompany {
   float last_invoice = 41;
   int print_destination = 1;
   std::string today = "03/15/86";
+  std::string tax_percent = "5";
+  // Accounts of the chart left out of the ledger, and configuration
+  // numbers set besides the fixed ones.
+  std::vector<int> missing_accounts;
+  std::map<int, float> config_numbers;
   std::vector<TestItem> items = {
       {1, "Widget", 1, {6, 4, 0}, {100, 90, 0}, {}},
       {2, "Gadget", 2, {10, 0, 0}, {100, 0, 0}, {}},
@@ -108,8 +114,6 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
     hm->add_drive('B', plat::DriveKind::removable);
   }
 
-
-
   InvoiceCompany company;
   std::function<void()> after_setup;
   std::function<void(plat::Runtime&)> with_runtime;
@@ -147,7 +151,8 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
     config.numbers[n::cash_account] = cash;
     config.numbers[n::sales_tax_account] = sales_tax;
     config.numbers[n::department_count] = 2;
-    config.texts[common::config_text::sales_tax_percent] = "5";
+    config.texts[common::config_text::sales_tax_percent] = company.tax_percent;
+    for (const auto& [number, value] : company.config_numbers) config.numbers[size_t(number)] = value;
     config.texts[common::config_text::option_bits] = company.option_bits;
     config.texts[common::config_text::branch_count] = std::to_string(company.branch_count);
     common::write_configuration_file(rt, prefix, config);
@@ -165,8 +170,11 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
                                                                  {receivable, "Accounts Receivable"},
                                                                  {sales_tax, "Sales Tax Payable Account"},
                                                                  {sales_1, "Sales Hardware"},
-                                                                 {sales_2, "Sales Garden"}})
-      add_ledger(rt, index, status.section_start, sec::gl_accounts, number, name);
+                                                                 {sales_2, "Sales Garden"},
+                                                                 {cost_of_sales_1, "Cost Of Sales"}})
+      if (std::find(company.missing_accounts.begin(), company.missing_accounts.end(), number) ==
+          company.missing_accounts.end())
+        add_ledger(rt, index, status.section_start, sec::gl_accounts, number, name);
     add_ledger(rt, index, status.section_start, sec::customers, customer, std::string(customer_name));
     add_ledger(rt, index, status.section_start, sec::customers, 9, "Other Customer");
     rt.close(common::slot::ledger);

@@ -328,7 +328,7 @@ TEST_F(InvoiceEntryTest, DailyInvoicesOfAnotherDateAreErasedAfterGo) {
   ASSERT_TRUE(reached_queue_runner);
 }
 
-TEST_F(InvoiceEntryTest, AFullDiskWhileTheJournalIsWrittenKeepsTheItemsButNotTheStatus) {
+TEST_F(InvoiceEntryTest, AFullDiskWhileTheJournalIsWrittenLeavesTheCompanyAsItWas) {
   after_setup = [this] { hm->dos().drive('B')->faults.full_after = 0; };
   start("1<Enter>CASH<Enter><Enter>1<Enter>3<Enter><Enter><Enter><Enter><F1><Enter><Enter>Y<Enter> ");
   run();
@@ -340,8 +340,8 @@ TEST_F(InvoiceEntryTest, AFullDiskWhileTheJournalIsWrittenKeepsTheItemsButNotThe
   EXPECT_EQ(s.cell(cell::last_invoice_number), 41);
   EXPECT_EQ(s.cell(cell::journal_entry_count), 0);
   EXPECT_EQ(s.cell(cell::journal_records_used), 0);
-  // The items were written before the journal.
-  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 4, 0}));
+  // Nothing of the invoice is kept: the items are as they were.
+  EXPECT_EQ(item_at(1), make_item(company.items[0]));
 }
 
 }  // namespace
