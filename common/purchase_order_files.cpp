@@ -2,6 +2,7 @@
 #include "common/purchase_order_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "common/memory_image.h"
@@ -175,6 +176,13 @@ int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
     return *n;
   }
   return 0;
+}
+
+int free_po_records(plat::Runtime& rt, std::string_view prefix) {
+  int free = 0;
+  for (int r = 1; r <= po_bitmap_records; ++r)
+    for (uint8_t byte : read_bitmap_record(rt, prefix, r)) free += std::popcount(byte);
+  return free;
 }
 
 void release_po_record(plat::Runtime& rt, std::string_view prefix, int n) {

@@ -112,6 +112,8 @@ void create_bitmap_file(plat::Runtime& rt, std::string_view prefix);
 
 // The lowest free record, marked in use; 0 when none is free.
 int allocate_po_record(plat::Runtime& rt, std::string_view prefix);
+// How many records the bitmap holds free (set bits of records 1 to 4).
+int free_po_records(plat::Runtime& rt, std::string_view prefix);
 // Marks record n (1..4096) free again.
 void release_po_record(plat::Runtime& rt, std::string_view prefix, int n);
 

@@ -34,7 +34,9 @@ constexpr std::array<int, 3> date_field_columns = {16, 31, 47};
 constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
 constexpr int po_label_column = 58;
 constexpr int po_field_column = 62;
-constexpr int value_column = 17;
+// The working area (rows 5 to 20) starts at column 21.
+constexpr int work_column = 21;
+constexpr int value_column = work_column + 17;
 constexpr double amount_limit = 9999999999.0;
 constexpr int amount_width = 17;
 constexpr uint8_t destination_screen = 0;
@@ -199,7 +201,8 @@ void PurchaseOrderEntry::draw_frame(const std::string& screen_id) {
   s.show_screen_id(screen_id);
   editor().draw_key_legend();
   for (int k = 0; k < 3; ++k)
-    s.print_at(head_row, date_label_columns[size_t(k)], std::string(date_labels[size_t(k)]) + date_[size_t(k)]);
+    s.print_at(head_row, date_label_columns[size_t(k)],
+               std::string(date_labels[size_t(k)]) + date_[size_t(k)]);
   s.print_at(head_row, po_label_column, "PO#:" + po_number_);
 }
 
@@ -222,8 +225,8 @@ PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
     rt().close(common::slot::address);
     const std::string proposed =
         common::next_po_number(mmddyy, completed, common::open_order_numbers(rt(), open_list_));
-    const int exit = editor().input_text_field(
-        common::Field{head_row, po_field_column, common::FieldType::text, common::po_number_text_width, proposed});
+    const int exit = editor().input_text_field(common::Field{
+        head_row, po_field_column, common::FieldType::text, common::po_number_text_width, proposed});
     if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
     if (exit == fx::back) {
       step = 2;
@@ -232,7 +235,7 @@ PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
     if (exit != fx::accepted && exit != fx::empty_enter && exit != fx::lone_blank) continue;
     po_number_ = padded(editor().field_text(), common::po_number_text_width);
     return session().option_byte() == common::po_option_pending_list ? HeadEnd::pending_vendor
-                                                                       : HeadEnd::option_menu;
+                                                                     : HeadEnd::option_menu;
   }
 }
 
@@ -249,9 +252,12 @@ bool PurchaseOrderEntry::take_date_field(int which) {
     std::string_view refusal;
     if (which == 0 && (v < 1 || v > 12)) refusal = "Invalid Month";
     if (which == 1) {
-      if (month == 2 && v > 29) refusal = "Invalid Day";
-      else if ((month == 4 || month == 6 || month == 9 || month == 11) && v > 30) refusal = "Inavlid Day";
-      else if (v < 1 || v > 31) refusal = "Invalid Day";
+      if (month == 2 && v > 29)
+        refusal = "Invalid Day";
+      else if ((month == 4 || month == 6 || month == 9 || month == 11) && v > 30)
+        refusal = "Inavlid Day";
+      else if (v < 1 || v > 31)
+        refusal = "Invalid Day";
     }
     if (which == 2 && (v < 0 || v > 99)) refusal = "Invalid Year";
     if (!refusal.empty()) {
@@ -273,15 +279,15 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::option_menu() {
     set_session_byte(launcher::session_field::option_byte, 0);
     editor().set_function_keys(kind_end_flush);
     draw_frame(" 1.11 ");
-    s.print_at(5, 10, "Purchase Order Options:");
-    s.print_at(7, 10, " 1  Enter Purchase Order");
-    s.print_at(8, 10, " 2  Process Low Balance/Backorders");
-    s.print_at(11, 10, "Enter option number or press ");
+    s.print_at(5, work_column, "Purchase Order Options:");
+    s.print_at(7, work_column, " 1  Enter Purchase Order");
+    s.print_at(8, work_column, " 2  Process Low Balance/Backorders");
+    s.print_at(11, work_column, "Enter option number or press ");
     s.colour_inverse();
     s.print(ctx().fkey_prefix + "1 ");
     s.colour_normal();
     s.print(" ");
-    const int column = 10 + 29 + int(ctx().fkey_prefix.size()) + 3;
+    const int column = work_column + 29 + int(ctx().fkey_prefix.size()) + 3;
     const int exit = editor().input_digits_field(common::Field{11, column, common::FieldType::digits, 1, ""});
     if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
     if (exit == fx::back) return OptionEnd::back;
@@ -302,9 +308,10 @@ bool PurchaseOrderEntry::take_vendor(int default_vendor, bool warn_not_primary) 
   common::Screen& s = screen();
   for (;;) {
     clear_rows(5, 6);
-    s.print_at(5, 0, "Vendor No:V-");
-    const int exit = editor().input_digits_field(common::Field{
-        5, 12, common::FieldType::digits, 4, default_vendor > 0 ? std::to_string(default_vendor) : ""});
+    s.print_at(5, work_column, "Vendor No:V-");
+    const int exit =
+        editor().input_digits_field(common::Field{5, work_column + 12, common::FieldType::digits, 4,
+                                                  default_vendor > 0 ? std::to_string(default_vendor) : ""});
     if (exit == exit_f2 && !warn_not_primary) end_program(true);
     if (exit == fx::back || is_function_exit(exit)) return false;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
@@ -319,8 +326,8 @@ bool PurchaseOrderEntry::take_vendor(int default_vendor, bool warn_not_primary) 
     if (warn_not_primary && !print_to_screen_ && vendor != default_vendor)
       s.show_error_message(" Not the Primary Vendor ");
     vendor_ = vendor;
-    s.print_at(5, 12, std::to_string(vendor));
-    s.print_at(6, 0, "Name: " + vendor_name(vendor));
+    s.print_at(5, work_column + 12, std::to_string(vendor));
+    s.print_at(6, work_column, "Name: " + vendor_name(vendor));
     return true;
   }
 }
@@ -336,9 +343,10 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::low_balance_scan() {
     const int number = int(entry.key) / 2;
     for (bool decided = false; !decided;) {
       clear_rows(5, 22);
-      s.print_at(8, 0, std::string(36, '-'));
+      s.print_at(8, work_column, std::string(36, '-'));
       const std::string name = vendor_name(item.a.primary_vendor);
-      s.print_at(9, 0, "V-" + std::to_string(item.a.primary_vendor) + "  " + (name.empty() ? "None" : name));
+      s.print_at(9, work_column,
+                 "V-" + std::to_string(item.a.primary_vendor) + "  " + (name.empty() ? "None" : name));
       const std::array<std::pair<std::string_view, std::string>, 8> facts = {{
           {" Item No----------->", std::to_string(number)},
           {" Vendor Ref No-----> ", item.a.vendor_ref},
@@ -362,8 +370,9 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::low_balance_scan() {
       while (!decided) {
         if (!take_vendor(default_vendor, true)) break;
         default_vendor = vendor_;
-        s.print_at(7, 0, "OK? (Y/N)");
-        const int ok = editor().input_yes_no_field(common::Field{7, 10, common::FieldType::yes_no, 1, ""});
+        s.print_at(7, work_column, "OK? (Y/N)");
+        const int ok =
+            editor().input_yes_no_field(common::Field{7, work_column + 10, common::FieldType::yes_no, 1, ""});
         if (ok == fx::accepted && editor().field_text() == "Y") {
           add_pending_item(pending, {common::LowBalanceEntry::key_of_vendor(vendor_), int16_t(number)});
           decided = true;
@@ -399,8 +408,8 @@ bool PurchaseOrderEntry::take_pending_vendor() {
   common::write_pending_list(*block, session(), list);
   vendor_ = key / 2;
   draw_frame(" 1.11.2 ");
-  screen().print_at(5, 0, "Vendor No:V-" + std::to_string(vendor_));
-  screen().print_at(6, 0, "Name: " + vendor_name(vendor_));
+  screen().print_at(5, work_column, "Vendor No:V-" + std::to_string(vendor_));
+  screen().print_at(6, work_column, "Name: " + vendor_name(vendor_));
   return true;
 }
 
@@ -410,12 +419,12 @@ bool PurchaseOrderEntry::take_pending_vendor() {
 void PurchaseOrderEntry::draw_line_form(int n) {
   common::Screen& s = screen();
   clear_rows(8, 22);
-  s.print_at(8, 0, std::string(36, '-'));
-  s.print_at(9, 0, "Entry Number--->" + std::to_string(n + 1) + " OF " + std::to_string(n + 1));
+  s.print_at(8, work_column, std::string(36, '-'));
+  s.print_at(9, work_column, "Entry Number--->" + std::to_string(n + 1) + " OF " + std::to_string(n + 1));
   constexpr std::array<std::string_view, 9> labels = {
       "Item Number---->", "Vendor Ref No--> ", "Description----> ", "Qty On Hand---->", "Qty On Order--->",
       "Order Qty------>", "Unit Cost------> ", "Extended Cost--> ", "Total PO-------> "};
-  for (size_t k = 0; k < labels.size(); ++k) s.print_at(10 + int(k), 0, labels[k]);
+  for (size_t k = 0; k < labels.size(); ++k) s.print_at(10 + int(k), work_column, labels[k]);
   print_amount(18, value_column, total_);
 }
 
@@ -447,11 +456,13 @@ PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> pre
     }
     if (lines_.empty()) end_program(true);
     editor().set_function_keys(kind_end_flush);
-    s.print_at(20, 0, "Return to option menu? (Y/N)");
-    const int answer = editor().input_yes_no_field(common::Field{20, 29, common::FieldType::yes_no, 1, ""});
+    s.print_at(20, work_column, "Return to option menu? (Y/N)");
+    const int answer =
+        editor().input_yes_no_field(common::Field{20, work_column + 29, common::FieldType::yes_no, 1, ""});
     s.locate_clear_line(20, 0);
     if (answer == fx::accepted && editor().field_text() == "Y") return LinesEnd::to_options;
-    if (next_preset >= preset_items.size() && int(lines_.size()) >= po_line_capacity) return LinesEnd::finished;
+    if (next_preset >= preset_items.size() && int(lines_.size()) >= po_line_capacity)
+      return LinesEnd::finished;
   }
 }
 
@@ -460,8 +471,9 @@ int PurchaseOrderEntry::review() {
   const int count = int(lines_.size());
   for (;;) {
     clear_rows(20, 20);
-    s.print_at(20, 0, "Entry No: ");
-    const int exit = editor().input_digits_field(common::Field{20, 10, common::FieldType::digits, 2, "1"});
+    s.print_at(20, work_column, "Entry No: ");
+    const int exit =
+        editor().input_digits_field(common::Field{20, work_column + 10, common::FieldType::digits, 2, "1"});
     if (exit == exit_f1 || exit == exit_f2) return exit;
     if (exit == fx::back) return 0;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
@@ -475,13 +487,14 @@ int PurchaseOrderEntry::review() {
       OrderLine& line = lines_[size_t(k - 1)];
       const auto extension = [&] { return std::floor(line.quantity * line.unit_cost + 0.5); };
       draw_line_form(count - 1);
-      s.print_at(9, 0, "Entry Number--->" + std::to_string(k) + " OF " + std::to_string(count));
+      s.print_at(9, work_column, "Entry Number--->" + std::to_string(k) + " OF " + std::to_string(count));
       s.colour_inverse();
       s.print(" Review ");
       s.colour_normal();
       const int position =
           common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), line.item);
-      const common::Item item = position == 0 ? common::Item{} : common::read_item(rt(), item_block_, position);
+      const common::Item item =
+          position == 0 ? common::Item{} : common::read_item(rt(), item_block_, position);
       s.print_at(10, value_column, std::to_string(line.item));
       s.print_at(11, value_column, line.vendor_ref);
       s.print_at(12, value_column, item.a.description);
@@ -494,8 +507,9 @@ int PurchaseOrderEntry::review() {
       print_amount(18, value_column, total_);
       for (;;) {
         clear_rows(20, 20);
-        s.print_at(20, 0, "All OK? (Y/N)");
-        const int ok = editor().input_yes_no_field(common::Field{20, 14, common::FieldType::yes_no, 1, "Y"});
+        s.print_at(20, work_column, "All OK? (Y/N)");
+        const int ok = editor().input_yes_no_field(
+            common::Field{20, work_column + 14, common::FieldType::yes_no, 1, "Y"});
         if (ok == exit_f1 || ok == exit_f2) {
           total_ += extension();
           return ok;
@@ -522,8 +536,8 @@ void PurchaseOrderEntry::retype_line(OrderLine& line) {
   bool cost_step = true;
   for (;;) {
     if (!cost_step) {
-      const int q = editor().input_digits_field(
-          common::Field{15, value_column, common::FieldType::digits, 5, common::plain_number_text(line.quantity)});
+      const int q = editor().input_digits_field(common::Field{15, value_column, common::FieldType::digits, 5,
+                                                              common::plain_number_text(line.quantity)});
       if (q != fx::accepted && q != fx::empty_enter) continue;
       if (editor().field_value() > po_line_quantity_limit) {
         s.show_error_message("Maximum Quantity Is 32,500");
@@ -560,13 +574,15 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
   for (;;) {
     int number = preset_item;
     if (number == 0) {
-      const int exit = editor().input_digits_field(common::Field{10, value_column, common::FieldType::digits, 4, ""});
+      const int exit =
+          editor().input_digits_field(common::Field{10, value_column, common::FieldType::digits, 4, ""});
       if (exit == fx::back && n > 0) continue;
       if (exit == fx::back || exit == exit_f1 || exit == exit_f2 || exit == exit_f3) return false;
       if (exit != fx::accepted) continue;
       number = int(editor().field_value());
     }
-    const int position = common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
+    const int position =
+        common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
     if (position == 0) {
       s.show_error_message("Invalid Item Number");
       preset_item = 0;
@@ -581,8 +597,9 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
     OrderLine line{number, 0, 0, item.a.vendor_ref};
     if (!print_to_screen_ && by_hand_ && item.a.primary_vendor != vendor_) {
       s.show_error_message(" Not the Primary Vendor ");
-      const int exit = editor().input_text_field(
-          common::Field{11, value_column, common::FieldType::text, common::vendor_ref_width, common::right_trim(item.a.vendor_ref)});
+      const int exit = editor().input_text_field(common::Field{11, value_column, common::FieldType::text,
+                                                               common::vendor_ref_width,
+                                                               common::right_trim(item.a.vendor_ref)});
       if (exit == fx::back || is_function_exit(exit)) continue;
       line.vendor_ref = padded(editor().field_text(), common::vendor_ref_width);
     }
@@ -593,8 +610,8 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
     const double suggested = std::max(0.0, std::min(po_line_quantity_limit, suggested_order_quantity(item)));
     bool back_to_item = false;
     for (bool have_cost = false; !have_cost;) {
-      const int qexit = editor().input_digits_field(
-          common::Field{15, value_column, common::FieldType::digits, 5, common::plain_number_text(suggested)});
+      const int qexit = editor().input_digits_field(common::Field{15, value_column, common::FieldType::digits,
+                                                                  5, common::plain_number_text(suggested)});
       if (qexit == fx::back) {
         back_to_item = true;
         break;
@@ -607,8 +624,8 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
       }
       line.quantity = quantity;
       for (;;) {
-        const int cexit = editor().input_number_field(common::Field{16, value_column, common::FieldType::number, 9,
-                                                                    common::amount_text(item.b.layer_cost[0])});
+        const int cexit = editor().input_number_field(common::Field{
+            16, value_column, common::FieldType::number, 9, common::amount_text(item.b.layer_cost[0])});
         if (cexit == fx::back) break;
         if (cexit != fx::accepted && cexit != fx::empty_enter) continue;
         const double cost = cexit == fx::empty_enter ? item.b.layer_cost[0] : editor().field_value();
@@ -647,11 +664,13 @@ bool PurchaseOrderEntry::end_of_entry() {
   editor().set_function_keys(kind_none);
   clear_rows(8, 22);
   const int n = int(lines_.size());
-  s.print_at(9, 0, std::to_string(n) + " entr" + (n == 1 ? "y" : "ies") + " this purchase order");
-  s.print_at(10, 0, "Total PO            " + common::format_amount(total_, amount_limit, amount_width));
-  s.print_at(12, 0, "All OK? (Y/N)");
+  s.print_at(9, work_column, std::to_string(n) + " entr" + (n == 1 ? "y" : "ies") + " this purchase order");
+  s.print_at(10, work_column,
+             "Total PO            " + common::format_amount(total_, amount_limit, amount_width));
+  s.print_at(12, work_column, "All OK? (Y/N)");
   for (;;) {
-    const int exit = editor().input_yes_no_field(common::Field{12, 14, common::FieldType::yes_no, 1, ""});
+    const int exit =
+        editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, ""});
     if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) {
       editor().set_function_keys(kind_end_flush);
       return false;
@@ -666,37 +685,27 @@ bool PurchaseOrderEntry::end_of_entry() {
 void PurchaseOrderEntry::record_order() {
   common::Screen& s = screen();
   editor().set_function_keys(kind_end_flush);
-  if (!open_list_.has_room()) {
+  // The room is counted before anything is written: a list with 500 orders,
+  // or a bitmap without a record for the head and every line, refuses the
+  // order and leaves the files as they were.
+  if (!open_list_.has_room() || common::free_po_records(rt(), prefix_) < 1 + int(lines_.size())) {
     s.show_error_message("PO Limit Exceeded");
     return;
   }
   const int head_record = common::allocate_po_record(rt(), prefix_);
-  if (head_record == 0) {
-    // Not even the head has a record: nothing is written.
-    s.show_error_message("PO Limit Exceeded");
-    return;
-  }
+  std::vector<int> records;
+  for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
   const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
   common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
                          common::OpenPoEntry{key, int16_t(head_record)});
-  std::vector<int> records;
-  for (size_t k = 0; k < lines_.size(); ++k) {
-    const int r = common::allocate_po_record(rt(), prefix_);
-    if (r == 0) {
-      s.show_error_message("PO Limit Exceeded");
-      lines_.resize(k);
-      break;
-    }
-    records.push_back(r);
-  }
   common::write_open_order_list(rt(), prefix_, open_list_, status_);
   common::write_status_file(rt(), prefix_, status_);
 
   const float order_date = float(std::atoi(date_[2].c_str()) * 10000 + std::atoi(date_[0].c_str()) * 100 +
                                  std::atoi(date_[1].c_str()));
-  common::write_order_header(rt(), head_record,
-                             common::PurchaseOrderHead{po_number_, order_date,
-                                                       int16_t(records.empty() ? 0 : records.front())});
+  common::write_order_header(
+      rt(), head_record,
+      common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});
   for (size_t k = 0; k < lines_.size(); ++k) {
     const OrderLine& l = lines_[k];
     common::write_order_line(rt(), records[k],
@@ -748,8 +757,9 @@ void PurchaseOrderEntry::record_order() {
 // Shared screen pieces
 
 std::string PurchaseOrderEntry::vendor_name(int vendor) {
-  const int position =
-      vendor < 1 ? 0 : common::find_account(ledger_index_, status_.section_start, common::ledger_section::vendors, vendor);
+  const int position = vendor < 1 ? 0
+                                  : common::find_account(ledger_index_, status_.section_start,
+                                                         common::ledger_section::vendors, vendor);
   if (position == 0) return {};
   return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
 }

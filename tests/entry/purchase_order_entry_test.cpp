@@ -3,12 +3,13 @@
 // the items' quantities on order, the refused inputs and the ways out, the
 // low-balance scan with its pending list and the hand-in to C03FRM, and a
 // full data disk while an order is written.
+#include "entry/purchase_order_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entry/purchase_order_entry.h"
 #include "purchase_order_entry_fixture.h"
 
 namespace {
@@ -32,10 +33,10 @@ TEST(PurchaseOrderRules, LowItemsAndSuggestedQuantities) {
     double suggested;
   };
   const std::vector<Case> cases = {
-      {6, 2, 0, 10, 24, true, 24},   // 10 >= 4; MAX(6, 24)
-      {6, 2, 0, 10, 3, true, 6},     // MAX(6, 3)
-      {20, 0, 0, 10, 5, false, 5},   // plenty on hand
-      {0, 0, 10, 10, 4, true, 4},    // on order counts: 10 >= 10
+      {6, 2, 0, 10, 24, true, 24},  // 10 >= 4; MAX(6, 24)
+      {6, 2, 0, 10, 3, true, 6},    // MAX(6, 3)
+      {20, 0, 0, 10, 5, false, 5},  // plenty on hand
+      {0, 0, 10, 10, 4, true, 4},   // on order counts: 10 >= 10
       {0, 0, 11, 10, 4, false, 4},
   };
   for (const Case& c : cases) {
@@ -63,8 +64,8 @@ TEST(PurchaseOrderRules, PendingItemsKeepVendorOrderThenAcceptanceOrder) {
 // An order typed by hand
 
 TEST_F(PurchaseOrderTest, AnOrderTypedByHandIsRecordedAndRaisesTheQuantitiesOnOrder) {
-  start(accept_date_and_number + "1<Enter>10<Enter>" + "3<Enter>12<Enter><Enter>" + "2<Enter>4<Enter>1.50<Enter>" +
-        "<F1>Y<Enter>" + "<F1>");
+  start(accept_date_and_number + "1<Enter>10<Enter>" + "3<Enter>12<Enter><Enter>" +
+        "2<Enter>4<Enter>1.50<Enter>" + "<F1>Y<Enter>" + "<F1>");
   run();
 
   // The head in the first free record, the lines behind it in entry order.
@@ -101,8 +102,8 @@ TEST_F(PurchaseOrderTest, AnOrderTypedByHandIsRecordedAndRaisesTheQuantitiesOnOr
 }
 
 TEST_F(PurchaseOrderTest, TheSecondOrderOfTheDayGetsTheNextNumber) {
-  start(accept_date_and_number + "1<Enter>10<Enter>3<Enter><Enter><Enter><F1>Y<Enter>" + accept_date_and_number +
-        "1<Enter>30<Enter>1<Enter><Enter><Enter><F1>Y<Enter><F1>");
+  start(accept_date_and_number + "1<Enter>10<Enter>3<Enter><Enter><Enter><F1>Y<Enter>" +
+        accept_date_and_number + "1<Enter>30<Enter>1<Enter><Enter><Enter><F1>Y<Enter><F1>");
   run();
   // Second head: record 3 (records 1 and 2 hold the first order).
   EXPECT_EQ(po_record(3), bytes_of(common::encode_po_head({"03158602", march_15_86, 4})));
@@ -116,8 +117,8 @@ TEST_F(PurchaseOrderTest, TheSecondOrderOfTheDayGetsTheNextNumber) {
 }
 
 TEST_F(PurchaseOrderTest, ReviewRetypesAnEntryAndKeepsTheTotal) {
-  start(accept_date_and_number + "1<Enter>10<Enter>" + "3<Enter>12<Enter><Enter>" + "2<Enter>4<Enter>1.50<Enter>" +
-        "<F3>1<Enter>N<Enter>2.00<Enter><Enter>" + "<F1>Y<Enter>" + "<F1>");
+  start(accept_date_and_number + "1<Enter>10<Enter>" + "3<Enter>12<Enter><Enter>" +
+        "2<Enter>4<Enter>1.50<Enter>" + "<F3>1<Enter>N<Enter>2.00<Enter><Enter>" + "<F1>Y<Enter>" + "<F1>");
   run();
   EXPECT_TRUE(shown("Entry Number--->1 OF 2 Review"));
   EXPECT_EQ(po_record(2), bytes_of(common::encode_po_line({3, 12, 200, 3})));
@@ -130,9 +131,9 @@ TEST_F(PurchaseOrderTest, RefusedInputsShowTheirMessagesAndFlushLeavesTheQueue) 
         "1<Enter>20<Enter> 10<Enter>" + "9<Enter> 3<Enter>40000<Enter> 5<Enter>1-<Enter> " +
         "1<Enter><F2>Y<Enter><F2>");
   run();
-  for (const char* m : {"Invalid Month", "Inavlid Day", "Invalid Option", "Invalid Vendor Number",
-                        "Invalid Item Number", "Maximum Quantity Is 32,500", "Positive Number Please",
-                        "Return to option menu? (Y/N)"})
+  for (const char* m :
+       {"Invalid Month", "Inavlid Day", "Invalid Option", "Invalid Vendor Number", "Invalid Item Number",
+        "Maximum Quantity Is 32,500", "Positive Number Please", "Return to option menu? (Y/N)"})
     EXPECT_TRUE(shown(m)) << m;
   // The dropped order wrote nothing.
   EXPECT_TRUE(file(".PO").empty());
@@ -230,6 +231,53 @@ TEST_F(PurchaseOrderTest, NoLowItemsMeansNothingToProcess) {
   EXPECT_TRUE(shown("No Items To Process"));
   ASSERT_TRUE(reached_queue_runner);
   EXPECT_EQ(session_byte(65), 21);
+}
+
+// ---------------------------------------------------------------------------
+// The room for an order and the working area
+
+TEST_F(PurchaseOrderTest, AnOrderWithoutRoomForEveryLineLeavesTheFilesAsTheyWere) {
+  // One free record left: the head would find it, the line would not.
+  after_setup = [this] {
+    plat::Runtime rt(hm->machine(), "TEST");
+    common::PoBitmap none{};
+    for (int r = 1; r <= common::po_bitmap_records; ++r)
+      common::write_bitmap_record(rt, po_test::prefix, r, none);
+    common::PoBitmap last{};
+    last[common::po_bitmap_record_length - 1] = 0x01;  // record 4096
+    common::write_bitmap_record(rt, po_test::prefix, 4, last);
+  };
+  start(accept_date_and_number + "1<Enter>10<Enter>3<Enter><Enter><Enter><F1>Y<Enter> " +
+        accept_date_and_number + "<F1>");
+  run();
+  EXPECT_TRUE(shown("PO Limit Exceeded"));
+  EXPECT_TRUE(file(".PO").empty());
+  const Bytes bitmap = file(".PBM");
+  ASSERT_EQ(bitmap.size(), 4u * common::po_bitmap_record_length);
+  EXPECT_EQ(bitmap.back(), 0x01);
+  EXPECT_EQ(std::count(bitmap.begin(), bitmap.end(), 0), 4 * common::po_bitmap_record_length - 1);
+  EXPECT_EQ(status().cell(cell::open_po_list_length), 1);
+  EXPECT_EQ(item_at(5).b.qty_on_order, 0);
+  ASSERT_TRUE(reached_queue_runner);
+}
+
+TEST_F(PurchaseOrderTest, TheWorkingAreaStartsAtColumn21) {
+  start(accept_date_and_number + "1<Enter>10<Enter>3<Enter>");
+  run();
+  const auto options = std::find_if(shots.begin(), shots.end(), [](const common_test::Shot& s) {
+    return s.row(5).find("Purchase Order Options:") != std::string::npos;
+  });
+  ASSERT_NE(options, shots.end());
+  EXPECT_EQ(options->row(5).substr(21, 23), "Purchase Order Options:");
+  EXPECT_EQ(options->row(7).substr(21, 24), " 1  Enter Purchase Order");
+  EXPECT_EQ(options->row(11).substr(21, 29), "Enter option number or press ");
+  const common_test::Shot& form = shots.back();
+  EXPECT_EQ(form.row(5).substr(0, 35), std::string(21, ' ') + "Vendor No:V-10");
+  EXPECT_EQ(form.row(6).substr(21, 16), "Name: Ajax Parts");
+  EXPECT_EQ(form.row(8).substr(21, 36), std::string(36, '-'));
+  EXPECT_EQ(form.row(10).substr(21), "Item Number----> 3");
+  EXPECT_EQ(form.row(15).substr(21, 16), "Order Qty------>");
+  EXPECT_EQ(form.row(18).substr(21, 17), "Total PO-------> ");
 }
 
 // ---------------------------------------------------------------------------
