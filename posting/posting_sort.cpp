@@ -173,10 +173,18 @@ PostingSort::PostingSort(const common::CompanyConfig& config, const common::Prom
   joined_.assign(links_.size(), {false, false});
 }
 
-int PostingSort::position_of(int section, int number) const {
+int PostingSort::position_of(int section, int number, int record) const {
   const int p = common::find_account(index_, starts_, section, number);
-  if (p < 1 || p >= positions()) common::damaged_file();
-  return p;
+  if (p >= 1 && p < positions()) return p;
+  if (complain_) {
+    namespace sec = common::ledger_section;
+    const char* what = section == sec::customers ? "Customer "
+                       : section == sec::vendors ? "Vendor "
+                                                 : "Account ";
+    complain_("Journal Record " + std::to_string(record) + ": " + what + std::to_string(number) +
+              " Not Found");
+  }
+  common::damaged_file();
 }
 
 void PostingSort::link(int record, int position, ChainKind kind) {
@@ -231,7 +239,7 @@ void PostingSort::add_entry(const common::JournalEntryBuffer& entry, int head_re
       default:
         break;
     }
-    if (account_chained) link(record, position_of(sec::gl_accounts, a), account_chain);
+    if (account_chained) link(record, position_of(sec::gl_accounts, a, record), account_chain);
     if (s == 0) continue;
     int section = -1;
     if (entry.kind == JournalKind::invoice_register)
@@ -244,7 +252,7 @@ void PostingSort::add_entry(const common::JournalEntryBuffer& entry, int head_re
       section = sec::vendors;
     else if (a != sales_tax_)
       common::damaged_file();  // a customer or vendor on an account that has none
-    if (section >= 0) link(record, position_of(section, s), subsidiary_chain);
+    if (section >= 0) link(record, position_of(section, s, record), subsidiary_chain);
   }
 }
 
@@ -269,6 +277,10 @@ void PostingSortPhase::main() {
   const common::JournalCounters counters = common::checked_journal_counters(rt(), status);
 
   PostingSort sort(config, prompts, index, status.section_start, counters.records_used);
+  // What the journal names and the ledger lacks is said on the message row,
+  // where it stays above the terminal-error message, so that the user knows
+  // what to repair.
+  sort.set_complaint([this](const std::string& text) { show_on_message_row(text); });
   const int summary_count = int(sort.summaries().entries.size());
   const int head_positions = sort.positions() - 1;
   launcher::SharedMemory memory(
@@ -299,6 +311,19 @@ void PostingSortPhase::main() {
     head = next;
   }
 
+  // A summary amount whose account the ledger does not hold would be lost:
+  // the posting stops before anything is written.
+  // (C03PLD has checked every set account; this also catches an amount on
+  // an account that is not set.)
+  for (const SummaryEntry& e : sort.summaries().entries) {
+    if (e.amount == 0) continue;
+    if (e.account != 0 && !missing_ledger_account({e.account}, index, status.section_start)) continue;
+    rt().close_all();
+    screen().show_error_message(account_not_found(e.account));
+    end_command_queue();
+    chain_to_program("QRN");
+  }
+
   PostingWorkArea area;
   area.mode = mode;
   area.summaries = sort.summaries().entries;
@@ -314,6 +339,14 @@ void PostingSortPhase::main() {
   rt().close(common::slot::ledger);
   write_block(address, encode_work_area(area));
   chain_to_program("GLP");
+}
+
+void PostingSortPhase::show_on_message_row(const std::string& text) {
+  common::Screen& sc = screen();
+  sc.locate_clear_line(ctx().message_row, 0);
+  const std::string line = " " + text + " ";
+  sc.locate(ctx().message_row, std::max(0.0, ctx().centre_column - double(line.size()) / 2 - 0.5));
+  sc.print_highlighted(line);
 }
 
 void PostingSortPhase::draw_screen(const std::string& drive_label, const std::string& as_of_date) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -124,9 +125,13 @@ class PostingSort {
   const std::vector<std::array<int16_t, 2>>& links() const { return links_; }
   const std::vector<std::array<bool, 2>>& joined() const { return joined_; }
   int positions() const { return int(first_.size()); }
+  // Called with "Journal Record 12: Account 1234 Not Found" (or Customer,
+  // Vendor) before a line whose account, customer or vendor the index does
+  // not hold stops the posting.
+  void set_complaint(std::function<void(const std::string&)> complain) { complain_ = std::move(complain); }
 
  private:
-  int position_of(int section, int number) const;
+  int position_of(int section, int number, int record) const;
   void link(int record, int position, ChainKind kind);
 
   const common::LedgerIndex& index_;
@@ -138,6 +143,7 @@ class PostingSort {
   std::vector<int16_t> first_, last_;
   std::vector<std::array<int16_t, 2>> links_;
   std::vector<std::array<bool, 2>> joined_;
+  std::function<void(const std::string&)> complain_;
 };
 
 class PostingSortPhase : public common::ModuleProgram {
@@ -149,6 +155,7 @@ class PostingSortPhase : public common::ModuleProgram {
 
  private:
   void draw_screen(const std::string& drive_label, const std::string& as_of_date);
+  void show_on_message_row(const std::string& text);
   // Block 5 of `size` bytes at its address.
   uint16_t allocate_work_area(int32_t size);
   void write_block(uint16_t address, std::span<const uint8_t> bytes);

@@ -7,6 +7,7 @@
 
 #include "common/address_file.h"
 #include "common/amount.h"
+#include "common/cost_files.h"
 #include "common/memory_image.h"
 #include "common/record_access.h"
 #include "launcher/launcher_area.h"
@@ -215,6 +216,25 @@ void QueueRunner::check_period_preconditions(int command) {
             " performing   this   procedure."},
            "Journal Entries Have Been Made");
   }
+  // Cost of sales still in the accumulators has reached no journal entry:
+  // the period cannot close over it, or it would be lost. Post Ledger
+  // transfers it.
+  if (untransferred_cost_of_sales()) {
+    refuse(-19,
+           {" The   end-of-period command  cannot", " be executed because the cost of",
+            " sales has not been transferred.", "", " Post the I/C general ledger  before",
+            " performing   this   procedure."},
+           "Post Ledger Before End of Period");
+  }
+}
+
+bool QueueRunner::untransferred_cost_of_sales() {
+  const std::string name = common::company_file(company_prefix_, ".M");
+  if (rt().find(name).empty()) return false;
+  common::open_cost_file(rt(), company_prefix_);
+  const common::DepartmentCosts costs = common::read_department_costs(rt());
+  rt().close(common::slot::address);
+  return std::any_of(costs.begin(), costs.end(), [](double c) { return c != 0; });
 }
 
 void QueueRunner::refuse(int column_offset, std::initializer_list<std::string_view> lines,

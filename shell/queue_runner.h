@@ -83,6 +83,8 @@ class QueueRunner : public common::ModuleProgram {
   // data), the table having been read past its end.
   const CommandRow& row_of(const launcher::QueueEntry& entry);
   void check_period_preconditions(int command);
+  // Whether records 1 to 10 of the cost accumulator file hold an amount.
+  bool untransferred_cost_of_sales();
   [[noreturn]] void refuse(int column_offset, std::initializer_list<std::string_view> lines,
                            std::string_view message);
   void load_index_block(std::string_view code);

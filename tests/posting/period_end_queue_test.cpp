@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/company_config.h"
+#include "common/cost_files.h"
 #include "common/item_file.h"
+#include "common/journal_file.h"
 #include "common/ledger_file.h"
 #include "common/status_file.h"
 #include "period_end_company.h"
@@ -20,14 +24,27 @@ using shell_test::QueueSessionTest;
 
 class PeriodEndQueue : public QueueSessionTest {
  protected:
-  void prepare(std::vector<QueueEntry> queue, float journal_state) {
-    stand_in("PLD");  // its file stands for the program disk; never started
+  // The sample company; its cost of sales transferred unless `costs_waiting`.
+  void prepare(std::vector<QueueEntry> queue, float journal_state, bool costs_waiting = false,
+               bool real_posting = false) {
+    if (!real_posting) stand_in("PLD");  // its file stands for the program disk; never started
     stand_in("JRP");
     menu_stand_in(std::move(queue));
-    boot("");
+    boot("<Enter>");
     plat::Runtime rt(hm->machine(), "TEST");
     company = posting_test::write_sample_company(rt, "C:I-ACME", journal_state);
+    if (!costs_waiting) {
+      common::open_cost_file(rt, "C:I-ACME");
+      common::write_department_costs(rt, common::DepartmentCosts{});
+    }
     rt.close_all();
+  }
+  std::map<std::string, std::vector<uint8_t>> company_files() const {
+    std::map<std::string, std::vector<uint8_t>> out;
+    for (const char* ext : {".S", ".L", ".INV", ".J", ".M", ".VO", ".CNF", ".X", ".XX"})
+      if (hm->dos().exists(std::string("C:I-ACME") + ext))
+        out[ext] = hm->dos().read_all(std::string("C:I-ACME") + ext);
+    return out;
   }
   int runs_of_pcl() const { return int(std::count(road.begin(), road.end(), "C03PCL")); }
 
@@ -67,6 +84,68 @@ TEST_F(PeriodEndQueue, YearEndBeforeThePeriodEndIsRefusedAndNothingIsRolled) {
   run();
   EXPECT_EQ(runs_of_pcl(), 0);
   EXPECT_EQ(hm->dos().read_all("C:I-ACME.L"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeriodEndQueue, CostOfSalesNotYetTransferredRefusesThePeriodAndYearEnd) {
+  for (const int command : {41, 42}) {
+    SCOPED_TRACE(command);
+    started.clear();
+    menu_starts = 0;
+    prepare({{2, uint8_t(command), 0}, {1, 23, 0}}, command == 41 ? 2 : 0, true);
+    const auto before = company_files();
+    run();
+    EXPECT_EQ(runs_of_pcl(), 0);
+    EXPECT_TRUE(commands_run().empty());  // the rest of the queue is dropped
+    bool refused = false;
+    for (const auto& shot : shots)
+      for (const std::string& row : shot.rows)
+        refused = refused || row.find("Post Ledger Before End of Period") != std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(company_files(), before);
+  }
+}
+
+TEST_F(PeriodEndQueue, PostLedgerTransfersTheWaitingCostOfSalesWithNothingElsePendingAndThePeriodEnds) {
+  // After a period end (empty journal, state 0) the accumulators hold the
+  // cost of two departments.
+  prepare({{2, 31, 0}, {2, 41, 0}}, 0, true, true);
+  {
+    plat::Runtime rt(hm->machine(), "TEST");
+    namespace cn = common::config_number;
+    common::CompanyConfig config;
+    common::read_configuration_file(rt, "C:I-ACME", config);
+    config.numbers[cn::inventory_account] = 1200;
+    config.numbers[cn::department_cost_of_sales_account(1)] = 5010;
+    config.numbers[cn::capital_income_account] = 1300;  // takes the net income
+    common::write_configuration_file(rt, "C:I-ACME", config);
+    common::create_journal_file(rt, "C:I-ACME");
+    common::StatusFile status = common::read_status_file(rt, "C:I-ACME");
+    namespace cell = common::status_cell;
+    for (int c : {cell::journal_records_used, cell::journal_detail_count, cell::journal_entry_count})
+      status.cell(c) = 0;
+    common::write_status_file(rt, "C:I-ACME", status);
+    rt.close_all();
+  }
+  run();
+  for (const char* p : {"C03PLD", "C03SEQ", "C03GLP"}) EXPECT_EQ(starts_of(p), 1) << p;
+  EXPECT_EQ(runs_of_pcl(), 1);
+
+  plat::Runtime rt(hm->machine(), "TEST");
+  common::open_ledger_file(rt, "C:I-ACME");
+  // Departments 2 and 10 have no account of their own: department 1's.
+  const common::LedgerRecord inventory = common::read_ledger_record_at(rt, company.gl.at(1200).record);
+  EXPECT_EQ(inventory.balance_forward, 250000 - 3576);
+  EXPECT_EQ(inventory.period_amount, 0);
+  const common::LedgerRecord cost = common::read_ledger_record_at(rt, company.gl.at(5010).record);
+  EXPECT_EQ(cost.balance_forward, 300000 + 3576);
+  rt.close_all();
+  common::open_cost_file(rt, "C:I-ACME");
+  EXPECT_EQ(common::read_department_costs(rt), common::DepartmentCosts{});
+  rt.close_all();
 }
 
 }  // namespace

@@ -101,24 +101,36 @@ TEST_F(PostingSortTest, EachKindOfLineGoesToItsSummariesAndChains) {
 TEST_F(PostingSortTest, ALineThePostingCannotPlaceStopsItAsADamagedJournal) {
   const SampleIndex x;
   using K = JournalKind;
+  // An account, customer or vendor that is not there is named, with the
+  // journal record of its line (the head is record 3 here).
   const struct {
     const char* name;
     common::JournalEntryBuffer e;
+    std::string complaint;
   } cases[] = {
-      {"unknown account", entry(K::general_journal, 870601, "1", {{1999, 0, 5}})},
-      {"unknown customer", entry(K::invoice_register, 870601, "1", {{hardware_sales, 55, -5}})},
-      {"customer on a plain account", entry(K::general_journal, 870601, "1", {{rent, 12, 5}})},
-      {"kind 5", entry(K::kind_5, 870601, "1", {{rent, 0, 5}})},
+      {"unknown account", entry(K::general_journal, 870601, "1", {{rent, 0, -5}, {1999, 0, 5}}),
+       "Journal Record 5: Account 1999 Not Found"},
+      {"unknown customer", entry(K::invoice_register, 870601, "1", {{hardware_sales, 55, -5}}),
+       "Journal Record 4: Customer 55 Not Found"},
+      {"unknown vendor", entry(K::merchandise_purchased, 870601, "1", {{freight, 7, 5}, {freight, 8, 5}}),
+       "Journal Record 5: Vendor 8 Not Found"},
+      {"unknown receivable customer", entry(K::cash_receipts, 870601, "1", {{receivable, 13, -5}}),
+       "Journal Record 4: Customer 13 Not Found"},
+      {"customer on a plain account", entry(K::general_journal, 870601, "1", {{rent, 12, 5}}), ""},
+      {"kind 5", entry(K::kind_5, 870601, "1", {{rent, 0, 5}}), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     posting::PostingSort sort(configuration(), prompts(), x.index, x.status.section_start, 10);
+    std::string complaint;
+    sort.set_complaint([&](const std::string& text) { complaint = text; });
     try {
-      sort.add_entry(c.e, 1);
+      sort.add_entry(c.e, 3);
       ADD_FAILURE() << "no error";
     } catch (const plat::RuntimeError& e) {
       EXPECT_EQ(e.code, common::damaged_file_error);
     }
+    EXPECT_EQ(complaint, c.complaint);
   }
 }
 
@@ -165,6 +177,31 @@ class SortPhaseRun : public PostLedgerTest {
     return out;
   }
 };
+
+TEST_F(SortPhaseRun, AnUnknownAccountInTheJournalIsNamedAboveTheTerminalError) {
+  // Account 1999 on the second line of the third entry: heads at 1, 6, 10.
+  journal[2].lines.push_back({1999, 0, 0.5});
+  journal[2].lines.front().amount -= 0.5;
+  const int head_3 =
+      1 + common::journal_entry_records(journal[0]) + common::journal_entry_records(journal[1]);
+  start();
+  ASSERT_FALSE(shots.empty());
+  const std::vector<std::string>& rows = shots.back().rows;
+  const auto row_with = [&](std::string_view text) {
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].find(text) != std::string::npos) return int(r);
+    return -1;
+  };
+  // On the message row, below the terminal-error message that waits for
+  // Enter; nothing is posted.
+  const int named = row_with(" Journal Record " + std::to_string(head_3 + 2) + ": Account 1999 Not Found");
+  const int terminal_error = row_with("of program  331.1");
+  EXPECT_GT(named, terminal_error);
+  EXPECT_GE(terminal_error, 19);
+  EXPECT_FALSE(at_qrn.reached);
+  plat::Runtime rt(hm->machine(), "TEST");
+  EXPECT_EQ(common::read_status_file(rt, prefix).cell(common::status_cell::journal_state), 1);
+}
 
 TEST_F(SortPhaseRun, TheChainsFitInBlock5) {
   start();
