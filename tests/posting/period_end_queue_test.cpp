@@ -46,6 +46,22 @@ class PeriodEndQueue : public QueueSessionTest {
         out[ext] = hm->dos().read_all(std::string("C:I-ACME") + ext);
     return out;
   }
+  // Cost of sales waiting in the accumulators: the command is refused with
+  // its message, nothing changes and the rest of the queue is dropped.
+  void expect_refused_over_waiting_costs(uint8_t command, float journal_state) {
+    prepare({{2, command, 0}, {1, 23, 0}}, journal_state, true);
+    const auto before = company_files();
+    run();
+    EXPECT_EQ(runs_of_pcl(), 0);
+    EXPECT_TRUE(commands_run().empty());
+    bool refused = false;
+    for (const auto& shot : shots)
+      for (const std::string& row : shot.rows)
+        refused = refused || row.find("Post Ledger Before End of Period") != std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(company_files(), before);
+  }
+
   int runs_of_pcl() const { return int(std::count(road.begin(), road.end(), "C03PCL")); }
 
   posting_test::SampleCompany company;
@@ -90,23 +106,12 @@ TEST_F(PeriodEndQueue, YearEndBeforeThePeriodEndIsRefusedAndNothingIsRolled) {
 
 namespace {
 
-TEST_F(PeriodEndQueue, CostOfSalesNotYetTransferredRefusesThePeriodAndYearEnd) {
-  for (const int command : {41, 42}) {
-    SCOPED_TRACE(command);
-    started.clear();
-    menu_starts = 0;
-    prepare({{2, uint8_t(command), 0}, {1, 23, 0}}, command == 41 ? 2 : 0, true);
-    const auto before = company_files();
-    run();
-    EXPECT_EQ(runs_of_pcl(), 0);
-    EXPECT_TRUE(commands_run().empty());  // the rest of the queue is dropped
-    bool refused = false;
-    for (const auto& shot : shots)
-      for (const std::string& row : shot.rows)
-        refused = refused || row.find("Post Ledger Before End of Period") != std::string::npos;
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(company_files(), before);
-  }
+TEST_F(PeriodEndQueue, CostOfSalesNotYetTransferredRefusesThePeriodEnd) {
+  expect_refused_over_waiting_costs(41, 2);
+}
+
+TEST_F(PeriodEndQueue, CostOfSalesNotYetTransferredRefusesTheYearEnd) {
+  expect_refused_over_waiting_costs(42, 0);
 }
 
 TEST_F(PeriodEndQueue, PostLedgerTransfersTheWaitingCostOfSalesWithNothingElsePendingAndThePeriodEnds) {
