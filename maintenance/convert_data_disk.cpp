@@ -296,20 +296,43 @@ void ConvertDataDisk::main() {
     leave(false);
   }
 
+  TargetState target;
   for (;;) {
     if (!wait_for_instructions()) leave(false);
+    target = read_target_state();
+    if (target.converted()) {
+      // Converted data is never converted again, whatever drive A holds:
+      // its items, status and configuration may have changed since.
+      // Command 98 only loads its index (or joins the partitions of a
+      // conversion that ended before the queue runner joined them).
+      screen().show_error_message("Data Disk Already Converted");
+      leave(true);
+    }
     if (source_status_opens()) break;
     screen().show_error_message("Invalid Data Disk In Drive A");
   }
   const common::StatusFile old_status = common::read_status_file(rt(), source_prefix_);
   const float old_capacity = old_status.cell(cell::item_index_capacity);
   if (int(std::floor(old_capacity)) == current_capacity) {
-    rewrite_configuration();
-    leave(true);
+    // Data of the current layout in drive A has nothing to give a target
+    // that is not converted: only the configuration of a finished
+    // conversion is completed from it. Command 98 over old index pieces
+    // would make a company that looks converted and is not.
+    if (target.conversion_finished()) {
+      rewrite_configuration();
+      leave(true);
+    }
+    screen().show_error_message(
+        target.has_status ? std::string("Converted Data In Drive A, Old Data In Drive ") + target_drive_
+                          : std::string("Invalid Data Disk In Drive ") + target_drive_);
+    leave(false);
   }
   OldItemIndex old_index(rt(), source_prefix_, int(std::floor(old_capacity)));
-  if (target_already_converted(old_index)) {
+  if (target.conversion_finished() && target_holds_old_items(old_index)) {
+    // A conversion of this data that ended before its configuration was
+    // written: what it had left to do is done now, once.
     rewrite_configuration();
+    delete_source_files();
     leave(true);
   }
   if (old_status.cell(cell::item_index_end) > removable_index_end_limit && !target_fixed_) {
@@ -404,11 +427,44 @@ bool ConvertDataDisk::source_status_opens() {
   return error == 0;
 }
 
-bool ConvertDataDisk::target_already_converted(OldItemIndex& old_index) {
+ConvertDataDisk::TargetState ConvertDataDisk::read_target_state() {
+  TargetState state;
+  common::StatusFile status;
+  const int error = rt().trap([&] { status = common::read_status_file(rt(), target_prefix_); });
+  if (error != 0) {
+    const plat::RuntimeError failure = rt().last_error();
+    rt().trap([&] { rt().close(common::slot::sequential); });
+    // No status file: nothing converted there. Anything else (a drive not
+    // ready, a damaged file) stops before a single write.
+    if (error != plat::err::file_not_found) plat::raise(failure.code, failure.line);
+    return state;
+  }
+  state.has_status = true;
+  state.capacity = int(std::floor(status.cell(cell::item_index_capacity)));
+  state.index_end = status.cell(cell::item_index_end);
+  common::CompanyConfig config;
+  config.line1_has_separator = false;  // stays so when the file is missing
+  common::read_configuration_file(rt(), target_prefix_, config);
+  state.configuration_current = config.line1_has_separator;
+  return state;
+}
+
+bool ConvertDataDisk::TargetState::converted() const {
+  // The configuration in the current form is written last, so with the
+  // partitioned layout it tells of a conversion that ran to its end.
+  return capacity == current_capacity || (capacity == convert_partition_items && configuration_current);
+}
+
+bool ConvertDataDisk::TargetState::conversion_finished() const {
+  // The status file of a conversion holds the items only from its last
+  // write on; the one written at the start has an empty index.
+  return capacity == convert_partition_items && index_end > 1;
+}
+
+bool ConvertDataDisk::target_holds_old_items(OldItemIndex& old_index) {
   rt().open(common::slot::item, common::company_file(target_prefix_, ".INV"), plat::FileMode::random,
             common::item_record_length);
   bool converted = false;
-  bool matched = false;
   for (int g = 1; g <= 2; ++g) {
     const common::IndexEntry entry = old_index.entry(g, true);
     if (entry.record == 0) {
@@ -419,36 +475,25 @@ bool ConvertDataDisk::target_already_converted(OldItemIndex& old_index) {
     const std::string digits(record.begin() + std::ptrdiff_t(item_number_digits),
                              record.begin() + std::ptrdiff_t(item_number_digits + 4));
     if (plat::val(digits) * 2 != double(entry.key)) break;
-    matched = true;
     if (g == 2) converted = true;
   }
   rt().close(common::slot::item);
-  // Records that match prove little on their own: a conversion cut short
-  // has already written its first items. Only a target whose status file
-  // tells of converted items counts.
-  if (converted && matched) return target_conversion_finished();
   return converted;
 }
 
-bool ConvertDataDisk::target_conversion_finished() {
-  bool finished = false;
-  const int error = rt().trap([&] {
-    const common::StatusFile target = common::read_status_file(rt(), target_prefix_);
-    const int capacity = int(std::floor(target.cell(cell::item_index_capacity)));
-    finished = (capacity == convert_partition_items || capacity == current_capacity) &&
-               target.cell(cell::item_index_end) > 1;
-  });
-  return error == 0 && finished;
-}
-
-// The configuration of the target: the old one's name, numbers and texts,
-// no password, and the release tag of converted data. What cannot be read
-// is written as 0 or as an empty text.
+// The configuration of the target: drive A's name, numbers and texts. A
+// configuration of the older form (or none) has no password, so the
+// converted company gets none and the release tag of converted data; one
+// already in the current form keeps its stored password and release tag.
+// What cannot be read is written as 0 or as an empty text.
 void ConvertDataDisk::rewrite_configuration() {
   common::CompanyConfig config;
+  config.line1_has_separator = false;  // stays so when the file is missing
   common::read_configuration_file(rt(), source_prefix_, config);
-  config.password_stored = common::stored_no_password();
-  config.release_tag = std::string(converted_release_tag);
+  if (!config.line1_has_separator) {
+    config.password_stored = common::stored_no_password();
+    config.release_tag = std::string(converted_release_tag);
+  }
   replace_target_file(
       ".CNF", [&](std::string_view prefix) { common::write_configuration_file(rt(), prefix, config); });
 }

@@ -14,7 +14,9 @@
 // target the configuration file is written last: until then the target still
 // holds a configuration of the older version, so a conversion cut short by a
 // full or failing disk is offered again by the module menu and redone from
-// the untouched source.
+// the untouched source. A target that is already converted (its status file
+// in the current layout, or the partitions of a conversion whose
+// configuration was written) is never converted again.
 #pragma once
 
 #include <cstddef>
@@ -80,10 +82,24 @@ class ConvertDataDisk : public common::ModuleProgram {
   // The instruction screen up to Enter (true) or F1 (false).
   bool wait_for_instructions();
   bool source_status_opens();
-  // The target already holds the first two old items where the old index
-  // names their records, from a conversion that ran to its end.
-  bool target_already_converted(OldItemIndex& old_index);
-  bool target_conversion_finished();
+  // What the target drive holds: its status file's layout and whether its
+  // configuration is of the current form.
+  struct TargetState {
+    bool has_status = false;
+    int capacity = 0;  // integer part of status cell 18
+    float index_end = 0;
+    bool configuration_current = false;
+    // Converted data: the current layout, or the partitions of a
+    // conversion that wrote its configuration.
+    bool converted() const;
+    // A conversion whose items are all written, its configuration perhaps
+    // not yet.
+    bool conversion_finished() const;
+  };
+  TargetState read_target_state();
+  // The target's item file holds the first two old items where the old
+  // index names their records.
+  bool target_holds_old_items(OldItemIndex& old_index);
   void rewrite_configuration();
   // Writes the target's file of `extension` through `write` (given the
   // prefix to write under) under the scratch prefix first, then puts it in

@@ -132,9 +132,16 @@ void RecoverSpace::main() {
   draw_heading();
   if (read_status()) {
     work_out_drives();
-    if (ask_go() && data_drive_writable()) {
+    for (;;) {
+      if (!ask_go()) break;
+      const WriteTest test = test_data_drive();
+      if (test == WriteTest::not_ready) break;
+      // A protected disk: back to the caution screen, where the user frees
+      // it and enters GO again, or leaves with function key 1.
+      if (test == WriteTest::protected_disk) continue;
       recover();
       show_final_screen();
+      break;
     }
   }
   chain_to_program("QRN");
@@ -215,22 +222,23 @@ bool RecoverSpace::ask_go() {
   }
 }
 
-bool RecoverSpace::data_drive_writable() {
+RecoverSpace::WriteTest RecoverSpace::test_data_drive() {
   const std::string probe = ctx().data_drive + "X.X";
-  for (;;) {
-    const int e = rt().trap([&] {
-      rt().open(common::slot::sequential, probe, plat::FileMode::output);
-      rt().close(common::slot::sequential);
-      rt().kill(probe);
-    });
-    rt().trap([&] { rt().close(common::slot::sequential); });
-    if (e == plat::err::disk_not_ready) {
-      screen().show_error_message("Drive Not Ready");
-      return false;
-    }
-    if (e != plat::err::permission_denied) return true;
-    screen().show_error_message(ctx().media_word + " Write-Protected");
+  const int e = rt().trap([&] {
+    rt().open(common::slot::sequential, probe, plat::FileMode::output);
+    rt().close(common::slot::sequential);
+    rt().kill(probe);
+  });
+  rt().trap([&] { rt().close(common::slot::sequential); });
+  if (e == plat::err::disk_not_ready) {
+    screen().show_error_message("Drive Not Ready");
+    return WriteTest::not_ready;
   }
+  if (e == plat::err::permission_denied) {
+    screen().show_error_message(ctx().media_word + " Write-Protected");
+    return WriteTest::protected_disk;
+  }
+  return WriteTest::writable;
 }
 
 void RecoverSpace::recover() {

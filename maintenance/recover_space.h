@@ -77,8 +77,10 @@ class RecoverSpace : public common::ModuleProgram {
   void work_out_drives();
   // The caution screen up to "GO" (true) or function key 1 (false).
   bool ask_go();
-  // The write test of the data drive; false after "Drive Not Ready".
-  bool data_drive_writable();
+  // The write test of the data drive; a drive not ready or a protected
+  // disk after its message.
+  enum class WriteTest { writable, not_ready, protected_disk };
+  WriteTest test_data_drive();
   void recover();
   void show_final_screen();
   void print_inverse(std::string_view text);

@@ -278,10 +278,8 @@ void QueueRunner::load_index_block(std::string_view code) {
   memory.allocate_block(4, size);
 
   common::StatusFile status = common::read_status_file(rt(), company_prefix_);
-  if (int(std::floor(status.cell(cell::item_index_capacity))) != queue_runner::current_index_capacity) {
+  if (int(std::floor(status.cell(cell::item_index_capacity))) != queue_runner::current_index_capacity)
     join_partitioned_index(status);
-    common::create_address_file(rt(), company_prefix_);
-  }
   const common::MemoryTarget block{ctx().area_segment, memory.block_address(4), size};
   common::load_memory_image(rt(), common::slot::sequential, common::company_file(company_prefix_, ".XX"),
                             block);
@@ -313,21 +311,40 @@ void QueueRunner::join_partitioned_index(common::StatusFile& status) {
   const auto write_joined = [&] {
     common::write_memory_image(rt(), common::slot::sequential, joined, segment, address, length);
   };
-  const int error = rt().trap(write_joined);
-  if (error != 0 && error != plat::err::disk_full) plat::raise(error, rt().last_error().line);
-
   const int piece_files = int(plat::nearest((status.count() - 19) / 3.0));
-  for (int k = 1; k <= piece_files; ++k) {
-    const std::string piece = company_prefix_ + ".I" + std::to_string(k);
-    const int kill_error = rt().trap([&] { rt().kill(piece); });
-    if (kill_error != 0 && kill_error != plat::err::file_not_found)
-      plat::raise(kill_error, rt().last_error().line);
-  }
-  // A full disk has room for the joined index now that the pieces are gone.
-  if (error == plat::err::disk_full) write_joined();
+  const auto delete_pieces = [&](int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      const std::string piece = company_prefix_ + ".I" + std::to_string(k);
+      const int kill_error = rt().trap([&] { rt().kill(piece); });
+      if (kill_error != 0 && kill_error != plat::err::file_not_found)
+        plat::raise(kill_error, rt().last_error().line);
+    }
+  };
 
+  int error = rt().trap(write_joined);
+  if (error == plat::err::disk_full) {
+    // The pieces behind the last one in use hold no item: they make room
+    // for the joined index. The pieces that hold items stay until the
+    // joined index is written whole, so a disk too full for it keeps the
+    // company as it was ("Disk Capacity Exceeded"), to be joined once
+    // there is room.
+    delete_pieces(pieces + 1, piece_files);
+    error = rt().trap(write_joined);
+  }
+  if (error != 0) plat::raise(error, rt().last_error().line);
+
+  // The status file in the current layout is the last word of the join:
+  // until it is written, the next load finds every piece and joins them
+  // again, the address file included.
+  common::create_address_file(rt(), company_prefix_);
   mark_index_joined(status);
   common::write_status_file(rt(), company_prefix_, status);
+  // Nothing reads the pieces any more; one that cannot be deleted now is
+  // only a file left over.
+  for (int k = 1; k <= piece_files; ++k) {
+    const std::string piece = company_prefix_ + ".I" + std::to_string(k);
+    rt().trap([&] { rt().kill(piece); });
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -103,6 +103,42 @@ std::map<std::string, Bytes> small_company_converted() {
   return f;
 }
 
+// The small company with its items in index order in the old item file
+// (items 1, 2 and 5 at old records 1, 2 and 3): a converted target never
+// holds item 2 at old record 2, where its record B lies.
+std::vector<OldItem> small_items_in_order() {
+  std::vector<OldItem> items = small_items();
+  for (size_t i = 0; i < items.size(); ++i) items[i].old_record = int(i) + 1;
+  return items;
+}
+
+// A configuration of the current form with a password (its stored form as
+// it stands in the file) and a release tag.
+constexpr const char* stored_password = "P4SSWD";
+Bytes configuration_with_password() {
+  std::vector<std::string> ls = {std::string(company_name) + "\x14" + stored_password + "\x14" + "860213"};
+  for (const std::string& l : config_body()) ls.push_back(l);
+  return bytes_of(lines(ls));
+}
+
+// The small company converted, its partitions joined by command 98 and
+// worked on since: status cell 1 changed, item 1's list price changed, a
+// password set.
+std::map<std::string, Bytes> small_company_in_use() {
+  std::map<std::string, Bytes> f = small_company_converted();
+  for (const char* p : {".I1", ".I2", ".I3"}) f.erase(p);
+  f[".XX"] = index_image({{2, 1}, {4, 3}, {10, 5}});
+  std::vector<std::string> cells = old_cells_1_14;
+  cells[0] = "8";
+  for (const char* c : {"1", "4", "6", "8000.01", "1", "1", "5", "3", "0", "0", "0", "0", "0", "0"})
+    cells.push_back(c);
+  f[".S"] = status_file(cells, old_starts);
+  f[".INV"][18] = 0x77;  // the last byte of item 1's list price
+  f[".CNF"] = configuration_with_password();
+  f[".ADD"] = Bytes{1, 0, 0, 0};
+  return f;
+}
+
 // What the stand-in queue runner found when the converter chained to it.
 struct AtQueueRunner {
   bool reached = false;
@@ -332,39 +368,109 @@ TEST_F(ConvertProgram, FiveHundredAndOneItemsOnAFixedDiskFillTwoPartitions) {
             (std::vector<std::string>{" 41 ", "\"D9978          \"", " 961 ", "\"  \""}));
 }
 
-TEST_F(ConvertProgram, DataOfTheCurrentLayoutOnlyGetsItsConfigurationRewritten) {
-  start("<Enter>");
-  auto old = old_company_files(small_items(), 2, "8000.01");
-  lay_out('A', old);
-  lay_out('B', old);
-  run();
-  auto want = old;
-  want[".CNF"] = converted_configuration();
-  expect_files('B', want);
-  expect_files('A', old);
-  EXPECT_TRUE(completion_queued());
+TEST_F(ConvertProgram, DataOfTheCurrentLayoutInDriveAIsNeverJoinedAsIfConverted) {
+  // Drive A: a company of the current layout with a password.
+  auto current = old_company_files(small_items(), 2, "8000.01");
+  current[".CNF"] = configuration_with_password();
+  // A conversion that wrote everything but its configuration.
+  auto finished = small_company_converted();
+  finished[".CNF"] = old_configuration();
+  auto finished_completed = small_company_converted();
+  finished_completed[".CNF"] = configuration_with_password();
+  const auto old = old_company_files(small_items(), 2, "2.02");
+  struct Case {
+    std::string name;
+    std::map<std::string, Bytes> target, want;
+    std::string message;
+    bool completion;
+  };
+  const std::vector<Case> cases = {
+      {"the same data on the target", current, current, "Error: Data Disk Already Converted", true},
+      {"a company in use on the target", small_company_in_use(), small_company_in_use(),
+       "Error: Data Disk Already Converted", true},
+      {"old data on the target", old, old, "Error: Converted Data In Drive A, Old Data In Drive B", false},
+      {"nothing on the target", {}, {}, "Error: Invalid Data Disk In Drive B", false},
+      // Only the configuration is written, keeping the password and the tag.
+      {"a conversion without its configuration", finished, finished_completed, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start("<Enter> ");
+    lay_out('A', current);
+    lay_out('B', c.target);
+    faults('B').writes_seen = 0;
+    run();
+    ASSERT_TRUE(seen.reached);
+    if (!c.message.empty()) {
+      EXPECT_TRUE(shown(c.message));
+      EXPECT_EQ(faults('B').writes_seen, 0);
+    }
+    expect_files('B', c.want);
+    expect_files('A', current);
+    EXPECT_TRUE(hm->dos().find("B:IU*.*").empty());
+    EXPECT_EQ(seen.queued_0.command_number, c.completion ? 98 : 0);
+  }
 }
 
-TEST_F(ConvertProgram, AnOldIndexWithoutItemsCountsAsConverted) {
+TEST_F(ConvertProgram, AnOldIndexWithoutItemsIsConvertedToAnEmptyCompany) {
   start("<Enter>");
   auto old = old_company_files({}, 2, "2.01");
   lay_out('A', old);
   lay_out('B', old);
   run();
-  auto want = old;
+  // Every file of a converted company, so that command 98 joins partitions
+  // and not the old index: no items, the empty bookmarks.
+  std::map<std::string, Bytes> want;
+  want[".INV"] = {};
+  for (const char* p : {".I1", ".I2", ".I3"}) want[p] = index_image({}, 501);
+  std::vector<std::string> cells = old_cells_1_14;
+  for (const char* c : {"1", "1", "0", "500.03", "0"}) cells.push_back(c);
+  cells.resize(28, "0");
+  want[".S"] = status_file(cells, old_starts);
+  want[".FKY"] = bytes_of(lines({" 6 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 "}));
   want[".CNF"] = converted_configuration();
+  want[".L"] = old.at(".L");
   expect_files('B', want);
-  expect_files('A', old);
+  expect_files('A', {{".CNF", old.at(".CNF")}, {".L", old.at(".L")}});
   EXPECT_TRUE(completion_queued());
 }
 
-TEST_F(ConvertProgram, ATargetConvertedBeforeIsNotConvertedAgain) {
+TEST_F(ConvertProgram, AConvertedTargetIsNeverConvertedAgain) {
+  // Old data in drive A again, its records where a converted target holds
+  // other things.
+  const auto old = old_company_files(small_items_in_order(), 2, "2.02");
+  // Converted, the partitions not yet joined by command 98.
+  auto not_joined = small_company_converted();
+  struct Case {
+    std::string name;
+    std::map<std::string, Bytes> target;
+  } cases[] = {{"joined and in use", small_company_in_use()}, {"not yet joined", not_joined}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start("<Enter> ");
+    lay_out('A', old);
+    lay_out('B', c.target);
+    faults('B').writes_seen = 0;
+    run();
+    EXPECT_TRUE(shown("Error: Data Disk Already Converted"));
+    EXPECT_FALSE(shown("Converting Inventory Items"));
+    // Nothing written anywhere; command 98 loads the index (and joins the
+    // partitions that are still to join).
+    EXPECT_EQ(faults('B').writes_seen, 0);
+    expect_files('B', c.target);
+    expect_files('A', old);
+    EXPECT_TRUE(completion_queued());
+  }
+}
+
+TEST_F(ConvertProgram, AConversionThatEndedBeforeItsConfigurationIsCompletedOnce) {
   start("<Enter><Enter>");
   lay_out_small_company();
   run();
   ASSERT_TRUE(completion_queued());
   // Another copy of the old data in drive A; the target's item file holds
-  // items 1 and 2 at records 1 and 3, where the old index names them.
+  // items 1 and 2 at records 1 and 3, where the old index names them, and
+  // its configuration is not yet written.
   const auto old = old_company_files(small_items(), 2, "2.02");
   lay_out('A', old);
   auto converted = small_company_converted();
@@ -372,8 +478,9 @@ TEST_F(ConvertProgram, ATargetConvertedBeforeIsNotConvertedAgain) {
   hm->dos().write_all(std::string("B:I-") + code + ".CNF", stale_configuration);
   seen = {};
   run();
-  expect_files('B', converted);  // the configuration written again, nothing else
-  expect_files('A', old);        // and drive A left alone
+  expect_files('B', converted);  // the configuration written, nothing else
+  // Drive A as after a whole conversion.
+  expect_files('A', {{".CNF", old.at(".CNF")}, {".L", old.at(".L")}});
   EXPECT_TRUE(completion_queued());
 }
 

@@ -463,16 +463,44 @@ TEST_F(RecoverSpaceTest, ADataDriveNotReadyAtTheWriteTestEndsTheCommand) {
   EXPECT_TRUE(spare_files().empty());
 }
 
-TEST_F(RecoverSpaceTest, AWriteProtectedDataDiskIsTestedAgainUntilItCanBeWritten) {
-  start("GO<Enter>ab<Enter>");
-  // Protected from the caution screen on, freed at the second message.
-  at_each_wait([this](int) { faults('B').write_protected = times_shown("Error: Disk Write-Protected") < 2; });
-  run();
-  EXPECT_EQ(times_shown("Error: Disk Write-Protected"), 2);
-  EXPECT_TRUE(shown("has ended."));
-  EXPECT_TRUE(at_queue_runner);
-  EXPECT_EQ(files_on('B'), data_drive_with(rebuilt_sample(), 4));
-  EXPECT_TRUE(spare_files().empty());
+TEST_F(RecoverSpaceTest, AWriteProtectedDataDiskReturnsToTheCautionScreen) {
+  struct Case {
+    const char* keys;
+    bool freed;  // the protection taken off once the message has shown
+    int messages;
+    bool recovered;
+  } cases[] = {
+      // F1 on the caution screen leaves with nothing written.
+      {"GO<Enter> <F1>", false, 1, false},
+      // GO again, once the disk can be written, recovers.
+      {"GO<Enter> GO<Enter><Enter>", true, 1, true},
+      // Still protected: the message again, and the caution screen again.
+      {"GO<Enter> GO<Enter> <F1>", false, 2, false},
+  };
+  const auto caution_follows = [](const common_test::Shot& s) {
+    return s.row(18).find("Enter `GO' when ready") != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    start(c.keys);
+    at_each_wait([this, &c](int) {
+      faults('B').write_protected = !(c.freed && shown("Error: Disk Write-Protected"));
+    });
+    run();
+    faults('B') = plat::DriveFaults{};
+    EXPECT_TRUE(at_queue_runner);
+    EXPECT_EQ(hm->keys().remaining(), 0u);
+    EXPECT_EQ(times_shown("Error: Disk Write-Protected"), c.messages);
+    EXPECT_EQ(shown("has ended."), c.recovered);
+    EXPECT_EQ(files_on('B'), data_drive_with(c.recovered ? rebuilt_sample() : sample_files(), 4));
+    EXPECT_TRUE(spare_files().empty());
+    // Every message is followed by the caution screen, where F1 leaves.
+    for (size_t i = 0; i + 1 < shots.size(); ++i) {
+      if (shots[i].row(24).find("Error: Disk Write-Protected") != std::string::npos) {
+        EXPECT_TRUE(caution_follows(shots[i + 1])) << i;
+      }
+    }
+  }
 }
 
 TEST_F(RecoverSpaceTest, MissingOrDamagedOrderFilesStopWithNothingChanged) {
