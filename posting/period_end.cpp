@@ -175,12 +175,6 @@ void reset_period_cells(common::StatusFile& status) {
 
 // ---- the files of a run ----
 
-PeriodEndNames period_end_names(std::string_view data_drive, std::string_view code) {
-  const std::string drive(data_drive);
-  const std::string c(code);
-  return PeriodEndNames{drive + "I-" + c, drive + "I!" + c, drive + "I#" + c};
-}
-
 void write_rolled_files(plat::Runtime& rt, const PeriodEndNames& names, const RecordImage& ledger,
                         const RecordImage& items, const common::StatusFile& status) {
   rt.open(rolled_ledger_slot, common::company_file(names.rolled, ".L"), plat::FileMode::random,
@@ -198,43 +192,23 @@ void write_rolled_files(plat::Runtime& rt, const PeriodEndNames& names, const Re
 
 void swap_in_rolled_files(plat::Runtime& rt, const PeriodEndNames& names) {
   const int e = rt.trap([&] {
-    for (std::string_view ext : replaced_extensions) {
+    for (std::string_view ext : common::replaced_extensions) {
       const std::string own = common::company_file(names.company, ext);
       if (file_exists(rt, own)) rt.rename(own, common::company_file(names.backup, ext));
     }
-    for (std::string_view ext : rolled_extensions)
+    for (std::string_view ext : common::rolled_extensions)
       rt.rename(common::company_file(names.rolled, ext), common::company_file(names.company, ext));
   });
   if (e != 0) {
     const plat::RuntimeError failure = rt.last_error();
-    rt.trap([&] { settle_period_end_files(rt, names); });
+    rt.trap([&] { common::settle_period_end_files(rt, names); });
     plat::raise(failure.code, failure.line);
   }
   // The roll is complete. The old status file goes first, so that old
   // files left behind are never taken for a swap stopped half-way; the next
   // run removes them.
-  for (std::string_view ext : replaced_extensions)
+  for (std::string_view ext : common::replaced_extensions)
     rt.trap([&] { remove_if_there(rt, common::company_file(names.backup, ext)); });
-}
-
-void settle_period_end_files(plat::Runtime& rt, const PeriodEndNames& names) {
-  if (!file_exists(rt, common::company_file(names.company, ".S")) &&
-      file_exists(rt, common::company_file(names.backup, ".S"))) {
-    // The status file is the first to leave and the last to come back (and
-    // its old copy the first to go once the roll is through): a swap
-    // stopped half-way. Every file moved aside comes back, replacing any
-    // rolled copy already moved in.
-    for (std::string_view ext : replaced_extensions) {
-      const std::string old_file = common::company_file(names.backup, ext);
-      if (!file_exists(rt, old_file)) continue;
-      const std::string own = common::company_file(names.company, ext);
-      remove_if_there(rt, own);
-      rt.rename(old_file, own);
-    }
-  }
-  for (std::string_view ext : replaced_extensions)
-    remove_if_there(rt, common::company_file(names.backup, ext));
-  for (std::string_view ext : rolled_extensions) remove_if_there(rt, common::company_file(names.rolled, ext));
 }
 
 // ---- the program ----
@@ -250,7 +224,7 @@ void PeriodEnd::main() {
       ctx().current_command.command_number == end_of_period_command ? PeriodClose::period : PeriodClose::year;
   const std::string code = session().company_code();
   prefix_ = common::company_prefix(ctx().data_drive, code);
-  names_ = period_end_names(ctx().data_drive, code);
+  names_ = common::period_end_names(ctx().data_drive, code);
   draw_screen();
 
   const int e = rt().trap([&] { roll(); });
@@ -259,7 +233,7 @@ void PeriodEnd::main() {
     // files are as they were, and the error is reported as usual.
     const plat::RuntimeError failure = rt().last_error();
     rt().trap([&] { rt().close_all(); });
-    rt().trap([&] { settle_period_end_files(rt(), names_); });
+    rt().trap([&] { common::settle_period_end_files(rt(), names_); });
     plat::raise(failure.code, failure.line);
   }
 
@@ -296,7 +270,7 @@ common::IndexBlockRef PeriodEnd::index_block() {
 }
 
 void PeriodEnd::roll() {
-  settle_period_end_files(rt(), names_);
+  common::settle_period_end_files(rt(), names_);
 
   common::CompanyConfig config;
   common::read_configuration_file(rt(), prefix_, config);

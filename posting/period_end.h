@@ -35,6 +35,7 @@
 #include "common/item_index.h"
 #include "common/ledger_index.h"
 #include "common/module_program.h"
+#include "common/period_end_files.h"
 #include "common/status_file.h"
 
 namespace posting {
@@ -90,20 +91,7 @@ void clear_item_figures(RecordImage& items, int record_a, PeriodClose close);
 // Cells 1, 3, 6, 7, 8, 9, 10 and 14 of the status file become 0.
 void reset_period_cells(common::StatusFile& status);
 
-// The names of one run, each a prefix to which the extensions are added.
-struct PeriodEndNames {
-  std::string company;  // data drive + "I-" + code: the company's own files
-  std::string rolled;   // data drive + "I!" + code: the rolled copies, until swapped in
-  std::string backup;   // data drive + "I#" + code: the old files during the swap
-};
-PeriodEndNames period_end_names(std::string_view data_drive, std::string_view code);
-
-// The company files a roll replaces, in the order they are moved aside: the
-// status file first. The daily invoice file has no rolled copy: it goes.
-inline constexpr std::string_view replaced_extensions[] = {".S", ".L", ".INV", ".M", ".J", ".VO"};
-// The rolled copies in the order they are moved in: the status file last,
-// which completes the roll.
-inline constexpr std::string_view rolled_extensions[] = {".J", ".M", ".INV", ".L", ".S"};
+using common::PeriodEndNames;
 
 // Writes every rolled copy: the ledger and item images, an empty journal
 // (17-byte records), a cost accumulator file of ten zeros and the end mark
@@ -114,10 +102,6 @@ void write_rolled_files(plat::Runtime& rt, const PeriodEndNames& names, const Re
 // old files. A failure before the last rename is passed on once the old
 // files are back in place.
 void swap_in_rolled_files(plat::Runtime& rt, const PeriodEndNames& names);
-// Puts right what an earlier run left: a swap that did not finish is undone
-// (the old files come back), then every backup and rolled copy is removed.
-void settle_period_end_files(plat::Runtime& rt, const PeriodEndNames& names);
-
 class PeriodEnd : public common::ModuleProgram {
  public:
   PeriodEnd();

@@ -5,6 +5,7 @@
 #include "common/company_code.h"
 #include "common/company_password.h"
 #include "common/field_editor.h"
+#include "common/period_end_files.h"
 #include "common/screen.h"
 #include "shell/date_rule.h"
 #include "shell/module_menu.h"
@@ -103,6 +104,9 @@ class CompanyDialogue {
     }
     v.company_code = *code;
     menu_.session().set_company_code(*code);
+    // The company chosen is put right if a period roll of it was stopped
+    // between its renames.
+    common::repair_stopped_roll(menu_.rt(), menu_.ctx().data_drive, *code);
     menu_.screen().colour_field();
     menu_.screen().print_at(company_row, left_value_column, *code);
     return Step::password;

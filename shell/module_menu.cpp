@@ -5,6 +5,7 @@
 
 #include "common/amount.h"
 #include "common/field_keys.h"
+#include "common/period_end_files.h"
 #include "common/screen.h"
 #include "shell/command_table.h"
 #include "shell/module_menu_dialogues.h"
@@ -407,6 +408,9 @@ MenuRedraw ModuleMenu::run_queue(const std::optional<std::string>& typed_as_choi
   }
   if (queue_.empty()) return MenuRedraw::none;
 
+  // The checks open the company: a period roll stopped between its renames
+  // is put right first.
+  common::repair_stopped_roll(rt(), ctx().data_drive, session().company_code());
   const RunQueueCheck check = run_queue_checks(*this);
   if (!check.go_on) return check.redraw;
   if (queue_.empty()) return MenuRedraw::screen;

@@ -9,6 +9,7 @@
 #include "common/amount.h"
 #include "common/cost_files.h"
 #include "common/memory_image.h"
+#include "common/period_end_files.h"
 #include "common/record_access.h"
 #include "launcher/launcher_area.h"
 #include "launcher/services.h"
@@ -85,6 +86,9 @@ void QueueRunner::main() {
     drive_label_ = std::string("(") + letter + ") " + company_code_;
     company_prefix_ = c.data_drive + "I-" + company_code_;
     screen().show_one_moment(c.message_row);
+    // A period roll stopped between its renames left the company without
+    // its status file: it is put back before any command opens the company.
+    common::repair_stopped_roll(rt(), c.data_drive, company_code_);
   }
   dispatch_next_command();
 }

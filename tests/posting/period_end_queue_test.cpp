@@ -154,3 +154,48 @@ TEST_F(PeriodEndQueue, PostLedgerTransfersTheWaitingCostOfSalesWithNothingElsePe
 }
 
 }  // namespace
+
+namespace {
+
+// A period roll stopped between its renames (by a power failure, say) left
+// the company without its status file. The next start of the company puts
+// it back, whatever the stage the swap or an earlier repair had reached.
+TEST_F(PeriodEndQueue, ARollStoppedBetweenItsRenamesIsUndoneBeforeTheNextCommand) {
+  prepare({{1, 23, 0}}, 2);
+  const auto before = company_files();
+  const std::string own = "C:I-ACME", aside = "C:I#ACME", rolled = "C:I!ACME";
+  // Every old file aside; the rolled journal and cost file already in, the
+  // other copies still waiting under their own names.
+  for (const char* ext : {".S", ".L", ".INV", ".M", ".J", ".VO"}) hm->dos().rename(own + ext, aside + ext);
+  for (const char* ext : {".J", ".M"}) hm->dos().write_all(own + ext, std::vector<uint8_t>(17, 0x66));
+  for (const char* ext : {".INV", ".L", ".S"})
+    hm->dos().write_all(rolled + ext, std::vector<uint8_t>(9, 0x77));
+  run();
+  EXPECT_EQ(commands_run(), std::vector<std::string>{"C03JRP"});
+  EXPECT_EQ(company_files(), before);
+  for (const char* ext : {".S", ".L", ".INV", ".M", ".J", ".VO"}) {
+    EXPECT_FALSE(hm->dos().exists(aside + ext)) << ext;
+    EXPECT_FALSE(hm->dos().exists(rolled + ext)) << ext;
+  }
+}
+
+TEST_F(PeriodEndQueue, ARepairStoppedInItsTurnIsTakenUpAgain) {
+  prepare({{2, 41, 0}}, 2);
+  const auto before = company_files();
+  // The status file comes back last: a repair that had put back the daily
+  // invoices, the journal and the cost file leaves the status file aside.
+  for (const char* ext : {".S", ".L", ".INV"})
+    hm->dos().rename(std::string("C:I-ACME") + ext, std::string("C:I#ACME") + ext);
+  hm->dos().write_all("C:I-ACME.L", std::vector<uint8_t>(51, 0x66));
+  run();
+  // The company is whole again, and the End-of-Period then runs on it.
+  EXPECT_EQ(runs_of_pcl(), 1);
+  plat::Runtime rt(hm->machine(), "TEST");
+  common::open_ledger_file(rt, "C:I-ACME");
+  EXPECT_EQ(common::read_ledger_record_at(rt, company.gl.at(1010).record).balance_forward, 6000);
+  rt.close_all();
+  EXPECT_NE(company_files().at(".L"), before.at(".L"));
+  EXPECT_FALSE(hm->dos().exists("C:I#ACME.S"));
+}
+
+}  // namespace
