@@ -18,6 +18,7 @@ constexpr int source_index_slot = 5;
 constexpr int source_data_slot = 6;
 constexpr int message_row = 24;
 constexpr int copy_entry_limit = 4998;
+constexpr int max_copied_number = 9999;
 
 struct CopySource {
   std::string name;     // "A/R"
@@ -81,94 +82,136 @@ void Transfers::copy_source(const std::string& source, int section) {
     to = st.start(k + 1) - 1;
   }
   rt().open(source_index_slot, target_prefix_ + ".X", plat::FileMode::random, 1);
-  const int length = ar ? ar_customer_record_length : ap ? ap_vendor_record_length : common::ledger_record_length;
-  rt().open(source_data_slot, target_prefix_ + (ar ? ".CL" : ap ? ".10" : ".L"), plat::FileMode::random, length);
+  const int length = ar   ? ar_customer_record_length
+                     : ap ? ap_vendor_record_length
+                          : common::ledger_record_length;
+  rt().open(source_data_slot,
+            target_prefix_ + (ar   ? ".CL"
+                              : ap ? ".10"
+                                   : ".L"),
+            plat::FileMode::random, length);
   const bool addresses = copy_addresses_ && !(source == "G/A");
   if (addresses) common::open_address_file(rt(), ic_prefix_);
   bool ledger_changed = false;
   const char data_letter = ctx().data_drive.empty() ? 'A' : ctx().data_drive[0];
-  for (int n = from; n <= to; ++n) {
-    screen().print_at(18, 4, " Status " + common::plain_number_text(n - from + 1) + ":" +
-                                 common::plain_number_text(to - from + 1) + "  ");
-    const TargetIndexEntry e = read_index_entry_bytes(rt(), source_index_slot, n);
-    const int number = ar ? e.key : e.key / 2;
-    if (common::find_account(index_, status_.section_start, section, number) != 0) continue;
-    std::string name;
-    std::array<std::string, 3> lines{};
-    if (ar) {
-      const auto c = decode_ar_customer(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
-      name = c.name;
-      lines = c.address;
-    } else if (ap) {
-      const auto v = decode_ap_vendor(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
-      name = v.name.substr(0, 22);
-      lines = v.address;
-    } else {
-      name = common::decode_ledger_record(rt().get(source_data_slot, e.record)).name;
-    }
-    auto& starts = status_.section_start;
-    const bool free_empty = starts[6] == starts[7];
-    if (free_empty && starts[6] > copy_entry_limit) {
-      screen().show_error_message("Account Limit Exceeded");
-      break;
-    }
-    if (common::make_room(index_, starts) != 0) {
-      screen().show_error_message("Account Limit Exceeded");
-      break;
-    }
-    const plat::FreeSpace f = rt().free_space(data_letter);
-    const int cluster_bytes = std::max(1, f.sectors_per_cluster * f.bytes_per_sector);
-    const int needed = 2 + (addresses ? 1 : 0) + 4 * entries_added_ / cluster_bytes;
-    if (f.free_clusters < needed) {
-      if (free_empty) starts[7] = starts[6];
-      screen().show_error_message("Disk Capacity Exceeded");
-      break;
-    }
-    if (section == 2) {
-      bool copy = false;
-      for (;;) {
-        screen().locate_clear_lines(10, 0, 2);
-        screen().locate(10, 0);
-        screen().print_centred(common::plain_number_text(number) + " " + common::right_trim(name));
-        screen().locate(12, 0);
-        screen().print_centred(ap ? "Copy this vendor to I/C? " : "Copy this account to I/C? ");
-        editor_->input_text_field({12, centre_left(ap ? 12 : 13), common::FieldType::text, 1, "", 3});
-        const std::string a = common::upper_case_answer(editor_->field_text());
-        if (a == "Y" || a == "N") {
-          copy = a == "Y";
-          break;
-        }
-      }
-      screen().locate_clear_lines(10, 0, 2);
-      if (!copy) {
-        if (free_empty) starts[7] = starts[6];
+  // Every record copied is named by the index and status written at the end
+  // of the source, also when an error stops the copy half-way: the copy
+  // runs under a local trap, what it added is saved, then the error goes on.
+  // The index and status as they stand after the last whole copied record.
+  common::LedgerIndex kept_index = index_;
+  common::SectionStarts kept_starts = status_.section_start;
+  int kept_added = entries_added_;
+  int allocated_address = 0;  // allocated for the record being copied
+  const int error = rt().trap([&] {
+    for (int n = from; n <= to; ++n) {
+      screen().print_at(18, 4,
+                        " Status " + common::plain_number_text(n - from + 1) + ":" +
+                            common::plain_number_text(to - from + 1) + "  ");
+      const TargetIndexEntry e = read_index_entry_bytes(rt(), source_index_slot, n);
+      const int number = ar ? e.key : e.key / 2;
+      // The I/C ledger holds numbers 1 to 9999; another module's number
+      // outside them is named and left behind.
+      if (number < 1 || number > max_copied_number) {
+        screen().show_error_message(std::string(section == 1 ? "Customer " : "Vendor ") +
+                                    common::plain_number_text(number) + " Not Copied: Number Above 9999");
         continue;
       }
+      if (common::find_account(index_, status_.section_start, section, number) != 0) continue;
+      std::string name;
+      std::array<std::string, 3> lines{};
+      if (ar) {
+        const auto c = decode_ar_customer(rt().get(source_data_slot, e.record),
+                                          rt().get(source_data_slot, e.record + 1));
+        name = c.name;
+        lines = c.address;
+      } else if (ap) {
+        const auto v =
+            decode_ap_vendor(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
+        name = v.name.substr(0, 22);
+        lines = v.address;
+      } else {
+        name = common::decode_ledger_record(rt().get(source_data_slot, e.record)).name;
+      }
+      auto& starts = status_.section_start;
+      const bool free_empty = starts[6] == starts[7];
+      if (free_empty && starts[6] > copy_entry_limit) {
+        screen().show_error_message("Account Limit Exceeded");
+        return;
+      }
+      if (common::make_room(index_, starts) != 0) {
+        screen().show_error_message("Account Limit Exceeded");
+        return;
+      }
+      const plat::FreeSpace f = rt().free_space(data_letter);
+      const int cluster_bytes = std::max(1, f.sectors_per_cluster * f.bytes_per_sector);
+      const int needed = 2 + (addresses ? 1 : 0) + 4 * entries_added_ / cluster_bytes;
+      if (f.free_clusters < needed) {
+        if (free_empty) starts[7] = starts[6];
+        screen().show_error_message("Disk Capacity Exceeded");
+        return;
+      }
+      if (section == 2) {
+        bool copy = false;
+        for (;;) {
+          screen().locate_clear_lines(10, 0, 2);
+          screen().locate(10, 0);
+          screen().print_centred(common::plain_number_text(number) + " " + common::right_trim(name));
+          screen().locate(12, 0);
+          screen().print_centred(ap ? "Copy this vendor to I/C? " : "Copy this account to I/C? ");
+          editor_->input_text_field({12, centre_left(ap ? 12 : 13), common::FieldType::text, 1, "", 3});
+          const std::string a = common::upper_case_answer(editor_->field_text());
+          if (a == "Y" || a == "N") {
+            copy = a == "Y";
+            break;
+          }
+        }
+        screen().locate_clear_lines(10, 0, 2);
+        if (!copy) {
+          if (free_empty) starts[7] = starts[6];
+          continue;
+        }
+      }
+      const int p = common::insertion_position(index_, starts, section, number);
+      common::insert_entry(index_, starts, p, section);
+      index_.entries[size_t(p)].key = common::ledger_key(number);
+      ++entries_added_;
+      common::LedgerRecord rec;
+      if (addresses) {
+        const int address = common::allocate_address_record(rt());
+        allocated_address = address;
+        common::AddressRecord ad;
+        for (size_t i = 0; i < 3; ++i) ad.lines[i] = common::fixed_width(common::right_trim(lines[i]), 30);
+        common::write_address_record(rt(), address, ad);
+        rec.class_or_address = int16_t(address);
+      }
+      rec.number = number;
+      rec.name = common::right_trim(std::string_view(name).substr(0, std::min<size_t>(name.size(), 27)));
+      common::write_ledger_record(rt(), index_, p, rec);
+      ledger_changed = true;
+      kept_index = index_;
+      kept_starts = status_.section_start;
+      kept_added = entries_added_;
+      allocated_address = 0;
     }
-    const int p = common::insertion_position(index_, starts, section, number);
-    common::insert_entry(index_, starts, p, section);
-    index_.entries[size_t(p)].key = common::ledger_key(number);
-    ++entries_added_;
-    common::LedgerRecord rec;
-    if (addresses) {
-      const int address = common::allocate_address_record(rt());
-      common::AddressRecord ad;
-      for (size_t i = 0; i < 3; ++i) ad.lines[i] = common::fixed_width(common::right_trim(lines[i]), 30);
-      common::write_address_record(rt(), address, ad);
-      rec.class_or_address = int16_t(address);
-    }
-    rec.number = number;
-    rec.name = common::right_trim(std::string_view(name).substr(0, std::min<size_t>(name.size(), 27)));
-    common::write_ledger_record(rt(), index_, p, rec);
-    ledger_changed = true;
+  });
+  if (error != 0) {
+    // The record that was being copied is not kept: its index entry and
+    // its address record go back to free.
+    index_ = kept_index;
+    status_.section_start = kept_starts;
+    entries_added_ = kept_added;
+    if (allocated_address != 0) rt().trap([&] { common::free_address_record(rt(), allocated_address); });
   }
-  rt().close(source_index_slot);
-  rt().close(source_data_slot);
-  if (addresses) common::close_address_file(rt());
+  rt().trap([&] {
+    rt().close(source_index_slot);
+    rt().close(source_data_slot);
+  });
+  if (addresses) rt().trap([&] { common::close_address_file(rt()); });
   if (ledger_changed) {
     common::write_status_file(rt(), ic_prefix_, status_);
     common::write_ledger_index(rt(), ic_prefix_, index_);
   }
+  if (error != 0) plat::raise(error);
 }
 
 void Transfers::ask_for_program_disk(const std::string& source) {
@@ -178,10 +221,11 @@ void Transfers::ask_for_program_disk(const std::string& source) {
     screen().locate_clear_to_bottom(4, 0);
     screen().locate(10, 0);
     screen().print_centred(" CHANGE DISKS ");
-    screen().print_at(13, centre_left(-25), "(1) Remove the " + source + " " + disk + " from drive " +
-                                                std::string(1, drive) + ".");
-    screen().print_at(15, centre_left(-25), "(2) Insert the I/C Maintenance " + disk + " into drive " +
-                                                std::string(1, drive) + ".");
+    screen().print_at(13, centre_left(-25),
+                      "(1) Remove the " + source + " " + disk + " from drive " + std::string(1, drive) + ".");
+    screen().print_at(
+        15, centre_left(-25),
+        "(2) Insert the I/C Maintenance " + disk + " into drive " + std::string(1, drive) + ".");
     screen().locate(22, 0);
     screen().print_centred("Press " + ctx().enter_key_name + " to continue.");
     while (editor_->wait_for_response_key() != common::field_exit::empty_enter) {

@@ -78,9 +78,12 @@ namespace exchange {
 
 void write_dif_file(plat::Runtime& rt, std::string_view name, std::string_view title,
                     const std::vector<std::string>& labels, LedgerReader& reader,
-                    const std::function<void(int)>& progress) {
+                    const std::function<void(int)>& progress, std::string& created) {
   constexpr int f = export_file_slot;
+  created.clear();
+  const bool existed = !rt.find(name).empty();
   rt.open(f, name, plat::FileMode::output);
+  if (!existed) created = name;
   for (const std::string& l : dif_header_lines(title, reader.row_count(), labels)) rt.write_line(f, l);
   for (int i = 0; i < reader.row_count(); ++i) {
     for (const std::string& l : dif_row_lines(reader.row(i).dif)) rt.write_line(f, l);

@@ -32,10 +32,12 @@ std::vector<std::string> dif_end_lines();
 namespace exchange {
 
 // Writes the whole file (in slot 5) from an opened reader; `progress` is
-// told after every row. Errors go to the caller's trap.
+// told after every row. Errors go to the caller's trap; `created` names the
+// file once this writer has made it (empty while it has not), for the
+// caller to erase after a failed write.
 void write_dif_file(plat::Runtime& rt, std::string_view name, std::string_view title,
                     const std::vector<std::string>& labels, LedgerReader& reader,
-                    const std::function<void(int)>& progress);
+                    const std::function<void(int)>& progress, std::string& created);
 inline constexpr int export_file_slot = 5;
 
 }  // namespace exchange

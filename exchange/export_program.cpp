@@ -65,8 +65,8 @@ std::optional<OfferedLedger> ExportProgram::pick_offered_ledger(int n, LedgerKin
   }
   const OfferedLedger chosen = offered_[size_t(n - 1)];
   if (!ledger_kind_of(chosen, kind)) {
-    // The ledgers of the receivables, payables and payroll modules are
-    // not written by this release.
+    // Every offered ledger has its rows; kept against a table that offers
+    // more than the rows know.
     screen().show_error_message("Ledger Not Available");
     return std::nullopt;
   }
@@ -81,14 +81,16 @@ char ExportProgram::typed_drive_letter() {
 
 void ExportProgram::fail_write(int error, char drive, const std::string& partial) {
   rt().trap([&] { rt().close_all(); });
-  if (error == plat::err::disk_full) {
-    if (!partial.empty()) rt().trap([&] { rt().kill(partial); });
+  // Whatever the error, the file this export made is not left half-written;
+  // a file that was there before is never erased.
+  const bool erased = !partial.empty() && rt().trap([&] { rt().kill(partial); }) == 0;
+  if (error == plat::err::disk_full)
     screen().show_error_message("Disk Capacity Exceeded--File Not Created");
-  } else if (error == plat::err::permission_denied) {
-    screen().show_error_message("Disk Write Protected");
-  } else {
-    screen().show_error_message("Unable To Write To Drive " + std::string(1, drive));
-  }
+  else if (error == plat::err::permission_denied)
+    screen().show_error_message(erased ? "Disk Write Protected--File Not Created" : "Disk Write Protected");
+  else
+    screen().show_error_message("Unable To Write To Drive " + std::string(1, drive) +
+                                (erased ? "--File Not Created" : ""));
   rt().restart();
 }
 
@@ -160,15 +162,34 @@ bool ExportProgram::password_matches(std::string_view typed) const {
   return stored && *stored == module_password_stored_;
 }
 
+std::string ExportProgram::probe_name(char letter) {
+  // The disk test writes a scratch file and erases it again: it takes a
+  // name that no file on the disk has, so that it never empties or erases
+  // a file of the user's.
+  const std::string drive = std::string(1, letter) + ":";
+  std::string name = drive + "PROBE";
+  for (int n = 1; n <= 999; ++n) {
+    std::vector<plat::FoundFile> found;
+    if (rt().trap([&] { found = rt().find(name); }) != 0 || found.empty()) return name;
+    name = drive + "PROBE." + std::to_string(n);
+  }
+  return name;
+}
+
 int ExportProgram::probe_destination(char letter, std::string_view other_message) {
-  const std::string name = std::string(1, letter) + ":PROBE";
+  const std::string name = probe_name(letter);
+  bool created = false;
   const int error = rt().trap([&] {
+    if (!rt().find(name).empty()) plat::raise(plat::err::file_already_exists);
     rt().open(probe_file, name, plat::FileMode::output);
+    created = true;
     rt().close(probe_file);
     rt().kill(name);
+    created = false;
   });
   if (error == 0) return 0;
   rt().trap([&] { rt().close(probe_file); });
+  if (created) rt().trap([&] { rt().kill(name); });
   if (error == plat::err::disk_full)
     screen().show_error_message("Disk Capacity Exceeded");
   else if (error == plat::err::permission_denied)
@@ -184,6 +205,19 @@ int ExportProgram::ledger_row_count(LedgerKind kind) {
   const int n = reader.row_count();
   reader.close();
   return n;
+}
+
+bool ExportProgram::count_rows(LedgerKind kind, int& rows) {
+  const int error = rt().trap([&] { rows = ledger_row_count(kind); });
+  if (error == 0) return true;
+  rt().trap([&] { rt().close_all(); });
+  if (kind == LedgerKind::pr_employees) {
+    // The payroll files cannot be read: the user is sent to the data disk.
+    screen().show_error_message("Check Data " + ctx().media_word_lower);
+    leave();
+  }
+  screen().show_error_message("Cannot Read Data Disk");
+  return false;
 }
 
 void ExportProgram::leave() {

@@ -66,11 +66,17 @@ class ExportProgram : public common::ModuleProgram {
   bool password_matches(std::string_view typed) const;
   const std::string& module_password_stored() const { return module_password_stored_; }
 
-  // Creates and erases letter + ":PROBE": 0, or the error shown.
+  // Creates and erases a scratch file on the drive (letter + ":PROBE", or
+  // the first free "PROBE.n" when a file of that name is there): 0, or the
+  // error shown.
   int probe_destination(char letter, std::string_view other_message);
 
   // Rows of a ledger (the status file and index read through a reader).
   int ledger_row_count(LedgerKind kind);
+  // The rows of a ledger into `rows`, or false after "Cannot Read Data
+  // Disk"; payroll files that cannot be read leave the program with "Check
+  // Data disk".
+  bool count_rows(LedgerKind kind, int& rows);
 
   // A write to `drive` that failed with `error`: the files closed, the
   // partly written `partial` (when named) erased on a full disk, the
@@ -81,6 +87,7 @@ class ExportProgram : public common::ModuleProgram {
   [[noreturn]] void leave();
 
  private:
+  std::string probe_name(char letter);
   std::unique_ptr<common::FieldEditor> editor_;
   std::string company_;
   InstalledModules installed_{};

@@ -186,12 +186,7 @@ bool ExternalLedgers::confirm_replace(const std::string& name) {
 
 void ExternalLedgers::write_ledger() {
   int rows = 0;
-  const int count_error = rt().trap([&] { rows = ledger_row_count(kind_); });
-  if (count_error != 0) {
-    rt().close_all();
-    screen().show_error_message("Cannot Read Data Disk");
-    return;
-  }
+  if (!count_rows(kind_, rows)) return;
   if (rows == 0) {
     screen().show_error_message("No Ledger Records");
     return;
@@ -201,12 +196,14 @@ void ExternalLedgers::write_ledger() {
   confirm_replace(name);
   screen().show_one_moment(21);
   LedgerReader reader(rt(), kind_, ctx().data_drive, company());
+  std::string created;
   const int error = rt().trap([&] {
     reader.open();
-    write_dif_file(rt(), name, ledger_->shown_name, reader.labels(), reader,
-                   [&](int done) { screen().show_progress(done, reader.row_count()); });
+    write_dif_file(
+        rt(), name, ledger_->shown_name, reader.labels(), reader,
+        [&](int done) { screen().show_progress(done, reader.row_count()); }, created);
   });
-  if (error != 0) fail_write(error, destination_, name);
+  if (error != 0) fail_write(error, destination_, created);
   reader.close();
   screen().locate_clear_to_bottom(19, 0);
   editor().draw_key_legend();

@@ -36,8 +36,8 @@ bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind) {
     kind = LedgerKind::ic_items;
     return true;
   }
-  if (ledger.ledger == Module::pr && ledger.supplier == Module::ga) {
-    kind = LedgerKind::ga_employees;
+  if (ledger.ledger == Module::pr) {
+    kind = ledger.supplier == Module::pr ? LedgerKind::pr_employees : LedgerKind::ga_employees;
     return true;
   }
   if (ledger.ledger == Module::ar && ledger.supplier == Module::ar) {
@@ -61,6 +61,40 @@ bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind) {
 
 std::vector<std::string> dif_labels(LedgerKind kind, bool open_item) {
   switch (kind) {
+    case LedgerKind::pr_employees: {
+      std::vector<std::string> l = {"Employee Number",
+                                    "Last Name",
+                                    "First Name",
+                                    "Middle Initial",
+                                    "Address L1",
+                                    "Address L2",
+                                    "Address L3",
+                                    "Social Security Number",
+                                    "Phone",
+                                    "Date of Hire",
+                                    "Date of Termination",
+                                    "Department Number",
+                                    "FIT Exempt",
+                                    "FIT Filing Status",
+                                    "FIT Exemptions",
+                                    "SIT Exempt",
+                                    "SIT Filing Status",
+                                    "SIT Exemptions",
+                                    "Pay Type",
+                                    "Salary Amount",
+                                    "Rate 1 Rate",
+                                    "Rate 1 Standard Hours",
+                                    "Rate 2 Rate",
+                                    "Rate 2 Standard Hours",
+                                    "Rate 3 Rate",
+                                    "Rate 3 Standard Hours",
+                                    "Commission Schedule No."};
+      for (const char* item : {"Gross Pay", "Reported Tips", "Sick Pay", "Vacation Pay", "Expense Reim",
+                               "Deductions", "Net Pay", "Rate 1 Hours", "Rate 2 Hours", "Rate 3 Hours",
+                               "Tips Deemed Wages", "Sick Days", "Vacation Days"})
+        for (const char* p : {" MTD", " QTD", " YTD"}) l.push_back(std::string(item) + p);
+      return l;
+    }
     case LedgerKind::ga_employees: {
       std::vector<std::string> l = {"Account Name", "Account Number"};
       for (int a = 1; a <= ga_max_exported_accounts; ++a)
@@ -153,6 +187,8 @@ int ga_account_type(int number) {
 
 Module LedgerReader::supplier() const {
   switch (kind_) {
+    case LedgerKind::pr_employees:
+      return Module::pr;
     case LedgerKind::ga_general:
     case LedgerKind::ga_customers:
     case LedgerKind::ga_vendors:
@@ -186,9 +222,50 @@ void LedgerReader::open_receivables() {
   rt_.open(common::slot::address, file(".RL"), plat::FileMode::random, ar_payment_record_length);
 }
 
+namespace {
+
+// Opens another module's record file that must be there: opening a record
+// file would otherwise create it, and this module never writes theirs.
+void open_existing(plat::Runtime& rt, int slot, const std::string& name, int record_length) {
+  if (rt.find(name).empty()) plat::raise(plat::err::file_not_found);
+  rt.open(slot, name, plat::FileMode::random, record_length);
+}
+
+// P/R record files: the employee file and the three period files.
+namespace pr_slot {
+constexpr int employees = common::slot::ledger;
+constexpr std::array<int, 3> periods = {common::slot::item, common::slot::address, 6};
+}  // namespace pr_slot
+constexpr std::array<const char*, 3> pr_period_files = {".MTD", ".QTD", ".YTD"};
+
+}  // namespace
+
+void LedgerReader::open_payroll() {
+  employee_count_ = read_pr_employee_count(rt_, file(".S"));
+  // The count is believed only as far as the files hold the employees.
+  open_existing(rt_, pr_slot::employees, file(".EMP"), pr_employee_record_length);
+  if (rt_.lof(pr_slot::employees) <
+      int64_t(employee_count_) * pr_employee_records * pr_employee_record_length)
+    common::damaged_file();
+  // The last employee's last record needs only its 12 amounts.
+  const int64_t amounts_bytes = 8 * (pr_period_items / pr_period_records);
+  const int64_t period_bytes =
+      employee_count_ == 0
+          ? 0
+          : (int64_t(employee_count_) * pr_period_records - 1) * pr_period_record_length + amounts_bytes;
+  for (size_t p = 0; p < pr_period_files.size(); ++p) {
+    open_existing(rt_, pr_slot::periods[p], file(pr_period_files[p]), pr_period_record_length);
+    if (rt_.lof(pr_slot::periods[p]) < period_bytes) common::damaged_file();
+  }
+}
+
 void LedgerReader::open() {
   if (kind_ == LedgerKind::ar_customers) {
     open_receivables();
+    return;
+  }
+  if (kind_ == LedgerKind::pr_employees) {
+    open_payroll();
     return;
   }
   const std::string prefix = file("");
@@ -248,6 +325,7 @@ void LedgerReader::open() {
 }
 
 LedgerRow LedgerReader::row(int i) {
+  if (kind_ == LedgerKind::pr_employees) return pr_employee_row(i + 1);
   const IndexPair& e = entries_.at(size_t(i));
   LedgerRow r;
   if (kind_ == LedgerKind::ic_items) {
@@ -459,6 +537,86 @@ LedgerRow LedgerReader::ga_employee_row(const IndexPair& e) {
     }
   }
   for (double x : net) r.wks.push_back(amount_cell(x));
+  return r;
+}
+
+LedgerRow LedgerReader::pr_employee_row(int k) {
+  const int first = pr_employee_records * k - 2;
+  const PrEmployeeRecord e =
+      decode_pr_employee(rt_.get(pr_slot::employees, first), rt_.get(pr_slot::employees, first + 1),
+                         rt_.get(pr_slot::employees, first + 2));
+  // Items 1 to 24 of the month, quarter and year to date.
+  std::array<std::array<double, pr_period_items>, 3> period{};
+  for (size_t p = 0; p < 3; ++p)
+    period[p] = decode_pr_period(rt_.get(pr_slot::periods[p], pr_period_records * k - 1),
+                                 rt_.get(pr_slot::periods[p], pr_period_records * k));
+  const auto item = [&](size_t p, int n) { return period[p][size_t(n - 1)]; };
+  const auto items = [&](size_t p, int from, int to) {
+    double sum = 0;
+    for (int n = from; n <= to; ++n) sum += item(p, n);
+    return sum;
+  };
+  const auto number = [](const std::string& text) { return plat::val(text); };
+
+  LedgerRow r;
+  r.dif = {
+      integer_cell(number(e.number)), text_cell(e.last_name),        text_cell(e.first_name),
+      text_cell(e.middle_initial),    text_cell(e.address[0]),       text_cell(e.address[1]),
+      text_cell(e.address[2]),        text_cell(e.social_security),  text_cell(e.phone),
+      text_cell(e.hire_date),         text_cell(e.termination_date), text_cell(e.department),
+      text_cell(e.fit_exempt),        text_cell(e.fit_status),       integer_cell(number(e.fit_exemptions)),
+      text_cell(e.sit_exempt),        text_cell(e.sit_status),       integer_cell(number(e.sit_exemptions)),
+      text_cell(e.pay_type),          integer_cell(number(e.salary))};
+  for (size_t k3 = 0; k3 < 3; ++k3) {
+    r.dif.push_back(integer_cell(number(e.rate[k3])));
+    r.dif.push_back(integer_cell(number(e.standard_hours[k3])));
+  }
+  r.dif.push_back(integer_cell(number(e.commission)));
+  // Gross pay, tips, sick and vacation pay, expense reimbursement, the
+  // deductions (items 6 to 14) summed, net pay, the hours at the three
+  // rates, tips deemed wages, sick and vacation days.
+  struct Group {
+    int from, to;
+  };
+  static constexpr Group dif_groups[] = {{1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 14}, {16, 16},
+                                         {17, 17}, {18, 18}, {19, 19}, {20, 20}, {21, 21}, {22, 22}};
+  for (const Group& g : dif_groups)
+    for (size_t p = 0; p < 3; ++p) r.dif.push_back(amount_cell(items(p, g.from, g.to)));
+
+  // The worksheet gives the deductions one by one, and the money in its
+  // formats: salary with 2 decimals and rates with 3 as typed, hours and
+  // days in hundredths.
+  r.wks = {integer_cell(number(e.number)),
+           text_cell(e.last_name),
+           text_cell(e.first_name),
+           text_cell(e.middle_initial),
+           text_cell(e.address[0]),
+           text_cell(e.address[1]),
+           text_cell(e.address[2]),
+           text_cell(e.social_security),
+           text_cell(e.phone),
+           text_cell(e.hire_date),
+           text_cell(e.termination_date),
+           text_cell(e.department),
+           text_cell(e.fit_exempt),
+           text_cell(e.fit_status),
+           integer_cell(number(e.fit_exemptions)),
+           text_cell(e.sit_exempt),
+           text_cell(e.sit_status),
+           integer_cell(number(e.sit_exemptions)),
+           text_cell(e.pay_type),
+           typed_amount_cell(number(e.salary), 2)};
+  for (size_t k3 = 0; k3 < 3; ++k3) {
+    r.wks.push_back(typed_amount_cell(number(e.rate[k3]), 3));
+    r.wks.push_back(integer_cell(number(e.standard_hours[k3])));
+  }
+  r.wks.push_back(integer_cell(number(e.commission)));
+  static constexpr Group money_groups[] = {{1, 1}, {2, 2}, {3, 3},  {4, 4},   {5, 5},   {6, 6},
+                                           {7, 7}, {8, 8}, {9, 14}, {15, 15}, {20, 20}, {16, 16}};
+  for (const Group& g : money_groups)
+    for (size_t p = 0; p < 3; ++p) r.wks.push_back(amount_cell(items(p, g.from, g.to)));
+  for (int n : {17, 18, 19, 21, 22})
+    for (size_t p = 0; p < 3; ++p) r.wks.push_back(hundredths_cell(item(p, n)));
   return r;
 }
 

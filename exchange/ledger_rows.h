@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,13 +23,15 @@ enum class CellKind {
   centred_text,  // centred label
   integer,       // a whole number
   quantity,      // comma format, no decimals
-  amount,        // cents shown as currency with 2 decimals
+  amount,        // currency: the value in units of the last decimal (cents for 2)
+  hundredths,    // fixed format with 2 decimals: the value in hundredths
 };
 
 struct Cell {
   CellKind kind = CellKind::text;
   std::string text;
   double value = 0;  // cents for amounts
+  int decimals = 2;  // amounts: the decimals shown (the value is in units of the last)
   bool is_text() const { return kind == CellKind::text || kind == CellKind::centred_text; }
 };
 inline Cell text_cell(std::string t) { return {CellKind::text, std::move(t), 0}; }
@@ -36,6 +39,13 @@ inline Cell centred_cell(std::string t) { return {CellKind::centred_text, std::m
 inline Cell integer_cell(double v) { return {CellKind::integer, {}, v}; }
 inline Cell quantity_cell(double v) { return {CellKind::quantity, {}, v}; }
 inline Cell amount_cell(double v) { return {CellKind::amount, {}, v}; }
+// A typed amount shown with `decimals` decimals (3 for pay rates).
+inline Cell typed_amount_cell(double typed, int decimals) {
+  double units = typed;
+  for (int d = 0; d < decimals; ++d) units *= 10;
+  return {CellKind::amount, {}, std::nearbyint(units), decimals};
+}
+inline Cell hundredths_cell(double v) { return {CellKind::hundredths, {}, v}; }
 
 struct LedgerRow {
   std::vector<Cell> dif;  // DIF order: texts are strings, the rest numbers
@@ -53,6 +63,7 @@ enum class LedgerKind {
   ap_vendors,
   ar_customers,
   ga_employees,
+  pr_employees,
 };
 
 // The kind of an offered ledger; false when its rows are not built here.
@@ -74,7 +85,7 @@ class LedgerReader {
   // Reads the status file and index of the supplying module and opens its
   // record files. Errors go to the caller's trap.
   void open();
-  int row_count() const { return int(entries_.size()); }
+  int row_count() const { return kind_ == LedgerKind::pr_employees ? employee_count_ : int(entries_.size()); }
   LedgerKind kind() const { return kind_; }
   std::vector<std::string> labels() const { return dif_labels(kind_, ar_open_item_); }
   // A/R: the balance method and the last days of aging periods 1 to 3.
@@ -91,7 +102,9 @@ class LedgerReader {
   LedgerRow ap_vendor_row(const IndexPair& e);
   LedgerRow ar_customer_row(const IndexPair& e);
   LedgerRow ga_employee_row(const IndexPair& e);
+  LedgerRow pr_employee_row(int employee);
   void open_receivables();
+  void open_payroll();
   plat::Runtime& rt_;
   LedgerKind kind_;
   std::string drive_;
@@ -104,6 +117,7 @@ class LedgerReader {
   std::array<int, 3> aging_days_{};
   std::vector<IndexPair> payment_definitions_;
   std::vector<std::string> employee_accounts_;
+  int employee_count_ = 0;
 };
 
 }  // namespace exchange

@@ -196,6 +196,83 @@ void age_open_item(ArCustomerRecord& c, double finance_rate) {
   a[0] += a[9];
 }
 
+int read_pr_employee_count(plat::Runtime& rt, std::string_view name) {
+  return common::closing_on_error(rt, common::slot::sequential, [&] {
+    constexpr int f = common::slot::sequential;
+    rt.open(f, name, plat::FileMode::input);
+    double count = 0;
+    for (int cell = 1; cell <= pr_status_cells; ++cell) {
+      const double v = rt.input_number(f);
+      if (cell == pr_employee_count_cell) count = v;
+    }
+    rt.close(f);
+    // Three records an employee must stay within a record file's numbers.
+    if (!(count >= 0 && count <= 32767 / pr_employee_records) || count != std::floor(count))
+      common::damaged_file();
+    return int(count);
+  });
+}
+
+namespace {
+
+// Fields of fixed widths in order; a width of 0 marks a field not kept.
+std::vector<std::string> fixed_fields(std::span<const uint8_t> bytes, std::initializer_list<size_t> widths) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t w : widths) {
+    if (bytes.size() < at + w) common::damaged_file();
+    out.emplace_back(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + w));
+    at += w;
+  }
+  return out;
+}
+
+}  // namespace
+
+PrEmployeeRecord decode_pr_employee(std::span<const uint8_t> first, std::span<const uint8_t> second,
+                                    std::span<const uint8_t> third) {
+  PrEmployeeRecord e;
+  const auto one = fixed_fields(first, {4, 1, 1, 15, 15, 1, 25, 25, 25, 11, 1, 1, 2, 1});
+  e.number = one[0];
+  e.last_name = one[3];
+  e.first_name = one[4];
+  e.middle_initial = one[5];
+  e.address = {one[6], one[7], one[8]};
+  e.social_security = one[9];
+  e.fit_exempt = one[10];
+  e.fit_status = one[11];
+  e.fit_exemptions = one[12];
+  e.sit_exempt = one[13];
+  const auto two = fixed_fields(second, {1, 2, 1, 2, 9, 1, 9, 9, 9, 9, 9, 9, 9, 1});
+  e.sit_status = two[0];
+  e.sit_exemptions = two[1];
+  e.pay_type = two[5];
+  e.salary = two[6];
+  for (size_t r = 0; r < 3; ++r) {
+    e.rate[r] = two[7 + 2 * r];
+    e.standard_hours[r] = two[8 + 2 * r];
+  }
+  e.commission = two[13];
+  const auto three = fixed_fields(third, {1, 9, 9, 9, 9, 9, 9, 8, 8, 2, 12});
+  e.hire_date = three[7];
+  e.termination_date = three[8];
+  e.department = three[9];
+  e.phone = three[10];
+  return e;
+}
+
+std::array<double, pr_period_items> decode_pr_period(std::span<const uint8_t> first,
+                                                     std::span<const uint8_t> second) {
+  constexpr size_t per_record = pr_period_items / pr_period_records;
+  if (first.size() < 8 * per_record || second.size() < 8 * per_record) common::damaged_file();
+  std::array<double, pr_period_items> items{};
+  for (size_t i = 0; i < per_record; ++i) {
+    items[i] = plat::mbf8_to_double(first.subspan(8 * i).first<8>());
+    items[per_record + i] = plat::mbf8_to_double(second.subspan(8 * i).first<8>());
+  }
+  return items;
+}
+
 std::string stored_password_of_line1(std::string_view line) {
   const size_t first = line.find('\x14');
   if (first == std::string_view::npos) return common::stored_no_password();

@@ -126,6 +126,37 @@ inline constexpr int ar_balance_method_number = 1;  // 0 open item, 1 balance fo
 inline constexpr int ar_finance_rate_number = 10;
 inline constexpr int ar_first_aging_days_number = 11;
 
+// P/R: the status file is 30 numbers (cells 1 to 30), cell 6 the number of
+// employees; ".EMP" holds three 128-byte records an employee (employee k at
+// records 3k - 2 to 3k) with every field as text; ".MTD", ".QTD" and ".YTD"
+// hold two 100-byte records an employee (k at 2k - 1 and 2k), 12 amounts a
+// record, so 24 items a file.
+inline constexpr int pr_status_cells = 30;
+inline constexpr int pr_employee_count_cell = 6;
+inline constexpr int pr_employee_record_length = 128;
+inline constexpr int pr_employee_records = 3;
+inline constexpr int pr_period_record_length = 100;
+inline constexpr int pr_period_records = 2;
+inline constexpr int pr_period_items = 24;
+// The number of employees, from the P/R status file in slot 1.
+int read_pr_employee_count(plat::Runtime& rt, std::string_view name);
+
+// The fields of an employee this module exports, as stored (blank-padded).
+struct PrEmployeeRecord {
+  std::string number, last_name, first_name, middle_initial;
+  std::array<std::string, 3> address;
+  std::string social_security, fit_exempt, fit_status, fit_exemptions, sit_exempt, sit_status, sit_exemptions,
+      pay_type, salary;
+  std::array<std::string, 3> rate, standard_hours;
+  std::string commission, hire_date, termination_date, department, phone;
+};
+PrEmployeeRecord decode_pr_employee(std::span<const uint8_t> first, std::span<const uint8_t> second,
+                                    std::span<const uint8_t> third);
+// Items 1 to 24 of one period file (index 0 is item 1), from the
+// employee's two records there.
+std::array<double, pr_period_items> decode_pr_period(std::span<const uint8_t> first,
+                                                     std::span<const uint8_t> second);
+
 // What the export needs of a module's configuration, in slot 1.
 struct ModuleConfig {
   std::string password_stored;                 // 6 characters

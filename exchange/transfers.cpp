@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/amount.h"
+#include "common/company_code.h"
 #include "common/ledger_file.h"
 #include "common/screen.h"
 #include "exchange/other_module_files.h"
@@ -210,7 +211,9 @@ Transfers::TargetAnswer Transfers::ask_transfer_target() {
         return TargetAnswer::skip;
       code = common::upper_case_answer(editor_->field_text());
       if (code.empty()) continue;
-      if (code[0] < 'A' || code.size() != 6) {
+      // The code is checked as a company code when it is typed, not first
+      // when the other module's files are opened.
+      if (!common::company_code_valid(code) || code == common::no_company_code) {
         screen().show_error_message("Invalid Company Code");
         code.clear();
         screen().print_at(14, 46, "      ");

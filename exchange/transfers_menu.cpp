@@ -23,7 +23,8 @@ void Transfers::edit_accounts_menu() {
       screen().colour_inverse();
       screen().print(" Enter Option Number Or Press " + f1_label() + " ");
       screen().colour_restore();
-      const int exit = editor_->input_digits_field({14, centre_left(-17) + 36, common::FieldType::digits, 1, "", 3});
+      const int exit =
+          editor_->input_digits_field({14, centre_left(-17) + 36, common::FieldType::digits, 1, "", 3});
       if (exit == common::field_exit::key_code_1) {
         if (ctx().has_session) session().set_option_byte(0);
         leave();

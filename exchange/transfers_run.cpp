@@ -163,7 +163,8 @@ bool Transfers::write_receivables_entry(const common::JournalEntryBuffer& entry)
 // full disk leaves both the target and the I/C company as they were.
 bool Transfers::commit_status_files() {
   const TargetModule m = to_ga() ? TargetModule::general_accounting : TargetModule::receivables;
-  const std::string target_work = std::string(1, target_drive_) + ":$" + target_letters_.substr(1, 1) + target_company_;
+  const std::string target_work =
+      std::string(1, target_drive_) + ":$" + target_letters_.substr(1, 1) + target_company_;
   const std::string ic_work = ctx().data_drive + "$I" + company_;
   auto discard = [&] {
     rt().trap([&] { rt().close_all(); });
@@ -194,7 +195,8 @@ void Transfers::leave() {
     for (;;) {
       screen().locate_clear_to_bottom(4, 0);
       screen().print_at(10, centre_left(-18), "Remove the data " + ctx().media_word_lower + " from");
-      screen().print_at(11, centre_left(-18), "drive " + std::string(1, drive) + " and insert the I/C Posting");
+      screen().print_at(11, centre_left(-18),
+                        "drive " + std::string(1, drive) + " and insert the I/C Posting");
       screen().print_at(12, centre_left(-18), "and Maintenance " + ctx().media_word_lower + ".");
       screen().locate(14, centre_left(-18));
       screen().print("Press " + ctx().enter_key_name + " to continue ");

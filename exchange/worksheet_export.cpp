@@ -1,5 +1,7 @@
 #include "exchange/worksheet_export.h"
 
+#include "common/company_password.h"
+#include "common/item_file.h"
 #include "common/screen.h"
 #include "exchange/dif_file.h"
 #include "exchange/worksheet_layout.h"
@@ -93,6 +95,7 @@ WorksheetExport::Step WorksheetExport::choose_ledger() {
     if (!chosen) continue;
     ledger_ = chosen;
     screen().print_at(form_row, answer_column, ledger_->grid_shown_name);
+    if (ledger_->ledger == Module::pr) screen().print_at(form_row + 3, 15, "            Password : XXXXXX");
     return Step::drive;
   }
 }
@@ -115,14 +118,35 @@ WorksheetExport::Step WorksheetExport::choose_drive() {
 WorksheetExport::Step WorksheetExport::choose_file_name() {
   for (;;) {
     prompt("Enter 7-character Lotus filename");
+    // "_" belongs to a worksheet name, though the field filter refuses it
+    // everywhere else.
+    common::FieldEditorOptions& options = editor().options();
+    const bool underscore = options.accepted.test('_');
+    options.accepted.set('_');
     const int exit =
         editor().show_and_edit_field(Field{form_row + 2, answer_column, FieldType::text, 7, file_name_});
+    options.accepted.set('_', underscore);
     if (exit == fx::back) return Step::drive;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
     const std::string name = common::right_trim(common::upper_case_answer(editor().field_text()));
     if (!worksheet_name_valid(name)) {
       screen().show_error_message("Invalid Lotus filename");
       continue;
+    }
+    // The name is shown as it will be used (in capitals).
+    screen().print_at(form_row + 2, answer_column, common::fixed_width(name, 7));
+    // A ledger that needs more files than the name leaves digits for is
+    // refused before anything is written.
+    int rows = 0;
+    if (rt().trap([&] { rows = ledger_row_count(kind_); }) == 0) {
+      files_ = worksheet_file_count(kind_, rows);
+      if (!worksheet_names_fit(name, files_)) {
+        screen().show_error_message("Invalid Lotus filename");
+        continue;
+      }
+    } else {
+      rt().trap([&] { rt().close_all(); });
+      files_ = 1;
     }
     file_name_ = name;
     return password_needed(*ledger_) ? Step::password : Step::disk_test;
@@ -133,20 +157,20 @@ WorksheetExport::Step WorksheetExport::ask_password() {
   const std::string module(ledger_->shown_name.substr(0, 3));
   for (;;) {
     prompt("Enter password for " + module + " company ");
-    const int exit =
-        editor().show_and_edit_field(Field{form_row + 3, answer_column, FieldType::hidden, 6, {}});
+    const int exit = editor().show_and_edit_field(
+        Field{form_row + 3, answer_column, FieldType::hidden, 6, std::string(common::no_password)});
     if (exit == fx::back) return Step::file_name;
-    std::string typed;
-    if (exit == fx::accepted)
-      typed = editor().field_text();
-    else if (exit == fx::empty_enter && !accepted_password_.empty())
-      typed = accepted_password_;
-    else
-      continue;
-    if (password_matches(typed)) {
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const std::string typed = editor().field_text();
+    // Enter on the field as it starts reuses the password accepted earlier
+    // in this run.
+    const bool untouched = typed.empty() || typed == common::no_password;
+    if (password_matches(typed.empty() ? std::string(common::no_password) : typed)) {
       accepted_password_ = typed;
       return Step::disk_test;
     }
+    if (untouched && !accepted_password_.empty() && password_matches(accepted_password_))
+      return Step::disk_test;
     screen().show_error_message("Invalid Password");
   }
 }
@@ -178,7 +202,12 @@ WorksheetExport::Step WorksheetExport::disk_test() {
 WorksheetExport::Step WorksheetExport::check_existing() {
   const std::string base = std::string(1, destination_) + ":" + file_name_;
   std::vector<plat::FoundFile> found;
-  const int error = rt().trap([&] { found = rt().find(base + "?.WKS"); });
+  const int error = rt().trap([&] {
+    found = rt().find(base + "?.WKS");
+    // Further files numbered 10 and on are replaced too.
+    for (int k = 10; k < files_; ++k)
+      for (const plat::FoundFile& f : rt().find(worksheet_file_name(base, k))) found.push_back(f);
+  });
   if (error != 0 || found.empty()) return Step::write;
   for (;;) {
     screen().locate_clear_lines(4, 0, 12);
@@ -205,27 +234,27 @@ WorksheetExport::Step WorksheetExport::check_existing() {
 
 void WorksheetExport::write_files() {
   int rows = 0;
-  const int count_error = rt().trap([&] { rows = ledger_row_count(kind_); });
-  if (count_error != 0) {
-    rt().trap([&] { rt().close_all(); });
-    screen().show_error_message("Cannot Read Data Disk");
-    return;
-  }
+  if (!count_rows(kind_, rows)) return;
   if (rows == 0) {
     screen().show_error_message("No Ledger Records");
     return;
   }
+  if (!worksheet_names_fit(file_name_, worksheet_file_count(kind_, rows))) {
+    // The ledger grew since the name was taken: nothing is written.
+    screen().show_error_message("Invalid Lotus filename");
+    return;
+  }
   screen().show_one_moment(21);
   LedgerReader reader(rt(), kind_, ctx().data_drive, company());
-  std::string current;
+  std::string created;
   const std::string base = std::string(1, destination_) + ":" + file_name_;
   const int error = rt().trap([&] {
     reader.open();
     write_worksheet_files(
         rt(), base, ledger_->grid_shown_name, kind_, reader,
-        [&](int done) { screen().show_progress(done, reader.row_count()); }, current);
+        [&](int done) { screen().show_progress(done, reader.row_count()); }, created);
   });
-  if (error != 0) fail_write(error, destination_, current);
+  if (error != 0) fail_write(error, destination_, created);
   reader.close();
   screen().locate_clear_to_bottom(19, 0);
 }

@@ -34,6 +34,7 @@ class WorksheetExport : public ExportProgram {
   LedgerKind kind_ = LedgerKind::ga_general;
   char destination_ = 0;
   std::string file_name_;
+  int files_ = 1;                  // the files the chosen ledger needs
   std::string accepted_password_;  // typed, accepted earlier in this run
 };
 

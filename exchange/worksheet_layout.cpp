@@ -88,9 +88,51 @@ void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
       append(out, wks::number(wks::format::comma, column, row, wks::mbf_scaled(c.value, 0)));
       break;
     case CellKind::amount:
-      append(out, wks::number(wks::format::currency + 2, column, row, wks::mbf_scaled(c.value, 2)));
+      append(out, wks::number(uint8_t(wks::format::currency + c.decimals), column, row,
+                              wks::mbf_scaled(c.value, c.decimals)));
+      break;
+    case CellKind::hundredths:
+      append(out, wks::number(wks::format::fixed + 2, column, row, wks::mbf_scaled(c.value, 2)));
       break;
   }
+}
+
+std::vector<Col> payroll_columns() {
+  const std::string r(1, right_mark);
+  std::vector<Col> c = {{"Empl.", "No.", 6},
+                        {"", "Last Name", 17},
+                        {"", "First Name", 17},
+                        {"M", "I", 2},
+                        {"", "Address Line 1", 27},
+                        {"", "Address Line 2", 27},
+                        {"", "Address Line 3", 27},
+                        {"Social", "Security No.", 13},
+                        {"", "Phone Number", 13},
+                        {"Date of", "Hire", 9},
+                        {"Date of", "Termination", 12},
+                        {"Dept.", "No.", 6}};
+  for (const char* tax : {"FIT", "SIT"}) {
+    c.push_back({tax, "Exempt", 7});
+    c.push_back({tax, "Status", 7});
+    c.push_back({r + "No. " + tax, "Exemptions", 11});
+  }
+  c.push_back({"Pay", "Type", 5});
+  c.push_back({"$Salary", "Amount", 12});
+  for (int rate = 1; rate <= 3; ++rate) {
+    const std::string name = "Rate " + std::to_string(rate);
+    c.push_back({money + name, "Rate", 12});
+    c.push_back({name, "Std.Hours", 10});
+  }
+  c.push_back({"Commission", "Sched. No.", 11});
+  for (const char* item : {"Gross Pay", "Tips", "Sick Pay", "Vacation Pay", "Exp. Reimb.", "FICA", "FIT",
+                           "SIT", "Other Ded's", "E.I.C.", "Tips Deemed", "Net Pay"})
+    for (const char* p : {"MTD", "QTD", "YTD"}) c.push_back({money + item, p, 18});
+  for (int rate = 1; rate <= 3; ++rate)
+    for (const char* p : {"Hrs MTD", "Hrs QTD", "Hrs YTD"})
+      c.push_back({"Rate " + std::to_string(rate), p, 8});
+  for (const char* days : {"Sick", "Vacation"})
+    for (const char* p : {"Days MTD", "Days QTD", "Days YTD"}) c.push_back({r + days, p, 9});
+  return c;
 }
 
 }  // namespace
@@ -99,6 +141,12 @@ WorksheetLayout worksheet_layout(LedgerKind kind, bool open_item, std::array<int
                                  const std::vector<std::string>& employee_accounts) {
   WorksheetLayout l;
   switch (kind) {
+    case LedgerKind::pr_employees:
+      l.rows_per_file = 100;
+      l.columns = payroll_columns();
+      l.totals_marks = {"$", "Rate", std::string(1, right_mark) + "Sick",
+                        std::string(1, right_mark) + "Vacation"};
+      break;
     case LedgerKind::ga_employees:
       l.rows_per_file = 400;
       l.columns = {{"Empl.", "No.", 6}, {"", "Employee Name", 28}};
@@ -189,15 +237,19 @@ bool has_totals(LedgerKind kind) {
 }
 
 std::string column_name(const WorksheetColumn& column) {
+  // Each heading line loses its own marker, so that no marker reaches the
+  // name wherever it stood in the heading.
+  const auto unmarked = [](const std::string& line) {
+    return !line.empty() && (line[0] == money_mark || line[0] == right_mark) ? line.substr(1) : line;
+  };
+  const std::string first = unmarked(column.first), second = unmarked(column.second);
   std::string joined;
-  if (!column.first.empty() && column.first.back() == '-')
-    joined = column.first.substr(0, column.first.size() - 1) + column.second;
+  if (!first.empty() && first.back() == '-')
+    joined = first.substr(0, first.size() - 1) + second;
   else
-    joined = column.first + " " + column.second;
+    joined = first + " " + second;
   size_t start = 0;
-  while (start < joined.size() &&
-         (joined[start] == money_mark || joined[start] == right_mark || joined[start] == ' '))
-    ++start;
+  while (start < joined.size() && joined[start] == ' ') ++start;
   return joined.substr(start, 15);
 }
 
@@ -232,18 +284,28 @@ wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout
   if (totals) {
     const int rule_row = row + 1;
     const int total_row = rule_row + 2;
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      const WorksheetColumn& c = layout.columns[i];
-      if (i == 1 || c.money())
-        append(out,
-               wks::label(wks::left, int(i), rule_row, std::string(size_t(std::max(0, c.width - 1)), '=')));
-    }
-    append(out, wks::label(wks::centre, 1, total_row, "Totals"));
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-      const WorksheetColumn& c = layout.columns[i];
-      if (!c.money()) continue;
-      const uint8_t format = c.second.find("Rate") != std::string::npos ? 0x23 : 0x22;
-      append(out, wks::sum_formula(format, int(i), total_row));
+    // One block for each mark in turn, over the columns whose first heading
+    // holds it and no earlier mark: the money columns first.
+    std::vector<bool> done(layout.columns.size(), false);
+    for (size_t pass = 0; pass < layout.totals_marks.size(); ++pass) {
+      const std::string& mark = layout.totals_marks[pass];
+      std::vector<size_t> summed;
+      for (size_t i = 0; i < layout.columns.size(); ++i)
+        if (!done[i] && layout.columns[i].first.find(mark) != std::string::npos) summed.push_back(i);
+      for (size_t i = 0; i < layout.columns.size(); ++i) {
+        const WorksheetColumn& c = layout.columns[i];
+        if (i == 1 || std::find(summed.begin(), summed.end(), i) != summed.end())
+          append(out,
+                 wks::label(wks::left, int(i), rule_row, std::string(size_t(std::max(0, c.width - 1)), '=')));
+      }
+      append(out, wks::label(wks::centre, 1, total_row, "Totals"));
+      for (size_t i : summed) {
+        const WorksheetColumn& c = layout.columns[i];
+        uint8_t format = 0x02;
+        if (pass == 0) format = c.second.find("Rate") != std::string::npos ? 0x23 : 0x22;
+        append(out, wks::sum_formula(format, int(i), total_row));
+        done[i] = true;
+      }
     }
   }
   append(out, wks::eof());
@@ -256,9 +318,19 @@ std::string worksheet_file_name(std::string_view base, int k) {
   return name + ".WKS";
 }
 
+int worksheet_file_count(LedgerKind kind, int rows) {
+  const int per_file = worksheet_layout(kind).rows_per_file;
+  return rows <= per_file ? 1 : (rows + per_file - 1) / per_file;
+}
+
+bool worksheet_names_fit(std::string_view name, int files) {
+  const int last = files - 1;
+  return last == 0 || name.size() + std::to_string(last).size() <= 8;
+}
+
 void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string_view title, LedgerKind kind,
                            LedgerReader& reader, const std::function<void(int)>& progress,
-                           std::string& current_file) {
+                           std::string& created) {
   const WorksheetLayout layout =
       worksheet_layout(kind, reader.open_item(), reader.aging_days(), reader.employee_accounts());
   const int all = reader.row_count();
@@ -271,15 +343,17 @@ void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string
       rows.push_back(reader.row(done).wks);
       if (progress) progress(done + 1);
     }
-    current_file = worksheet_file_name(base, k);
+    const std::string name = worksheet_file_name(base, k);
     const wks::Bytes bytes = worksheet_bytes(title, layout, has_totals(kind), rows, all);
-    rt.open(export_file_slot, current_file, plat::FileMode::output);
+    const bool existed = !rt.find(name).empty();
+    rt.open(export_file_slot, name, plat::FileMode::output);
+    if (!existed) created = name;
     rt.write_text(export_file_slot,
                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     rt.close(export_file_slot);
+    created.clear();
     ++k;
   } while (done < all);
-  current_file.clear();
 }
 
 }  // namespace exchange

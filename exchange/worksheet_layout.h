@@ -30,6 +30,10 @@ struct WorksheetColumn {
 struct WorksheetLayout {
   int rows_per_file = 0;
   std::vector<WorksheetColumn> columns;
+  // The totals block is written once for each mark, over the columns whose
+  // first heading holds it (and no earlier mark): the money columns, and
+  // for the payroll ledger also the hours and days.
+  std::vector<std::string> totals_marks = {std::string(1, money_mark)};
 };
 
 // A/R: `open_item` and the aging days d1 to d3 shape the balance columns.
@@ -52,11 +56,19 @@ wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout
 // The files' names: base + ".WKS", then base + k + ".WKS" for k = 1, 2, ...
 std::string worksheet_file_name(std::string_view base, int k);
 
+// The number of files a ledger of `rows` rows needs (at least one).
+int worksheet_file_count(LedgerKind kind, int rows);
+// Whether every file name of `files` files fits 8 characters: the name
+// plus the digits of the last file number. Longer names would have the
+// further files' numbers cut off and write over one another.
+bool worksheet_names_fit(std::string_view name, int files);
+
 // Writes every file of a ledger from an opened reader in slot 5; `progress`
-// is told after every row. Errors go to the caller's trap; `current_file`
-// names the file being written, for the caller to erase.
+// is told after every row. Errors go to the caller's trap; `created` names
+// the file being written when this writer made it (not when it replaces a
+// file that was there), for the caller to erase after a failed write.
 void write_worksheet_files(plat::Runtime& rt, std::string_view base, std::string_view title, LedgerKind kind,
                            LedgerReader& reader, const std::function<void(int)>& progress,
-                           std::string& current_file);
+                           std::string& created);
 
 }  // namespace exchange

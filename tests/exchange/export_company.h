@@ -4,6 +4,7 @@
 // start from a stand-in C03SET that fills the session and chains C99TAB.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ class ExportTest : public common_test::ProgramTest {
       if (with_ap) write_ap_company(p.rt());
       if (with_ar) write_ar_company(p.rt());
       if (with_ar_config) write_text(p.rt(), "C:A-ACME01.CNF", "R\x14XXXXXX\x14R1");
+      if (with_pr) write_pr_company();
+      if (before_export) before_export();
       p.rt().chain("C:C99TAB");
     });
     add("C03QRN", [this](common_test::TestProgram& p) {
@@ -289,6 +292,47 @@ class ExportTest : public common_test::ProgramTest {
     rt.close(2);
   }
 
+  // P/R: `pr_employees` copies of employee 17 (Jane Q Smith) with her
+  // month, quarter (x 3) and year (x 12) to date; `pr_password` on line 1
+  // of the configuration.
+  void write_pr_company() const {
+    auto& dos = hm->dos();
+    const std::string prefix = "C:P-" + std::string(company);
+    auto put = [&](const std::string& name, const std::string& text) {
+      dos.write_all(name, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    std::string cnf = "PAY CO\x14" + *common::stored_password(pr_password) + "\x14R1\r\n";
+    for (int line = 2; line <= 46; ++line) cnf += "L" + std::to_string(line) + "\r\n";
+    put(prefix + ".CNF", cnf);
+    std::string status;
+    for (int cell = 1; cell <= 30; ++cell) status += cell == 6 ? " " + std::to_string(pr_employees) + " \r\n" : " 0 \r\n";
+    if (!pr_status_missing) put(prefix + ".S", status);
+    const std::string one = "0017  SMITH          JANE           Q12 ELM ST                APT 3                    "
+                            "SPRINGFIELD IL           123-45-6789NM 2N";
+    const std::string two = "S 1XXXXXXXXXXXXH  1234.56   12.345       40   18.500        5        0        03";
+    const std::string three = std::string(55, '.') + "01/15/20         4555-123-4567";
+    std::string emp;
+    for (int k = 0; k < pr_employees; ++k)
+      for (const std::string& r : {one, two, three}) emp += r + std::string(128 - r.size(), ' ');
+    put(prefix + ".EMP", emp);
+    const double mtd[24] = {150000, 2000, 0, 0, 500, 11475, 20000, 5000, 1000, 500, 0, 0,
+                            0,      0,    0, 114525, 4000, 500, 0, 2000, 100, 0, 777, 777};
+    const std::pair<const char*, double> periods[] = {{".MTD", 1}, {".QTD", 3}, {".YTD", 12}};
+    for (const auto& [extension, times] : periods) {
+      std::vector<uint8_t> bytes;
+      for (int k = 0; k < pr_employees; ++k)
+        for (int r = 0; r < 2; ++r) {
+          std::vector<uint8_t> record(100, 0);
+          for (size_t i = 0; i < 12; ++i) {
+            const auto b = plat::double_to_mbf8(mtd[12 * r + int(i)] * times);
+            std::copy(b.begin(), b.end(), record.begin() + std::ptrdiff_t(8 * i));
+          }
+          bytes.insert(bytes.end(), record.begin(), record.end());
+        }
+      dos.write_all(prefix + extension, bytes);
+    }
+  }
+
   std::vector<uint8_t> file(std::string_view name) const { return hm->dos().read_all(std::string(name)); }
   std::string text(std::string_view name) const {
     const auto b = file(name);
@@ -306,6 +350,12 @@ class ExportTest : public common_test::ProgramTest {
   bool with_ar_config = false;
   bool with_ap = false;
   bool with_ar = false;
+  bool with_pr = false;
+  // Runs once the company is written, before C99TAB starts (to set faults).
+  std::function<void()> before_export;
+  int pr_employees = 1;
+  bool pr_status_missing = false;
+  std::string pr_password = "XXXXXX";
   int ar_balance_method = 0;
   std::string ic_password;
   std::string session_password = "XXXXXX";

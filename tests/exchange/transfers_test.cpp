@@ -4,6 +4,7 @@
 // stops, and command 72's way back to C03EDA.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,107 @@ TEST_F(TransferTest, CopyFromGeneralAccountingAsksOnlyAboutVendors) {
   EXPECT_EQ(rec.class_or_address, 0);  // G/A gives no addresses
   EXPECT_EQ(text.find("Other 123"), std::string::npos);
   EXPECT_EQ(text.find("Other 7"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A/R customers for the copy: 456 (record 3) and 20000 (record 5), a number
+// the I/C ledger cannot hold, and 789 (record 7) after it in the index.
+void write_ar_customers_with_a_large_number(plat::HeadlessMachine& hm) {
+  std::vector<uint8_t> cl(8 * 108, ' ');
+  auto put = [&](size_t record, std::string_view name) {
+    std::copy(name.begin(), name.end(), cl.begin() + long((record - 1) * 108 + 6));
+  };
+  put(3, "Four Five Six");
+  put(5, "Twenty Thousand");
+  put(7, "Seven Eight Nine");
+  hm.dos().write_all(std::string(ar_prefix) + ".CL", cl);
+  // The A/R index keeps customer numbers as they are, sorted as unsigned.
+  hm.dos().write_all(std::string(ar_prefix) + ".X",
+                     transfer_test::index_image({{1010, 1}, {2100, 2}, {4000, 3}, {456, 3}, {789, 7}, {20000, 5}}));
+  std::string s = transfer_test::numbers_text({15});
+  for (int c = 1; c <= 15; ++c) s += transfer_test::numbers_text({0});
+  for (int st : {1, 4, 4, 4, 4, 7, 7}) s += transfer_test::numbers_text({double(st)});
+  for (int t = 0; t < 5; ++t) s += transfer_test::numbers_text({0});
+  hm.dos().write_all(std::string(ar_prefix) + ".S", std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+// The I/C customers as the index and status name them: number -> the name
+// of the ledger record the index entry points at.
+std::map<int, std::string> ic_customers(const TransferTest& t, const std::vector<double>& status,
+                                        const std::vector<uint8_t>& index, const std::vector<uint8_t>& ledger) {
+  const size_t starts = 1 + size_t(status.at(0));
+  std::map<int, std::string> out;
+  for (int p = int(status.at(starts + 1)); p < int(status.at(starts + 2)); ++p) {
+    const size_t at = 7 + 4 * size_t(p);
+    const int key = int16_t(index.at(at) | index.at(at + 1) << 8);
+    const int record = int16_t(index.at(at + 2) | index.at(at + 3) << 8);
+    const size_t from = size_t(record - 1) * size_t(common::ledger_record_length);
+    if (from + size_t(common::ledger_record_length) > ledger.size()) {
+      ADD_FAILURE() << "customer " << key / 2 << " names record " << record << " beyond the ledger file";
+      continue;
+    }
+    const auto rec = common::decode_ledger_record(
+        std::span<const uint8_t>(ledger).subspan(from, size_t(common::ledger_record_length)));
+    EXPECT_EQ(rec.number, key / 2) << "index entry " << p;
+    out[key / 2] = rec.name;
+  }
+  (void)t;
+  return out;
+}
+
+TEST_F(TransferTest, CopySkipsACustomerNumberTheLedgerCannotHoldAndGoesOn) {
+  option_bits = 4;
+  option_byte = 7;
+  prepare(72, std::string(ar_keys) + "N<Enter><Enter><F1>");
+  write_ar_customers_with_a_large_number(*hm);
+  go();
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_FALSE(screen_has("Terminal error"));
+  EXPECT_TRUE(screen_has("Customer 20000 Not Copied: Number Above 9999"));
+  const auto customers = ic_customers(*this, numbers(std::string(ic_prefix) + ".S"),
+                                      file(std::string(ic_prefix) + ".X"), file(std::string(ic_prefix) + ".L"));
+  EXPECT_EQ(customers, (std::map<int, std::string>{
+                           {transfer_test::customer, "Best Buyer"}, {456, "Four Five Six"}, {789, "Seven Eight Nine"}}));
+}
+
+// A write that fails anywhere in a copy leaves every copied customer named
+// by the index, every index entry naming its record, and the address
+// records either used or free.
+class CopyFaultTest : public TransferTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CopyFaultTest, EveryCustomerTheIndexNamesHasItsRecord) {
+  option_bits = 4;
+  option_byte = 7;
+  prepare(72, std::string(ar_keys) + "Y<Enter><Enter><Enter><Enter><F1>");
+  write_ar_customers_with_a_large_number(*hm);
+  plat::DriveFaults& f = hm->dos().drive('C')->faults;
+  f.fail_nth_write = GetParam();
+  f.fail_nth_write_code = 61;
+  go();
+  const auto customers = ic_customers(*this, numbers(std::string(ic_prefix) + ".S"),
+                                      file(std::string(ic_prefix) + ".X"), file(std::string(ic_prefix) + ".L"));
+  for (const auto& [number, name] : customers) {
+    SCOPED_TRACE(number);
+    if (number == 456) {
+      EXPECT_EQ(name, "Four Five Six");
+    } else if (number == 789) {
+      EXPECT_EQ(name, "Seven Eight Nine");
+    }
+  }
+}
+
+// The writes of the two records (address and ledger record each, and the
+// address file header); the index and status at the end are one write group.
+INSTANTIATE_TEST_SUITE_P(EveryWrite, CopyFaultTest, ::testing::Range(1, 7));
+
+TEST_F(TransferTest, ATargetCompanyCodeIsCheckedWhenTyped) {
+  // "AB$CDE" breaks the company-code rule; F1 then skips the target.
+  start(51, "D<Enter>AB$CDE<Enter><Enter><F1><F1>");
+  EXPECT_TRUE(screen_has("Invalid Company Code"));
+  EXPECT_FALSE(screen_has("Incorrect"));
 }
 
 }  // namespace
