@@ -40,7 +40,9 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr std::string_view prefix = "B:I-ACME01";
 inline constexpr int index_capacity = 20;
 inline constexpr int shared_memory_size = 12000;
-inline constexpr int inventory = 1300, payable = 2100, freight = 5100, duty = 5200;
+inline constexpr int cash = 1100, receivable = 1200, inventory = 1300, payable = 2100, sales_tax = 2300,
+                     capital = 3900, cost_of_sales = 5010, freight = 5100, duty = 5200, overage = 8000,
+                     shrink = 8500;
 
 struct RcvItem {
   int number = 0;
@@ -103,7 +105,16 @@ inline void write_rcv_company(plat::Runtime& rt, std::string_view company_prefix
   config.company_name = "Acme Supply";
   config.numbers[cn::inventory_account] = inventory;
   config.numbers[cn::payable_account] = payable;
+  config.numbers[cn::capital_income_account] = capital;
   config.numbers[cn::department_count] = 1;
+  // The rest of a complete configuration, so that the module menu runs the
+  // company's commands.
+  config.numbers[cn::receivable_account] = receivable;
+  config.numbers[cn::cash_account] = cash;
+  config.numbers[cn::sales_tax_account] = sales_tax;
+  config.numbers[cn::department_cost_of_sales_account(1)] = cost_of_sales;
+  config.numbers[cn::department_shrink_account(1)] = shrink;
+  config.numbers[cn::department_overage_account(1)] = overage;
   config.texts[common::config_text::option_bits] = " " + std::to_string(company.option_bits);
   config.texts[common::config_text::branch_count] = std::to_string(company.branches);
   common::write_configuration_file(rt, company_prefix, config);
@@ -127,8 +138,15 @@ inline void write_rcv_company(plat::Runtime& rt, std::string_view company_prefix
     common::write_ledger_record_at(rt, record, r);
   };
   namespace s = common::ledger_section;
+  add(s::gl_accounts, cash, "Cash", 1);
+  add(s::gl_accounts, receivable, "Receivables", 1);
   add(s::gl_accounts, inventory, "Inventory", 1);
   add(s::gl_accounts, payable, "Accounts Payable", 2);
+  add(s::gl_accounts, sales_tax, "Sales Tax", 2);
+  add(s::gl_accounts, capital, "Capital", 3);
+  add(s::gl_accounts, cost_of_sales, "Cost of Sales", 5);
+  add(s::gl_accounts, overage, "Overage", 4);
+  add(s::gl_accounts, shrink, "Shrinkage", 5);
   add(s::gl_accounts, freight, "Freight In Charges", 5);
   add(s::gl_accounts, duty, "Import Duty", 5);
   add(s::vendors, 10, "Ajax Parts", 0);
@@ -198,16 +216,17 @@ class MerchandiseReceivedTest : public entry_fixture::EntryFixture {
       reached_queue_runner = true;
       p.hand_over_to_launcher(0, "", "", 0);
     });
-    add("C03FRM", [this](common_test::TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      for (int n = 1; n <= launcher::session_field::size; ++n) session_at_end[size_t(n)] = s.byte(n);
-      const auto block = common::find_hand_in_block(p.rt(), p.ctx());
-      if (block) hand_in = common::read_received_lines_hand_in(*block);
-      ++forms_runs;
-      // Like C03FRM after the labels: back to the program of the command.
-      if (forms_return) p.chain_to_program("RCV");
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
+    if (!real_forms)
+      add("C03FRM", [this](common_test::TestProgram& p) {
+        const launcher::SessionBlock s = p.session();
+        for (int n = 1; n <= launcher::session_field::size; ++n) session_at_end[size_t(n)] = s.byte(n);
+        const auto block = common::find_hand_in_block(p.rt(), p.ctx());
+        if (block) hand_in = common::read_received_lines_hand_in(*block);
+        ++forms_runs;
+        // Like C03FRM after the labels: back to the program of the command.
+        if (forms_return) p.chain_to_program("RCV");
+        p.hand_over_to_launcher(0, "", "", 0);
+      });
     boot("C03SET", keys);
     hm->add_drive('B', plat::DriveKind::removable);
   }
@@ -244,6 +263,7 @@ class MerchandiseReceivedTest : public entry_fixture::EntryFixture {
   bool reached_queue_runner = false;
   int forms_runs = 0;
   bool forms_return = false;
+  bool real_forms = false;  // the real C03FRM instead of the stand-in
   int setup_runs = 0;
   common::ReceivedLinesHandIn hand_in;
   std::array<int, launcher::session_field::size + 1> session_at_end{};

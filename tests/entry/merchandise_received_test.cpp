@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,97 @@ TEST_F(MerchandiseReceivedTest, PriceLabelsGoToTheFormsProgramAndBackToANewRecei
   EXPECT_EQ(std::count(road.begin(), road.end(), "C03RCV"), 2);
   ASSERT_TRUE(reached_queue_runner);
   EXPECT_EQ(status().cell(cell::journal_entry_count), 1);
+}
+
+TEST_F(MerchandiseReceivedTest, TheFormsProgramPrintsTheReceivedLinesAndANewReceiptFollows) {
+  company.print_destination = 2;
+  real_forms = true;
+  start(accept_date + "1<Enter>10<Enter>L2<Enter>" + "3<Enter>2<Enter>12.05<Enter><Enter><Enter>" +
+        finish_receipt + "Y<Enter>" + "1<Enter>N<Enter>");
+  run();
+  EXPECT_EQ(std::count(road.begin(), road.end(), "C03FRM"), 1);
+  EXPECT_EQ(std::count(road.begin(), road.end(), "C03RCV"), 2);
+  // Item 3 received twice plus one extra label: three labels, each with the
+  // item's number and description and the list price.
+  const std::string printed = hm->machine().printer().output();
+  size_t labels = 0;
+  for (size_t at = printed.find("Part 3"); at != std::string::npos; at = printed.find("Part 3", at + 1))
+    ++labels;
+  EXPECT_EQ(labels, 3u) << printed;
+  EXPECT_NE(printed.find("1.50"), std::string::npos) << printed;
+  // The new receipt after the labels starts at the date.
+  EXPECT_NE(shots.back().rows[2].find("Month:03"), std::string::npos);
+  EXPECT_EQ(status().cell(cell::journal_entry_count), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A fault at every write of the posting
+
+using Snapshot = std::map<std::string, Bytes>;
+
+class ReceiptFaultTest : public MerchandiseReceivedTest {
+ protected:
+  // The company files the receipt touches; the journal as far as the status
+  // file counts it, the cost accumulator file up to its end mark.
+  Snapshot snapshot() {
+    Snapshot out;
+    for (const char* ext : {".INV", ".PO", ".PBM", ".POX", ".S"}) out[ext] = file(ext);
+    out[".J"] = journal();
+    plat::Runtime rt(hm->machine(), "TEST");
+    common::open_cost_file(rt, rcv_test::prefix);
+    out[".M"] = common::cost_accumulator_bytes(common::read_cost_accumulator(rt));
+    rt.close(common::slot::address);
+    return out;
+  }
+  // Runs the open-PO receipt with the Nth write of drive B failing with
+  // `code` (0: no fault); the writes the run made.
+  int run_receipt(int nth, int code) {
+    after_setup = [this, nth, code] {
+      plat::DriveFaults& f = hm->dos().drive('B')->faults;
+      f.writes_seen = 0;
+      f.fail_nth_write = nth;
+      f.fail_nth_write_code = code;
+    };
+    start(accept_date + "2<Enter><Enter>Y<Enter>INV-77<Enter>" + take_order_line +
+          "4<Enter>2<Enter><Enter><Enter><Enter>" + finish_receipt + "<F1>  <F1>");
+    run();
+    plat::DriveFaults& f = hm->dos().drive('B')->faults;
+    f.fail_nth_write = 0;
+    return f.writes_seen;
+  }
+};
+
+TEST_F(ReceiptFaultTest, AFailedWriteLeavesEitherNoReceiptOrAllOfIt) {
+  start("<F1>");
+  run();
+  const Snapshot before = snapshot();
+  const int writes = run_receipt(0, 0);
+  const Snapshot after = snapshot();
+  ASSERT_NE(before, after);
+  ASSERT_GT(writes, 5);
+  // Each write fails once, the error numbers taking turns.
+  const std::array<int, 3> codes = {plat::err::disk_full, plat::err::permission_denied,
+                                    plat::err::disk_not_ready};
+  for (int n = 1; n <= writes; ++n) {
+    const int code = codes[size_t(n) % codes.size()];
+    {
+      SCOPED_TRACE("write " + std::to_string(n) + " fails with " + std::to_string(code));
+      run_receipt(n, code);
+      const Snapshot now = snapshot();
+      EXPECT_TRUE(now == before || now == after) << [&] {
+        std::string d;
+        for (const auto& [ext, bytes] : now)
+          d += ext + (bytes == before.at(ext) ? std::string(" =before") : "") +
+               (bytes == after.at(ext) ? std::string(" =after") : "") + "; ";
+        return d;
+      }();
+      ASSERT_TRUE(reached_queue_runner);
+    }
+  }
 }
 
 }  // namespace
