@@ -14,7 +14,10 @@ build: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 
-run: build
+# Only what invctl needs: the tests and benchmarks are left for `make test`.
+run: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target invctl
 	./build/dev/invctl $(if $(MACHINE),--machine $(MACHINE),)
 
 test: build

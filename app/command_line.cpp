@@ -2,6 +2,12 @@
 
 #include <string_view>
 
+#include "shell/startup_program.h"
+
+#ifndef INVCTL_VERSION
+#define INVCTL_VERSION "0.0.0"
+#endif
+
 namespace app {
 
 namespace {
@@ -32,6 +38,10 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     std::string name = arg;
     std::optional<std::string> value;
     if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
@@ -55,7 +65,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args) {
     }
     if (!set_once(*slot, name, *value, error)) return result;
   }
-  if (o.screens && !o.keys && !o.help) error = "--screens works only with --keys";
+  if (o.screens && !o.keys && !o.help && !o.version) error = "--screens works only with --keys";
   return result;
 }
 
@@ -70,6 +80,11 @@ std::filesystem::path default_machine_folder(const EnvLookup& env) {
   if (const std::string h = set("HOME"); !h.empty())
     return std::filesystem::path(h) / ".local" / "share" / "invctl" / "machine";
   return {};
+}
+
+std::string version_text() {
+  return std::string("invctl ") + INVCTL_VERSION + " (Inventory Control " +
+         std::string(shell::startup_version) + ")\n";
 }
 
 std::string usage_text() {
@@ -92,6 +107,7 @@ std::string usage_text() {
          "  --screens FILE  with --keys: write every screen shown at a key wait to FILE,\n"
          "                  each headed by a line \"--- screen N\".\n"
          "  --help          show this text.\n"
+         "  --version       show the version.\n"
          "\n"
          "Key scripts: text is typed as it stands; <Enter> <Esc> <Tab> <BS> <F1>..<F10>\n"
          "<Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>\n"

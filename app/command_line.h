@@ -14,6 +14,7 @@ struct Options {
   std::optional<std::filesystem::path> keys;     // a key script: run headless
   std::optional<std::filesystem::path> screens;  // every screen at a key wait
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedCommandLine {
@@ -31,5 +32,8 @@ using EnvLookup = std::function<const char*(const char*)>;
 std::filesystem::path default_machine_folder(const EnvLookup& env);
 
 std::string usage_text();
+// "invctl 0.9.0 (Inventory Control C.13)": the command's version and the
+// module's own.
+std::string version_text();
 
 }  // namespace app

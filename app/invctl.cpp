@@ -51,6 +51,10 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
     out << usage_text();
     return 0;
   }
+  if (o.version) {
+    out << version_text();
+    return 0;
+  }
 
   std::string key_script;
   std::string error;

@@ -206,7 +206,7 @@ void ReportEngine::pace_delay(double pace) {
   const SharedContext& ctx = screen_.ctx();
   const int count = peek_word(screen_.rt(), ctx, uint16_t(ctx.area_offset + launcher::area::cpu_speed_count));
   const double rounds = std::floor(double(count) * pace * pace_rounds_per_count);
-  if (rounds >= 1) screen_.rt().machine().clock().delay(uint32_t(rounds));
+  if (rounds >= 1) screen_.rt().machine().clock().delay(uint32_t(rounds), count);
 }
 
 // ---------------------------------------------------------------- sender

@@ -196,7 +196,7 @@ int16_t Services::serial_send(int character) {
   return int16_t(uint16_t((port.line_status() << 8) | port.modem_status()));
 }
 
-void Services::delay_loop(uint32_t rounds) { machine_.clock().delay(rounds); }
+void Services::delay_loop(uint32_t rounds) { machine_.clock().delay(rounds, area_.cpu_speed_count()); }
 
 void Services::unhook_keyboard() {
   plat::Memory& m = machine_.memory();

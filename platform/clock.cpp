@@ -138,10 +138,15 @@ DateTime Clock::time_of_day_call() {
   return shifted(now(), 0, virtual_hundredths_);
 }
 
-void Clock::delay(uint32_t units) {
-  // A unit is one round of the programs' pace loop, taken as a microsecond.
-  delayed_ += units;
-  if (live_ && units > 0) std::this_thread::sleep_for(std::chrono::microseconds(units));
+void Clock::delay(uint32_t rounds, int speed_count) {
+  delayed_ += rounds;
+  if (!live_ || rounds == 0) return;
+  const int count = speed_count > 0 ? speed_count : default_speed_count;
+  const auto length = std::chrono::microseconds(int64_t(rounds) * round_ms_times_speed_count * 1000 / count);
+  if (sleeper_)
+    sleeper_(length);
+  else
+    std::this_thread::sleep_for(length);
 }
 
 }  // namespace plat

@@ -2,7 +2,9 @@
 // offset that setting the date moves (never the host's clock).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,10 +30,20 @@ class Clock {
   // that a speed measurement counts about `calls_per_second` calls.
   DateTime time_of_day_call();
   void set_calls_per_second(int n) { calls_per_second_ = n; }
-  // Delays scaled by the speed count: slept live, recorded headless.
-  void delay(uint32_t units);
+  // `rounds` of the programs' busy loop, on a machine whose speed count
+  // (time-of-day calls a second) is `speed_count`: one round lasts
+  // 300 / speed_count milliseconds, as on the PC the programs were written
+  // for. Slept live, only recorded headless.
+  void delay(uint32_t rounds, int speed_count = default_speed_count);
   uint64_t recorded_delay_units() const { return delayed_; }
   void set_live(bool live) { live_ = live; }
+  // How a live delay sleeps; a test puts a recorder here.
+  using Sleeper = std::function<void(std::chrono::microseconds)>;
+  void set_sleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+
+  static constexpr int default_speed_count = 1000;
+  // Milliseconds of one busy-loop round times the speed count.
+  static constexpr int round_ms_times_speed_count = 300;
 
  private:
   std::optional<DateTime> fixed_;
@@ -41,6 +53,7 @@ class Clock {
   int call_count_ = 0;
   uint64_t delayed_ = 0;
   bool live_ = false;
+  Sleeper sleeper_;
 };
 
 bool valid_dos_date(int year, int month, int day);

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal_keys.h"
+
 #define NCURSES_NOMACROS 1
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>
@@ -52,6 +54,12 @@ LiveTerminal& live_terminal() {
 constexpr std::array<int, 7> fatal_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT};
 
 constexpr auto paint_interval = std::chrono::milliseconds(150);
+// How long the rest of an escape sequence may take after its ESC.
+constexpr int escape_follow_ms = 50;
+// The smallest terminal the screens fit, and what a smaller one shows.
+constexpr int needed_rows = 25;
+constexpr int needed_columns = 80;
+constexpr const char* too_small_notice = "invctl needs an 80x25 terminal";
 
 // Async-signal-safe: raw writes and tcsetattr only.
 void restore_from_signal() {
@@ -262,14 +270,6 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     error = std::string("Cannot drive this terminal (TERM=") + (term ? term : "") + ")";
     return nullptr;
   }
-  if (LINES < 25 || COLS < 80) {
-    error = "The terminal must be at least 80x25 (it is " + std::to_string(COLS) + "x" +
-            std::to_string(LINES) + ")";
-    endwin();
-    delscreen(screen);
-    return nullptr;
-  }
-
   raw();
   noecho();
   nonl();
@@ -315,6 +315,17 @@ void TerminalBackend::restore() {
 
 void TerminalBackend::present(const Video& video) {
   if (!live_terminal().live) return;
+  if (LINES < needed_rows || COLS < needed_columns) {
+    // A cut screen would mislead: one line says what is wrong, and the
+    // whole screen is drawn again once the terminal is big enough.
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, too_small_notice, COLS);
+    curs_set(0);
+    wrefresh(stdscr);
+    first_ = true;
+    last_paint_ = std::chrono::steady_clock::now();
+    return;
+  }
   if (first_) {
     shown_.clear();
     clearok(curscr, TRUE);
@@ -348,12 +359,49 @@ void TerminalBackend::repaint_all() {
   if (video_ != nullptr) present(*video_);
 }
 
-std::optional<Key> TerminalBackend::decode(int code, bool is_function_key) {
+std::optional<Key> TerminalBackend::decode(int code, bool is_function_key, int timeout_after) {
   if (is_function_key && code == KEY_RESIZE) {
     repaint_all();
     return std::nullopt;
   }
+  // An ESC that curses did not take as the start of a key it knows: the
+  // sequence is read here, the same whatever TERM says.
+  if (!is_function_key && code == 0x1b) return finish_escape(timeout_after);
   return decode_curses_key(code, is_function_key);
+}
+
+std::optional<Key> TerminalBackend::finish_escape(int timeout_after) {
+  std::string bytes(1, '\x1b');
+  std::optional<Key> key;
+  wtimeout(stdscr, escape_follow_ms);
+  for (;;) {
+    const SequenceResult r = decode_escape_sequence(bytes);
+    if (r.state == SequenceState::key) {
+      key = r.key;
+      break;
+    }
+    if (r.state == SequenceState::unknown) break;  // dropped whole
+    wint_t wc = 0;
+    const int rc = wget_wch(stdscr, &wc);
+    if (rc == ERR) {
+      // Nothing more in time: a lone ESC is the Esc key; a cut sequence
+      // is dropped.
+      if (bytes.size() == 1) key = char_key(0x1b);
+      break;
+    }
+    if (rc == KEY_CODE_YES || wc < 0x20 || wc > 0x7E) {
+      // A key of its own: it ends what came before and is read next.
+      if (rc == KEY_CODE_YES)
+        ungetch(int(wc));
+      else
+        unget_wch(wchar_t(wc));
+      if (bytes.size() == 1) key = char_key(0x1b);
+      break;
+    }
+    bytes.push_back(char(wc));
+  }
+  wtimeout(stdscr, timeout_after);
+  return key;
 }
 
 std::optional<Key> TerminalBackend::wait() {
@@ -371,7 +419,7 @@ std::optional<Key> TerminalBackend::wait() {
       continue;
     }
     failures = 0;
-    if (auto key = decode(int(wc), rc == KEY_CODE_YES)) return key;
+    if (auto key = decode(int(wc), rc == KEY_CODE_YES, -1)) return key;
   }
 }
 
@@ -384,7 +432,7 @@ std::optional<Key> TerminalBackend::poll() {
     wint_t wc = 0;
     const int rc = wget_wch(stdscr, &wc);
     if (rc == ERR) break;
-    key = decode(int(wc), rc == KEY_CODE_YES);
+    key = decode(int(wc), rc == KEY_CODE_YES, 0);
     if (key) break;
   }
   nodelay(stdscr, FALSE);

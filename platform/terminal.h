@@ -14,7 +14,7 @@ namespace plat {
 
 class TerminalBackend : public Display, public KeySource {
  public:
-  // Starts curses. On failure (terminal too small, no UTF-8 locale) `error`
+  // Starts curses. On failure (no terminal, no UTF-8 locale) `error`
   // holds a clear message and the terminal is left as it was.
   static std::unique_ptr<TerminalBackend> open(std::string& error);
   ~TerminalBackend() override;
@@ -32,7 +32,10 @@ class TerminalBackend : public Display, public KeySource {
 
  private:
   TerminalBackend() = default;
-  std::optional<Key> decode(int code, bool is_function_key);
+  // `timeout_after`: the input timeout to go back to after an escape
+  // sequence (-1 waiting, 0 polling).
+  std::optional<Key> decode(int code, bool is_function_key, int timeout_after);
+  std::optional<Key> finish_escape(int timeout_after);
   void repaint_all();
   const Video* video_ = nullptr;
   std::vector<Cell> shown_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -323,6 +324,44 @@ TEST_F(ReportEngineTest, ScreenReportScrollsTheWorkAreaAtItsPace) {
   EXPECT_EQ(delay_per_line, uint64_t(double(speed_count) * 0.125 * 2.5));
   EXPECT_EQ(delay_after_faster, uint64_t(double(speed_count) * 0.0625 * 2.5));
   EXPECT_EQ(printed(), "");
+}
+
+// In a terminal session the pace is real time: a line at the starting pace
+// 0.125 sleeps about 94 ms (ten lines a second), one at the slowest pace 8
+// six seconds, whatever speed count the launcher measured. The clock's
+// sleeper records what was asked instead of sleeping.
+TEST_F(ReportEngineTest, ScreenPaceSleepsInRealTimeInATerminalSession) {
+  printer.destination = 0;
+  const int speed_counts[] = {0, 250, 4000};  // 0: as the launcher measured it
+  std::vector<std::vector<std::chrono::microseconds>> slept(std::size(speed_counts));
+  run_report([&](TestProgram& p, ReportEngine& e) {
+    plat::Clock& clock = p.rt().machine().clock();
+    clock.set_live(true);
+    e.start_report_output();
+    for (size_t i = 0; i < std::size(speed_counts); ++i) {
+      if (speed_counts[i] > 0)
+        p.poke_word(uint16_t(p.ctx().area_offset + launcher::area::cpu_speed_count), speed_counts[i]);
+      clock.set_sleeper([&slept, i](std::chrono::microseconds us) { slept[i].push_back(us); });
+      e.set_screen_pace(0.125);
+      e.print_line("at the starting pace");
+      e.set_screen_pace(4);
+      type(p, plat::char_key('<'));  // doubles the pace to 8
+      e.print_line("at the slowest pace");
+      type(p, plat::char_key('<'));  // 8 is the slowest
+      e.print_line("still the slowest");
+    }
+    clock.set_sleeper({});
+    clock.set_live(false);
+    e.end_report_output();
+  });
+  const auto ms = [](std::chrono::microseconds us) { return double(us.count()) / 1000; };
+  for (size_t i = 0; i < std::size(speed_counts); ++i) {
+    SCOPED_TRACE(speed_counts[i]);
+    ASSERT_EQ(slept[i].size(), 3u);
+    EXPECT_NEAR(ms(slept[i][0]), 93.75, 93.75 * 0.2);
+    EXPECT_NEAR(ms(slept[i][1]), 6000, 6000 * 0.2);
+    EXPECT_NEAR(ms(slept[i][2]), 6000, 6000 * 0.2);
+  }
 }
 
 TEST_F(ReportEngineTest, FortyColumnScreenTakesNoMarginAndScrollsTwoRowsPerLine) {

@@ -223,6 +223,16 @@ TEST_F(Invctl, HelpSaysHowToRunIt) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
 }
 
+TEST_F(Invctl, VersionPrintsOneLineAndStartsNothing) {
+  const Result r = invctl({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines(r.out).size(), 1u) << r.out;
+  EXPECT_EQ(r.out.rfind("invctl ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Inventory Control C.13"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(invctl({"--help"}).out.find("--version"), std::string::npos);
+}
+
 TEST(InvctlCommandLine, DefaultMachineFolder) {
   const auto env = [](std::map<std::string, std::string> vars) {
     return [vars](const char* name) -> const char* {

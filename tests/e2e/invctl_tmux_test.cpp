@@ -29,6 +29,33 @@ class InvctlInTmux : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
+  // Starts invctl on the test's machine folder under `term` in an 80x25 pane
+  // and waits for the module menu's command field.
+  void start_at_the_menu(const std::string& term) {
+    const std::string command = "env TERM=" + term + " LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                                std::string(INVCTL_BINARY) + " --machine " + folder_.string() +
+                                "; echo exit=$?; sleep 60";
+    ASSERT_EQ(session_.start(80, 25, command), "") << "tmux could not start invctl";
+    ASSERT_TRUE(wait_for_text(command_prompt)) << session_.screen();
+  }
+
+  bool wait_for_text(const std::string& text) {
+    const auto ready = [&](const std::string& s) { return s.find(text) != std::string::npos; };
+    return ready(session_.poll(ready, std::chrono::seconds(15)));
+  }
+
+  // What the command field shows (after the prompt, blanks removed).
+  std::string command_field() {
+    const std::string shown = session_.screen();
+    const size_t at = shown.find(command_prompt);
+    if (at == std::string::npos) return "?";
+    std::string field;
+    for (size_t i = at + command_prompt.size(); i < shown.size() && shown[i] != '\n'; ++i)
+      if (shown[i] != ' ') field += shown[i];
+    return field;
+  }
+
+  static inline const std::string command_prompt = "Enter Command Number ==>";
   test_support::TmuxSession session_{"invctl-start-" + std::to_string(::getpid())};
   fs::path folder_;
 };
@@ -52,6 +79,41 @@ TEST_F(InvctlInTmux, ANewMachineFolderReachesTheMasterMenuOrTheModule) {
   EXPECT_TRUE(fs::exists(folder_ / "C" / "C00SYCNF.ZEB"));
   EXPECT_TRUE(fs::exists(folder_ / "C" / "C03SYCNF.ZEB"));
   EXPECT_EQ(shown.find("invctl:"), std::string::npos) << shown;
+}
+
+// Home and End are keys of their own whatever TERM says: they never put
+// the "1" and "4" of tmux's ESC [ 1 ~ and ESC [ 4 ~ into a field.
+TEST_F(InvctlInTmux, HomeAndEndMoveNothingIntoAField) {
+  for (const char* term : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    start_at_the_menu(term);
+    session_.tmux("send-keys Home End Home End 2");
+    const auto typed = [&](const std::string&) { return command_field() != ""; };
+    session_.poll(typed, std::chrono::seconds(10));
+    EXPECT_EQ(command_field(), "2") << session_.screen();
+    session_.kill();
+  }
+}
+
+// A terminal made smaller than 80x25 shows the one-line notice instead of a
+// cut screen; made big again, the whole screen is back.
+TEST_F(InvctlInTmux, ASmallTerminalShowsTheNoticeAndTheScreenComesBackWhole) {
+  start_at_the_menu("tmux-256color");
+  session_.tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(wait_for_text("invctl needs an 80x25 terminal")) << session_.screen();
+  EXPECT_EQ(session_.screen().find("Menu 1"), std::string::npos) << session_.screen();
+  session_.tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(wait_for_text(command_prompt)) << session_.screen();
+  const std::string shown = session_.screen();
+  EXPECT_EQ(shown.find("invctl needs"), std::string::npos) << shown;
+  for (const char* row : {"ZEB Inventory Control", "Menu 1 - Data Entry and Printing", "1 Run Queue",
+                          "63 Print Daily Invoices", "Command Queue: Empty"})
+    EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+  // And it still takes keys.
+  session_.tmux("send-keys 2");
+  const auto typed = [&](const std::string&) { return command_field() == "2"; };
+  session_.poll(typed, std::chrono::seconds(10));
+  EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 
 }  // namespace

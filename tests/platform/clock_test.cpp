@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,22 @@ TEST(Clock, DelaysAreRecordedHeadless) {
   clock.delay(2500);
   clock.delay(40000000);  // would be forty seconds live
   EXPECT_EQ(clock.recorded_delay_units(), 40002500u);
+}
+
+TEST(Clock, LiveDelaysLastThreeHundredMillisecondsPerSpeedCountRound) {
+  plat::Clock clock;
+  std::vector<std::chrono::microseconds> slept;
+  clock.set_live(true);
+  clock.set_sleeper([&](std::chrono::microseconds us) { slept.push_back(us); });
+  clock.delay(1000, 1000);  // a thousand rounds at count 1000: 300 ms
+  clock.delay(312, 2500);   // 312 rounds on a machine 2.5 times as fast
+  clock.delay(10, 0);       // no count measured: the usual 1000
+  clock.delay(0, 1000);     // nothing to sleep
+  ASSERT_EQ(slept.size(), 3u);
+  EXPECT_EQ(slept[0].count(), 300000);
+  EXPECT_EQ(slept[1].count(), 37440);
+  EXPECT_EQ(slept[2].count(), 3000);
+  EXPECT_EQ(clock.recorded_delay_units(), 1322u);
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ class TmuxTerminal : public ::testing::Test {
 
   // Starts the demo in a pane of the given size. The pane stays after the
   // demo ends, showing its exit status, so a failure can be read back.
-  void start(int width, int height, const std::string& locale = "C.UTF-8") {
+  void start(int width, int height, const std::string& locale = "C.UTF-8",
+             const std::string& term = "tmux-256color") {
     const std::string command =
-        "env TERM=tmux-256color LC_ALL=" + locale + " " + demo_ + "; echo exit=$?; sleep 60";
+        "env TERM=" + term + " LC_ALL=" + locale + " " + demo_ + "; echo exit=$?; sleep 60";
     const std::string out = session_.start(width, height, command);
     ASSERT_EQ(out, "") << "tmux could not start the demo";
   }
@@ -124,12 +125,49 @@ TEST_F(TmuxTerminal, DrawsCodePage437InColourAndDecodesKeys) {
   EXPECT_EQ(screen().find("╔"), std::string::npos) << "the demo's screen is gone after it ends";
 }
 
-TEST_F(TmuxTerminal, RefusesATerminalSmallerThan80x25) {
+// Whatever TERM says, the keys come out as the PC's: tmux sends Home and End
+// as ESC [ 1 ~ and ESC [ 4 ~, which xterm's description does not list.
+TEST_F(TmuxTerminal, DecodesTheKeysWhateverTermSays) {
+  for (const char* term : {"xterm-256color", "screen", "xterm", "linux"}) {
+    SCOPED_TRACE(term);
+    start(80, 25, "C.UTF-8", term);
+    ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
+    tmux("send-keys Home End F1 F5 F10 IC DC PPage NPage Up Left");
+    // An unknown sequence (Ctrl-Home of xterm) is dropped whole.
+    tmux("send-keys -l \"$(printf '\\033[1;5H')\"");
+    tmux("send-keys z");
+    ASSERT_TRUE(wait_for_text("key ch=122")) << screen();
+    const std::vector<std::string> expected = {
+        "key ch=0 scan=71", "key ch=0 scan=79", "key ch=0 scan=59", "key ch=0 scan=63",
+        "key ch=0 scan=68", "key ch=0 scan=82", "key ch=0 scan=83", "key ch=0 scan=73",
+        "key ch=0 scan=81", "key ch=0 scan=72", "key ch=0 scan=75", "key ch=122 scan=0",
+    };
+    const std::vector<std::string> echoed = lines_of(screen());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_LT(i + 2, echoed.size());
+      EXPECT_EQ(echoed[i + 2], expected[i]) << "key " << i;
+    }
+    session_.kill();
+  }
+}
+
+// A terminal smaller than 80x25 shows one line saying so, at start and after
+// a resize; once big enough the whole screen is drawn again.
+TEST_F(TmuxTerminal, ASmallTerminalShowsTheNoticeUntilItIsBigEnough) {
   start(80, 24);
-  ASSERT_TRUE(wait_for_text("exit=")) << screen();
-  EXPECT_NE(screen().find("The terminal must be at least 80x25 (it is 80x24)"), std::string::npos)
-      << screen();
-  EXPECT_NE(screen().find("exit=1"), std::string::npos);
+  ASSERT_TRUE(wait_for_text("invctl needs an 80x25 terminal")) << screen();
+  EXPECT_EQ(screen().find("press keys"), std::string::npos) << screen();
+  tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
+  EXPECT_EQ(screen().find("invctl needs"), std::string::npos) << screen();
+  EXPECT_EQ(lines_of(screen()).at(0), "╔══╗ ║ ╚══╝ ╠╬╣ ░▒▓█");
+  tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(wait_for_text("invctl needs an 80x25 terminal")) << screen();
+  tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
+  EXPECT_EQ(lines_of(screen()).at(0), "╔══╗ ║ ╚══╝ ╠╬╣ ░▒▓█");
+  tmux("send-keys q");
+  ASSERT_TRUE(wait_for_text("exit=0")) << screen();
 }
 
 TEST_F(TmuxTerminal, RefusesALocaleThatIsNotUtf8) {
