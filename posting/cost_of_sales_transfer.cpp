@@ -8,6 +8,7 @@
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
+#include "platform/numbers.h"
 #include "posting/posting_sort.h"
 
 namespace posting {
@@ -179,8 +180,17 @@ bool CostOfSalesTransfer::already_on_record(const common::JournalEntryBuffer& en
 }
 
 void CostOfSalesTransfer::clear_sums(const std::string& prefix) {
-  common::open_cost_file(rt(), prefix);
-  common::write_department_costs(rt(), common::DepartmentCosts{});
+  // The ten sums lie side by side at the start of the file: one write of
+  // the ten zeros clears them all or none, so that a posting stopped here
+  // leaves either the sums of the transfer on record or none.
+  constexpr int sums_length = common::cost_department_count * common::cost_record_length;
+  rt().open(common::slot::address, common::company_file(prefix, ".M"), plat::FileMode::random, sums_length);
+  std::vector<uint8_t> zeros;
+  for (int d = 0; d < common::cost_department_count; ++d) {
+    const auto b = plat::double_to_mbf8(0);
+    zeros.insert(zeros.end(), b.begin(), b.end());
+  }
+  rt().put(common::slot::address, 1, zeros);
   rt().close(common::slot::address);
 }
 

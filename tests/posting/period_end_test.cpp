@@ -390,6 +390,11 @@ TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas) {
     if (n <= writes) {
       EXPECT_TRUE(shown("Terminal error  61 "));
       expect_same_files(got, before);
+      // The next run makes the one roll.
+      start(41, "", {});
+      for (const auto& [name, bytes] : got) hm->dos().write_all(name, bytes);
+      run();
+      expect_same_files(files_on_b(), after_period(before));
     } else {
       EXPECT_TRUE(shots.empty());
       expect_same_files(got, after_period(before));
