@@ -192,6 +192,34 @@ TEST_F(CostOfSalesTransferRun, AFullDiskStopsThePostingWithNothingWrittenAndTheN
   EXPECT_EQ(file(".S"), status_after_retry);
 }
 
+TEST_F(CostOfSalesTransferRun, APostingStoppedBeforeTheSumsAreClearedDoesNotTransferThemTwice) {
+  // The writes of C03PLD alone; its last one clears the sums.
+  int at_pld = 0, pld_writes = 0;
+  at_start = [&](const std::string& n) {
+    if (n == "C03PLD") at_pld = drive_b().faults.writes_seen;
+    if (n == "C03SEQ") pld_writes = drive_b().faults.writes_seen - at_pld;
+  };
+  start();
+  const std::vector<uint8_t> journal_once = file(".J");
+  ASSERT_GT(pld_writes, 8);
+
+  at_start = [&](const std::string& n) {
+    if (n == "C03PLD") drive_b().faults.fail_nth_write = drive_b().faults.writes_seen + pld_writes;
+  };
+  start("<Enter>");
+  EXPECT_TRUE(shown("Terminal error  61 "));
+  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);
+  EXPECT_EQ(costs_now(), costs);  // the transfer is on record, the sums not cleared
+
+  at_start = {};
+  drive_b().faults = {};
+  start_again();
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);
+  EXPECT_EQ(costs_now(), common::DepartmentCosts{});
+  EXPECT_EQ(file(".J"), journal_once);
+}
+
 TEST_F(CostOfSalesTransferRun, AnAccountThePostingNeedsThatIsNotInTheLedgerRefusesItBeforeAnythingIsWritten) {
   namespace cn = common::config_number;
   // Each case names an account of the configuration or the prompt file
