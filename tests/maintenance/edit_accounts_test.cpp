@@ -392,7 +392,7 @@ TEST_F(EditAccountsTest, ChangingOnlyTheNameOfAVendorKeepsItsAddressRecord) {
   std::copy(rec.begin(), rec.end(), l.begin() + 17 * ledger_length);
   EXPECT_EQ(after.at(".L"), l);
   EXPECT_EQ(after.at(".ADD"), before.at(".ADD"));
-  // Nothing was added or deleted: the index files are not written.
+  // The change saves the index and status files at once, as they were.
   EXPECT_EQ(after.at(".X"), before.at(".X"));
   EXPECT_EQ(after.at(".S"), before.at(".S"));
   EXPECT_TRUE(shown("Vendor Changed"));
