@@ -242,6 +242,32 @@ TEST_F(MerchandiseReceivedTest, AMarkupSetsTheListPrice) {
   EXPECT_EQ(item_at(1).b.qty_on_order, 10);
 }
 
+TEST_F(MerchandiseReceivedTest, AReviewedEntryIsReopenedAtTheMarkup) {
+  start(accept_date + "1<Enter>10<Enter>RV<Enter>" + "3<Enter>2<Enter>1.00<Enter><Enter><Enter>" +
+        "1<Enter>1<Enter><Enter><Enter><Enter>" +                // two entries
+        "<F3>9<Enter> 1<Enter>N<Enter><BS>7.00<Enter><Enter>" +  // entry 1: list price 7.00
+        "<Enter>" +                                              // entry 2 stays
+        finish_receipt + "<F1>");
+  run();
+  EXPECT_TRUE(shown("Invalid Entry Number"));
+  EXPECT_TRUE(shown("Entry Number--->1 OF 2 REVIEW"));
+  EXPECT_EQ(item_at(5).a.list_price, 700);
+  EXPECT_EQ(item_at(1).a.list_price, 600);
+  EXPECT_EQ(journal(), journal_bytes({purchase("RV", {{rcv_test::inventory, 10, 600}})}));
+}
+
+TEST_F(MerchandiseReceivedTest, FlushAtAnOrderLineAsksAndGoesOnOrDropsTheReceipt) {
+  start(accept_date + "2<Enter><Enter>Y<Enter>F1<Enter>" + "<F2>N<Enter>" + take_order_line + "<F2>Y<Enter>" +
+        "<F1>");
+  run();
+  EXPECT_TRUE(shown("Return to option menu? (Y/N)"));
+  EXPECT_TRUE(shown("Entry Number--->2 OF 2"));
+  ASSERT_TRUE(reached_queue_runner);
+  EXPECT_TRUE(file(".J").empty());
+  EXPECT_EQ(status().cell(cell::open_po_list_length), 2);
+  EXPECT_EQ(item_at(1).b.qty_on_order, 10);
+}
+
 TEST_F(MerchandiseReceivedTest, RefusedInputsShowTheirMessages) {
   start("13<Enter> " + accept_date + "3<Enter> " + "1<Enter>" + "99<Enter> 10<Enter>X<Enter>" + "9<Enter> " +
         "1<Enter>1<Enter>1-<Enter> " + "99999999<Enter><Enter>99999<Enter> <Enter>" +
