@@ -1,6 +1,12 @@
-// DOS drives and files on host folders. Every write goes straight to the
-// host file, so a close has nothing left to write and never fails; a write
-// that cannot be completed leaves the file as it was before it.
+// DOS drives and files on host folders.
+//
+// Record puts and appends go straight to the host file; a write that cannot
+// be completed leaves the file as it was before it. A file opened for
+// sequential output (and every whole-file write) is built under a scratch
+// name no DOS name can reach, flushed to the disk, and moved over the old
+// file only when the program closes it: a failed write, an error that stops
+// the program, or a kill before the close leave the old file whole. The
+// scratch copies a kill leaves behind are removed when the drive is mounted.
 #include "platform/dos.h"
 
 #include <fcntl.h>
@@ -11,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/dos_names.h"
@@ -35,6 +42,9 @@ constexpr char end_of_file_mark = 0x1A;
 constexpr int bytes_per_sector = 512;
 constexpr int max_sectors_per_cluster = 64;  // cluster size stays within 32768
 constexpr int64_t max_clusters = 32767;
+// The host name of a file's scratch copy: the second dot keeps it out of
+// every DOS name, so no program can open, find or delete it.
+constexpr std::string_view scratch_suffix = ".~new";
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -122,6 +132,56 @@ std::vector<uint8_t> read_whole(int fd) {
   return out;
 }
 
+// Flushing to the disk is what makes a rename a safe replacement after a
+// power cut; it is also slow. The test runs, which make many thousands of
+// files on throw-away folders, switch it off with INVCTL_NO_DISK_FLUSH=1;
+// nothing else changes with it.
+bool flushing() {
+  static const bool on = [] {
+    const char* v = std::getenv("INVCTL_NO_DISK_FLUSH");
+    return v == nullptr || std::string_view(v) != "1";
+  }();
+  return on;
+}
+
+// Flushes a folder's entries (a rename or a new file) to the disk.
+void sync_folder(const fs::path& folder) {
+  if (!flushing()) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// Flushes a file to the disk; the run-time's number on a failure, else 0.
+int sync_file(int fd) {
+  if (!flushing()) return 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return 0;  // nothing a flush can do there
+    return host_error(errno);
+  }
+  return 0;
+}
+
+fs::path scratch_of(const fs::path& target) {
+  fs::path p = target;
+  p += std::string(scratch_suffix);
+  return p;
+}
+
+// Moves a flushed scratch copy over its target and flushes the folder; the
+// run-time's number on a failure (the scratch copy is then gone), else 0.
+int replace_by(const fs::path& scratch, const fs::path& target) {
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(scratch.c_str());
+    return host_error(e);
+  }
+  sync_folder(target.parent_path());
+  return 0;
+}
+
 class FdCloser {
  public:
   explicit FdCloser(int fd) : fd_(fd) {}
@@ -178,12 +238,38 @@ struct Dos::OpenFile {
   std::string data;        // input: the text up to the first 1Ah
   std::size_t pos = 0;     // input: the next character
   bool short_get = false;  // random: the last get ran past the end
+  // Output: the host file the scratch copy replaces at the close, and the
+  // copy itself. `broken` once a write failed: the copy is then dropped.
+  fs::path target;
+  fs::path scratch;
+  bool broken = false;
 
   OpenFile() = default;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
+  // Dropping a file that was never closed drops its scratch copy with it.
+  ~OpenFile() { discard(); }
+
+  void discard() {
     if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!scratch.empty()) ::unlink(scratch.c_str());
+    scratch.clear();
+  }
+  // The close: a scratch copy is flushed and moved over its target. The
+  // run-time's number when that fails (the old file is then kept), else 0.
+  int finish() {
+    if (scratch.empty() || broken) {
+      discard();
+      return 0;
+    }
+    int code = sync_file(fd);
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host_error(errno);
+    fd = -1;
+    if (code == 0) code = replace_by(scratch, target);
+    if (code != 0) ::unlink(scratch.c_str());
+    scratch.clear();
+    return code;
   }
 
   bool at_end() const { return pos >= data.size(); }
@@ -219,7 +305,18 @@ Dos::~Dos() = default;
 
 void Dos::add_drive(Drive d) {
   d.letter = upper(d.letter);
+  mount(d);
   drives_[d.letter] = std::move(d);
+}
+
+// Mounting a drive removes the scratch copies a killed run left behind.
+void Dos::mount(const Drive& d) {
+  std::error_code ec;
+  for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string host = it->path().filename().string();
+    std::error_code type_ec;
+    if (host.ends_with(scratch_suffix) && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
+  }
 }
 
 void Dos::remove_drive(char letter) { drives_.erase(upper(letter)); }
@@ -341,7 +438,10 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
     case FileMode::output:
       if (found && d.faults.write_protected) raise(err::permission_denied);
       if (!found) check_create(d);
-      f->fd = open_host(path, O_WRONLY | O_CREAT | O_TRUNC);
+      // Built under the scratch name; the close moves it over the file.
+      f->target = path;
+      f->fd = open_host(scratch_of(path), O_WRONLY | O_CREAT | O_TRUNC);
+      f->scratch = scratch_of(path);
       break;
     case FileMode::append:
       if (found && d.faults.write_protected) raise(err::permission_denied);
@@ -372,10 +472,22 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
 
 void Dos::close(int number) {
   if (number < 1 || number > max_file_number) raise(err::bad_file_number);
-  files_[number].reset();
+  if (!files_[number]) return;
+  const auto f = std::move(files_[number]);
+  if (const int code = f->finish(); code != 0) raise(code);
 }
 
 void Dos::close_all() {
+  int first = 0;
+  for (auto& f : files_) {
+    if (!f) continue;
+    const auto closing = std::move(f);
+    if (const int code = closing->finish(); code != 0 && first == 0) first = code;
+  }
+  if (first != 0) raise(first);
+}
+
+void Dos::drop_unfinished() {
   for (auto& f : files_) f.reset();
 }
 
@@ -401,10 +513,14 @@ void Dos::write_sequential(int number, std::string_view text) {
   Drive& d = ready_drive(f.drive);
   const int64_t end = f.write_at + int64_t(text.size());
   const int64_t growth = std::max<int64_t>(0, end - f.size);
+  // A failed write into a scratch copy spoils the copy: the close drops it
+  // and the old file stays.
+  f.broken = true;
   check_write(d, growth);
   if (end > max_file_bytes) raise(err::disk_full);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   write_at(f.fd, f.write_at, std::span<const uint8_t>(bytes, text.size()), f.size);
+  f.broken = false;
   f.write_at = end;
   f.size = std::max(f.size, end);
   use_space(d, growth);
@@ -529,6 +645,10 @@ void Dos::remove(std::string_view pattern) {
   std::vector<std::pair<std::string, std::string>> hits;
   for (const auto& [name, host] : dosname::visible_files(d.folder))
     if (dosname::matches(p, name)) hits.emplace_back(name, host);
+  // A new file still being written is not on the disk yet, but it is open.
+  if (hits.empty())
+    for (const auto& f : files_)
+      if (f && f->drive == p.drive && dosname::matches(p, f->name)) raise(err::file_already_open);
   if (hits.empty()) raise(err::file_not_found);
   if (d.faults.write_protected) raise(err::permission_denied);
   for (const auto& [name, host] : hits)
@@ -547,6 +667,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
   Drive& d = ready_drive(a.drive);
   const auto files = dosname::visible_files(d.folder);
   const auto src = files.find(a.joined());
+  if (src == files.end() && is_open_file(a.drive, a.joined(), true)) raise(err::file_already_open);
   if (src == files.end()) raise(err::file_not_found);
   if (files.count(b.joined()) != 0) raise(err::file_already_exists);
   if (d.faults.write_protected) raise(err::permission_denied);
@@ -625,7 +746,8 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
   // Written beside the file under a name no DOS name can reach, then moved
   // over it, so a failed write leaves the old contents.
   const fs::path target = found ? *found : d.folder / n.name;
-  const fs::path temp = d.folder / (n.name + ".~new");
+  const fs::path temp = scratch_of(target);
+  int code = 0;
   {
     const int fd = open_host(temp, O_WRONLY | O_CREAT | O_TRUNC);
     FdCloser closer(fd);
@@ -635,11 +757,12 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
       ::unlink(temp.c_str());
       throw;
     }
+    code = sync_file(fd);
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
+  if (code == 0) code = replace_by(temp, target);
+  if (code != 0) {
     ::unlink(temp.c_str());
-    raise_host(e);
+    raise(code);
   }
   use_space(d, growth);
 }

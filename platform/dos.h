@@ -18,11 +18,11 @@ namespace plat {
 enum class DriveKind { removable, fixed };
 
 struct DriveFaults {
-  bool write_protected = false;          // every create, write, delete, rename: 70
-  bool not_ready = false;                // every access: 71
-  std::optional<int64_t> full_after;     // bytes that may still be written, then 61
-  bool full_for_new_files = false;       // a create is 61
-  int fail_nth_write = 0;                // 1-based count of writes, 0 = off
+  bool write_protected = false;       // every create, write, delete, rename: 70
+  bool not_ready = false;             // every access: 71
+  std::optional<int64_t> full_after;  // bytes that may still be written, then 61
+  bool full_for_new_files = false;    // a create is 61
+  int fail_nth_write = 0;             // 1-based count of writes, 0 = off
   int fail_nth_write_code = 61;
   int writes_seen = 0;
 };
@@ -49,7 +49,7 @@ struct DosName {
 };
 
 struct FoundFile {
-  std::string name;   // upper-case 8.3
+  std::string name;  // upper-case 8.3
   uint32_t size = 0;
   int year = 1980, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
@@ -82,8 +82,15 @@ class Dos {
 
   // ---- files by file number 1..15 ----
   void open(int number, std::string_view name, FileMode mode, int record_length = 128);
-  void close(int number);  // closing a closed number does nothing
-  void close_all();
+  // Closing a closed number does nothing. Closing a file written
+  // sequentially moves its new contents over the old file; when that fails
+  // the old file stays and the error is raised (the number is closed anyway).
+  void close(int number);
+  void close_all();  // every number closed; the first error raised after
+  // Closes every number without finishing what is being written: files
+  // opened for output keep their old contents. For a program stopped by an
+  // error, whose rewrites are incomplete.
+  void drop_unfinished();
   bool is_open(int number) const;
   FileMode mode_of(int number) const;
 
@@ -114,6 +121,7 @@ class Dos {
 
  private:
   struct OpenFile;
+  void mount(const Drive& d);
   // The configured, ready drive of a letter (71 otherwise).
   Drive& ready_drive(char letter);
   const Drive& ready_drive(char letter) const;

@@ -32,7 +32,9 @@ void Machine::register_far(uint16_t segment, uint16_t offset, FarEntry entry) {
   far_entries_[linear(segment, offset)] = std::move(entry);
 }
 
-void Machine::unregister_far(uint16_t segment, uint16_t offset) { far_entries_.erase(linear(segment, offset)); }
+void Machine::unregister_far(uint16_t segment, uint16_t offset) {
+  far_entries_.erase(linear(segment, offset));
+}
 
 void Machine::far_call(uint16_t segment, uint16_t offset, std::span<int16_t* const> args) {
   auto it = far_entries_.find(linear(segment, offset));
@@ -92,6 +94,9 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
       try {
         instance->run(rt);
       } catch (const RuntimeError& e) {
+        // A program stopped by an error never finishes the files it was
+        // rewriting: they keep their old contents.
+        dos_.drop_unfinished();
         if (!rt.trapping()) {
           rt.platform_report(e);
         } else {
@@ -112,12 +117,17 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
       return_code = e.return_code;
     } catch (...) {
       instance.reset();
-      dos_.close_all();
+      dos_.drop_unfinished();
       running_.clear();
       throw;
     }
     instance.reset();
-    dos_.close_all();
+    // A program that ends closes its files as DOS does; a close that cannot
+    // be finished keeps the old file, and there is no one left to tell.
+    try {
+      dos_.close_all();
+    } catch (const RuntimeError&) {
+    }
     if (restart) continue;
     if (next.empty()) break;
     program = next;

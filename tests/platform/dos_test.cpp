@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -635,5 +636,127 @@ TEST_F(DosTest, WholeFileReadAndWrite) {
   EXPECT_EQ(error_of([&] { dos.write_all("PROG.EXE", bytes_of("longer")); }), plat::err::disk_full);
   EXPECT_EQ(dos.read_all("PROG.EXE"), bytes_of("2nd"));
 }
+
+// ---- atomic whole-file rewrites ----
+
+namespace atomic_rewrites {
+
+class AtomicRewriteTest : public DosTest {};
+
+TEST_F(AtomicRewriteTest, OutputOverAFileReplacesItOnlyAtTheClose) {
+  spit(c_file("I-ACME01.S"), "old status\r\n");
+  dos.open(1, "I-ACME01.S", FileMode::output);
+  dos.write_text(1, "new");
+  // Until the close the disk holds the old file and nothing a program can see besides.
+  EXPECT_EQ(slurp(c_file("I-ACME01.S")), "old status\r\n");
+  ASSERT_EQ(dos.find("*.*").size(), 1u);
+  EXPECT_EQ(dos.find("*.*")[0].size, 12u);
+  EXPECT_EQ(dos.length_of(1), 5);
+  dos.write_text(1, "status");
+  dos.close(1);
+  EXPECT_EQ(slurp(c_file("I-ACME01.S")), "new\r\nstatus\r\n");
+  EXPECT_EQ(tmp.listing(), (std::set<std::string>{"A", "C", "C/I-ACME01.S"}));
+
+  // A host name in lower case keeps its host name.
+  spit(c_file("lower.txt"), "x");
+  dos.open(2, "LOWER.TXT", FileMode::output);
+  dos.write_text(2, "y", false);
+  dos.close_all();
+  EXPECT_EQ(slurp(c_file("lower.txt")), "y");
+  EXPECT_EQ(tmp.listing().count("C/LOWER.TXT"), 0u);
+}
+
+TEST_F(AtomicRewriteTest, AFailedWriteOrAStoppedProgramLeavesTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    std::function<void(plat::Dos&)> fail;  // after "line 1" was written
+    bool closes;                           // the program closes the file itself after the error
+  };
+  const Case cases[] = {
+      {"failed write, then close",
+       [&](plat::Dos& d) {
+         faults().fail_nth_write = faults().writes_seen + 1;
+         EXPECT_EQ(error_of([&] { d.write_text(1, "line 2"); }), plat::err::disk_full);
+       },
+       true},
+      {"full disk, then close",
+       [&](plat::Dos& d) {
+         faults().full_after = 3;
+         EXPECT_EQ(error_of([&] { d.write_text(1, "line 2"); }), plat::err::disk_full);
+       },
+       true},
+      {"stopped by an error elsewhere", [&](plat::Dos& d) { d.drop_unfinished(); }, false},
+      {"failed write, then every file closed",
+       [&](plat::Dos& d) {
+         faults().fail_nth_write = faults().writes_seen + 1;
+         faults().fail_nth_write_code = plat::err::device_io_error;
+         EXPECT_EQ(error_of([&] { d.write_text(1, "line 2"); }), plat::err::device_io_error);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (existed ? ", over an old file" : ", a new file"));
+      faults() = plat::DriveFaults{};
+      std::filesystem::remove(c_file("DATA.TXT"));
+      if (existed) spit(c_file("DATA.TXT"), "old contents\r\n");
+      const auto before = tmp.listing();
+      dos.open(1, "DATA.TXT", FileMode::output);
+      dos.write_text(1, "line 1");
+      c.fail(dos);
+      if (c.closes) dos.close(1);
+      dos.close_all();
+      EXPECT_FALSE(dos.is_open(1));
+      EXPECT_EQ(tmp.listing(), before);
+      if (existed) {
+        EXPECT_EQ(slurp(c_file("DATA.TXT")), "old contents\r\n");
+      }
+    }
+  }
+}
+
+TEST_F(AtomicRewriteTest, ANewFileBeingWrittenIsOpenButNotYetOnTheDisk) {
+  dos.open(1, "NEW.TXT", FileMode::output);
+  dos.write_text(1, "x");
+  EXPECT_FALSE(dos.exists("NEW.TXT"));
+  EXPECT_EQ(error_of([&] { dos.remove("NEW.TXT"); }), plat::err::file_already_open);
+  EXPECT_EQ(error_of([&] { dos.remove("N*.*"); }), plat::err::file_already_open);
+  EXPECT_EQ(error_of([&] { dos.rename("NEW.TXT", "OTHER.TXT"); }), plat::err::file_already_open);
+  EXPECT_EQ(error_of([&] { dos.open(2, "NEW.TXT", FileMode::input); }), plat::err::file_already_open);
+  dos.close(1);
+  EXPECT_EQ(dos.read_all("NEW.TXT"), bytes_of("x\r\n"));
+}
+
+TEST_F(AtomicRewriteTest, AKilledRunsScratchCopiesAreInvisibleAndGoneAtTheNextMount) {
+  spit(c_file("I-ACME01.S"), "whole\r\n");
+  spit(c_file("I-ACME01.S.~new"), "half");  // what a kill during a rewrite leaves
+  spit(c_file("I-ACME01.X.~new"), "half");
+  spit(c_file("NOTES.~new.TXT"), "not ours");
+  EXPECT_EQ(dos.find("*.*").size(), 1u);
+  EXPECT_EQ(error_of([&] { dos.remove("*.~NE"); }), plat::err::file_not_found);
+
+  plat::Dos next;
+  plat::Drive d;
+  d.letter = 'C';
+  d.folder = tmp.path() / "C";
+  next.add_drive(d);
+  EXPECT_EQ(tmp.listing(), (std::set<std::string>{"A", "C", "C/I-ACME01.S", "C/NOTES.~new.TXT"}));
+  EXPECT_EQ(slurp(c_file("I-ACME01.S")), "whole\r\n");
+}
+
+TEST_F(AtomicRewriteTest, WriteAllLeavesNoScratchCopyWhenItFails) {
+  spit(c_file("PROG.EXE"), "old");
+  for (const int code : {plat::err::disk_full, plat::err::permission_denied, plat::err::disk_not_ready}) {
+    SCOPED_TRACE(code);
+    faults() = plat::DriveFaults{};
+    faults().fail_nth_write = 1;
+    faults().fail_nth_write_code = code;
+    EXPECT_EQ(error_of([&] { dos.write_all("PROG.EXE", bytes_of("new contents")); }), code);
+    EXPECT_EQ(tmp.listing(), (std::set<std::string>{"A", "C", "C/PROG.EXE"}));
+    EXPECT_EQ(slurp(c_file("PROG.EXE")), "old");
+  }
+}
+
+}  // namespace atomic_rewrites
 
 }  // namespace

@@ -196,3 +196,28 @@ TEST_F(Programs, UsedUpScriptUnwindsOutOfExec) {
 }
 
 }  // namespace
+
+namespace stopped_rewrites {
+
+// A program stopped by an error has its half-written rewrites dropped; one
+// that ends or transfers has its files closed, as DOS closes them.
+TEST_F(Programs, AProgramStoppedByAnErrorKeepsTheOldFileOneThatEndsWritesIt) {
+  add("ERRS", [](plat::Runtime& rt, Log&, Scripted&) {
+    rt.open(1, "C:STATUS.TXT", plat::FileMode::output);
+    rt.write_line(1, "half");
+    rt.open(2, "C:MISSING.TXT", plat::FileMode::input);  // 53 stops the program
+  });
+  add("ENDS", [](plat::Runtime& rt, Log&, Scripted&) {
+    rt.open(1, "C:STATUS.TXT", plat::FileMode::output);
+    rt.write_line(1, "whole");
+    rt.end(0);
+  });
+  boot();
+  hm->dos().write_all("C:STATUS.TXT", std::vector<uint8_t>{'o', 'l', 'd'});
+  hm->machine().exec("C:ERRS.EXE", "");
+  EXPECT_EQ(hm->dos().read_all("C:STATUS.TXT"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  hm->machine().exec("C:ENDS.EXE", "");
+  EXPECT_EQ(hm->dos().read_all("C:STATUS.TXT"), (std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e', '\r', '\n'}));
+}
+
+}  // namespace stopped_rewrites
