@@ -239,9 +239,13 @@ struct Dos::OpenFile {
   std::size_t pos = 0;     // input: the next character
   bool short_get = false;  // random: the last get ran past the end
   // Output: the host file the scratch copy replaces at the close, and the
-  // copy itself. `broken` once a write failed: the copy is then dropped.
+  // copy itself. `broken` once a write failed: a copy that would replace an
+  // old file is then dropped at the close, and the old file stays; a new
+  // file is made with what was written, as DOS makes it (its program erases
+  // it).
   fs::path target;
   fs::path scratch;
+  bool replaces = false;
   bool broken = false;
 
   OpenFile() = default;
@@ -259,7 +263,7 @@ struct Dos::OpenFile {
   // The close: a scratch copy is flushed and moved over its target. The
   // run-time's number when that fails (the old file is then kept), else 0.
   int finish() {
-    if (scratch.empty() || broken) {
+    if (scratch.empty() || (broken && replaces)) {
       discard();
       return 0;
     }
@@ -440,6 +444,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       if (!found) check_create(d);
       // Built under the scratch name; the close moves it over the file.
       f->target = path;
+      f->replaces = found.has_value();
       f->fd = open_host(scratch_of(path), O_WRONLY | O_CREAT | O_TRUNC);
       f->scratch = scratch_of(path);
       break;

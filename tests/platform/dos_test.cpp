@@ -638,6 +638,9 @@ TEST_F(DosTest, WholeFileReadAndWrite) {
 }
 
 // ---- atomic whole-file rewrites ----
+// A file rewritten by sequential output keeps its old contents until the
+// close; a failed write, a program stopped by an error or a kill never
+// leave it short.
 
 namespace atomic_rewrites {
 
@@ -707,9 +710,15 @@ TEST_F(AtomicRewriteTest, AFailedWriteOrAStoppedProgramLeavesTheOldFileWhole) {
       if (c.closes) dos.close(1);
       dos.close_all();
       EXPECT_FALSE(dos.is_open(1));
-      EXPECT_EQ(tmp.listing(), before);
       if (existed) {
+        EXPECT_EQ(tmp.listing(), before);
         EXPECT_EQ(slurp(c_file("DATA.TXT")), "old contents\r\n");
+      } else if (c.closes) {
+        // A new file closed after a failed write holds what was written, as
+        // on DOS, for its program to erase.
+        EXPECT_EQ(slurp(c_file("DATA.TXT")), "line 1\r\n");
+      } else {
+        EXPECT_EQ(tmp.listing(), before);
       }
     }
   }
