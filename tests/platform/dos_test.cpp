@@ -673,7 +673,7 @@ TEST_F(AtomicRewriteTest, AFailedWriteOrAStoppedProgramLeavesTheOldFileWhole) {
   struct Case {
     const char* what;
     std::function<void(plat::Dos&)> fail;  // after "line 1" was written
-    bool closes;                           // the program closes the file itself after the error
+    bool closes;                           // the file is closed after the error
   };
   const Case cases[] = {
       {"failed write, then close",
@@ -695,7 +695,7 @@ TEST_F(AtomicRewriteTest, AFailedWriteOrAStoppedProgramLeavesTheOldFileWhole) {
          faults().fail_nth_write_code = plat::err::device_io_error;
          EXPECT_EQ(error_of([&] { d.write_text(1, "line 2"); }), plat::err::device_io_error);
        },
-       false},
+       true},
   };
   for (const auto& c : cases) {
     for (const bool existed : {true, false}) {
