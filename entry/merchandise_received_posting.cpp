@@ -303,7 +303,8 @@ bool MerchandiseReceived::post_receipt() {
   if (error != 0) {
     // Put back what was written; each step on its own, so that one that
     // fails again does not keep the others from their turn.
-    for (int slot : {common::slot::sequential, common::slot::address}) rt().trap([&] { rt().close(slot); });
+    for (int slot : {common::slot::sequential, common::slot::address, common::po_bitmap_slot})
+      rt().trap([&] { rt().close(slot); });
     if (stage >= Stage::item_records)
       for (const auto& [position, item] : items_before)
         rt().trap([&] { common::write_item(rt(), item_block_, position, item, branch_count_); });

@@ -692,37 +692,89 @@ void PurchaseOrderEntry::record_order() {
     s.show_error_message("PO Limit Exceeded");
     return;
   }
-  const int head_record = common::allocate_po_record(rt(), prefix_);
-  std::vector<int> records;
-  for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
-  const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
-  common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
-                         common::OpenPoEntry{key, int16_t(head_record)});
-  common::write_open_order_list(rt(), prefix_, open_list_, status_);
-  common::write_status_file(rt(), prefix_, status_);
-
   const float order_date = float(std::atoi(date_[2].c_str()) * 10000 + std::atoi(date_[0].c_str()) * 100 +
                                  std::atoi(date_[1].c_str()));
-  common::write_order_header(
-      rt(), head_record,
-      common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});
-  for (size_t k = 0; k < lines_.size(); ++k) {
-    const OrderLine& l = lines_[k];
-    common::write_order_line(rt(), records[k],
-                             common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
-                                                       int16_t(k + 1 < records.size() ? records[k + 1] : 0)});
-  }
+  // The items' quantities on order, worked out before anything is written.
+  struct ItemChange {
+    int position = 0;
+    common::Item before;
+    common::Item after;
+  };
+  std::vector<ItemChange> items;
   const int end = int(status_.cell(cell::item_index_end));
   for (const OrderLine& l : lines_) {
     const int position = common::find_item_in_index(rt(), item_block_, end, l.item);
     if (position == 0) continue;
-    common::Item item = common::read_item(rt(), item_block_, position);
-    item.b.qty_on_order += l.quantity;
-    if (item.b.qty_on_order >= po_on_order_limit) {
-      item.b.qty_on_order = po_on_order_limit;
+    auto found =
+        std::find_if(items.begin(), items.end(), [&](const ItemChange& c) { return c.position == position; });
+    if (found == items.end()) {
+      const common::Item item = common::read_item(rt(), item_block_, position);
+      items.push_back(ItemChange{position, item, item});
+      found = items.end() - 1;
+    }
+    double& on_order = found->after.b.qty_on_order;
+    on_order += l.quantity;
+    if (on_order >= po_on_order_limit) {
+      on_order = po_on_order_limit;
       s.show_error_message("Maximum Quantity Is 65,000");
     }
-    common::write_item(rt(), item_block_, position, item, branch_count_);
+  }
+
+  // The records are taken from the bitmap, the head and the lines written,
+  // the items raised, and the list and the status file written last, so that
+  // the order is listed only once it is whole. A write that fails puts back
+  // what was written and the error goes on to the terminal-error handler.
+  std::vector<common::PoBitmap> bitmap_before;
+  for (int r = 1; r <= common::po_bitmap_records; ++r)
+    bitmap_before.push_back(common::read_bitmap_record(rt(), prefix_, r));
+  const common::OpenPoList list_before = open_list_;
+  const common::StatusFile status_before = status_;
+  enum class Stage { records, order, item_records, list };
+  Stage stage = Stage::records;
+  const int error = rt().trap([&] {
+    const int head_record = common::allocate_po_record(rt(), prefix_);
+    std::vector<int> records;
+    for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
+    stage = Stage::order;
+    common::write_order_header(
+        rt(), head_record,
+        common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      const OrderLine& l = lines_[k];
+      common::write_order_line(
+          rt(), records[k],
+          common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
+                                    int16_t(k + 1 < records.size() ? records[k + 1] : 0)});
+    }
+    stage = Stage::item_records;
+    for (const ItemChange& c : items)
+      common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
+    stage = Stage::list;
+    const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
+    common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
+                           common::OpenPoEntry{key, int16_t(head_record)});
+    common::write_open_order_list(rt(), prefix_, open_list_, status_);
+    common::write_status_file(rt(), prefix_, status_);
+  });
+  if (error != 0) {
+    // Each step on its own, so that one that fails again does not keep the
+    // others from their turn. The head and line records written lie in
+    // records that are free again.
+    rt().trap([&] { rt().close(common::slot::sequential); });
+    rt().trap([&] { rt().close(common::po_bitmap_slot); });
+    for (int r = 1; r <= common::po_bitmap_records; ++r)
+      rt().trap([&] { common::write_bitmap_record(rt(), prefix_, r, bitmap_before[size_t(r - 1)]); });
+    if (stage >= Stage::item_records)
+      for (const ItemChange& c : items)
+        rt().trap([&] { common::write_item(rt(), item_block_, c.position, c.before, branch_count_); });
+    open_list_ = list_before;
+    status_ = status_before;
+    if (stage >= Stage::list) {
+      common::StatusFile cells = status_;
+      rt().trap([&] { common::write_open_order_list(rt(), prefix_, open_list_, cells); });
+      rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
+    }
+    plat::raise(error);
   }
 
   if (print_to_screen_) return;

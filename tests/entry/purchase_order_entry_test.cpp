@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +294,73 @@ TEST_F(PurchaseOrderTest, AFullDiskWhileTheOrderIsWrittenEndsTheQueue) {
   EXPECT_EQ(session_byte(62), 11);
   EXPECT_EQ(session_byte(65), 0);
   EXPECT_TRUE(file(".PO").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A fault at every write of an order
+
+class OrderFaultTest : public po_test::PurchaseOrderTest {
+ protected:
+  // The bitmap, the list, the status file and the items as they are; the
+  // orders as the list reaches them (records of no order hold whatever
+  // they held).
+  std::map<std::string, Bytes> snapshot() {
+    std::map<std::string, Bytes> out;
+    for (const char* ext : {".PBM", ".POX", ".S", ".INV"}) out[ext] = file(ext);
+    plat::Runtime rt(hm->machine(), "TEST");
+    const common::OpenPoList list = common::load_open_order_list(rt, po_test::prefix, status());
+    common::open_order_file(rt, po_test::prefix);
+    Bytes& orders = out["orders"];
+    for (int p = 1; p < list.count(); ++p) {
+      const common::PurchaseOrder o = common::read_purchase_order(rt, list.entries[size_t(p)].head_record);
+      const auto head = common::encode_po_head(o.head);
+      orders.insert(orders.end(), head.begin(), head.end());
+      for (const common::OrderLineAt& l : o.lines) {
+        const auto line = common::encode_po_line(l.line);
+        orders.insert(orders.end(), line.begin(), line.end());
+      }
+    }
+    rt.close(common::slot::order);
+    return out;
+  }
+  int run_order(int nth, int code) {
+    after_setup = [this, nth, code] {
+      plat::DriveFaults& f = hm->dos().drive('B')->faults;
+      f.writes_seen = 0;
+      f.fail_nth_write = nth;
+      f.fail_nth_write_code = code;
+    };
+    start(accept_date_and_number +
+          "1<Enter>10<Enter>3<Enter><Enter><Enter>2<Enter>4<Enter>1.50<Enter><F1>Y<Enter>" + " <Enter><F1>");
+    run();
+    plat::DriveFaults& f = hm->dos().drive('B')->faults;
+    f.fail_nth_write = 0;
+    return f.writes_seen;
+  }
+};
+
+TEST_F(OrderFaultTest, AFailedWriteLeavesEitherNoOrderOrAllOfIt) {
+  start("<F1>");
+  run();
+  const auto before = snapshot();
+  const int writes = run_order(0, 0);
+  const auto after = snapshot();
+  ASSERT_NE(before, after);
+  ASSERT_GT(writes, 3);
+  const std::array<int, 3> codes = {plat::err::disk_full, plat::err::permission_denied,
+                                    plat::err::disk_not_ready};
+  for (int n = 1; n <= writes; ++n) {
+    const int code = codes[size_t(n) % codes.size()];
+    SCOPED_TRACE("write " + std::to_string(n) + " fails with " + std::to_string(code));
+    run_order(n, code);
+    const auto now = snapshot();
+    EXPECT_TRUE(now == before || now == after);
+    ASSERT_TRUE(reached_queue_runner);
+  }
 }
 
 }  // namespace
