@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -658,6 +659,17 @@ TEST_F(ConvertProgram, TheProgramDiskIsAskedForBeforeLeaving) {
 
 // ---- a whole session: the menu queues 99, the queue runner runs 98 ----
 
+// The names of the files that two sets do not hold alike.
+std::vector<std::string> differing(const std::map<std::string, Bytes>& got,
+                                   const std::map<std::string, Bytes>& want) {
+  std::vector<std::string> out;
+  for (const auto& [name, b] : got)
+    if (!want.count(name) || want.at(name) != b) out.push_back(name);
+  for (const auto& [name, b] : want)
+    if (!got.count(name)) out.push_back(name + " (missing)");
+  return out;
+}
+
 class ConvertSession : public shell_test::QueueSessionTest {};
 
 TEST_F(ConvertSession, TheQueueRunnerJoinsTheConvertedPartitions) {
@@ -688,6 +700,81 @@ TEST_F(ConvertSession, TheQueueRunnerJoinsTheConvertedPartitions) {
   EXPECT_NE(status.find("\r\n 8000.01 \r\n 1 \r\n 1 \r\n 5 \r\n 3 \r\n"), std::string::npos);
   EXPECT_EQ(hm->dos().read_all(prefix + ".INV"), small_company_converted().at(".INV"));
   EXPECT_FALSE(hm->dos().exists(std::string("A:I-") + code + ".S"));
+}
+
+TEST_F(ConvertSession, AFaultAtAnyWriteThenASecondRunConvertsExactlyOnce) {
+  const std::string prefix = std::string("I-") + code;
+  const auto old = old_company_files(small_items(), 2, "2.02");
+  const auto company_files = [&](char drive) {
+    std::map<std::string, Bytes> out;
+    const std::string d(1, drive);
+    for (const auto& f : hm->dos().find(d + ":" + prefix + ".*"))
+      out[f.name.substr(prefix.size())] = hm->dos().read_all(d + ":" + f.name);
+    return out;
+  };
+  const auto disk_c = [&]() -> plat::DriveFaults& { return hm->dos().drive('C')->faults; };
+  // One machine for every run: the menu queues command 99 over the old
+  // data on A and its copy on C at every start of a session.
+  menu_stand_in({{2, 99, 0}});
+  company = code;
+  boot("");
+  hm->add_drive('A', plat::DriveKind::removable);
+  const auto session = [&](std::string_view keys) {
+    menu_starts = 0;
+    hm->type(keys);
+    run();
+  };
+  // The old data laid out again, and a session in which the n-th write on
+  // C fails (0: none); the run stops where a key is wanted and none is
+  // left, as if the machine were switched off there. The writes it made.
+  const auto first_session = [&](int fail_at) {
+    for (char d : {'A', 'C'}) {
+      for (const auto& [name, b] : company_files(d))
+        hm->dos().remove(std::string(1, d) + ":" + prefix + name);
+      for (const auto& [ext, b] : old) hm->dos().write_all(std::string(1, d) + ":" + prefix + ext, b);
+    }
+    disk_c() = plat::DriveFaults{};
+    disk_c().fail_nth_write = fail_at;
+    session("<Enter>");
+    const int writes = disk_c().writes_seen;
+    disk_c() = plat::DriveFaults{};
+    return writes;
+  };
+  const int writes = first_session(0);
+  ASSERT_GT(writes, 20);
+  const auto converted_c = company_files('C');
+  const auto converted_a = company_files('A');
+  ASSERT_TRUE(converted_c.count(".XX"));
+  ASSERT_FALSE(converted_a.count(".S"));
+
+  // Sixteen writes spread over the session by default, the first and the
+  // last among them; every write with CONVERT_FAULT_SWEEP=every (a run of
+  // minutes, for a change to the conversion or the join).
+  const char* sweep = std::getenv("CONVERT_FAULT_SWEEP");
+  const bool every = sweep != nullptr && std::string_view(sweep) == "every";
+  std::vector<int> points;
+  for (int k = 0; k < 16; ++k) points.push_back(1 + k * (writes - 1) / 15);
+  if (every) {
+    points.clear();
+    for (int n = 1; n <= writes; ++n) points.push_back(n);
+  }
+  for (int n : points) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    first_session(n);
+    // Either the target still has the old configuration, for which the
+    // menu offers the conversion again, and drive A is whole; or the
+    // company is converted and at most its join is left to do, which the
+    // converter tells with "Data Disk Already Converted".
+    const bool converted = company_files('C').at(".CNF") != old.at(".CNF");
+    if (!converted) {
+      EXPECT_EQ(differing(company_files('A'), old), std::vector<std::string>{});
+    }
+    // The user runs the conversion again.
+    session(converted ? "<Enter> " : "<Enter>");
+    EXPECT_EQ(hm->keys().remaining(), 0u);
+    EXPECT_EQ(differing(company_files('C'), converted_c), std::vector<std::string>{});
+    EXPECT_EQ(differing(company_files('A'), converted_a), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
