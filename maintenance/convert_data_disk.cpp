@@ -500,16 +500,23 @@ void ConvertDataDisk::rewrite_configuration() {
 
 void ConvertDataDisk::replace_target_file(std::string_view extension,
                                           const std::function<void(std::string_view)>& write) {
-  const std::string fresh = common::company_file(scratch_prefix_, extension);
   const std::string target = common::company_file(target_prefix_, extension);
+  // A file that is there is replaced whole or not at all by the rewrite
+  // itself: a failure keeps the old contents, and there is never a moment
+  // without the file.
+  if (!rt().find(target).empty()) {
+    write(target_prefix_);
+    return;
+  }
+  // A new file is written under the scratch name and takes its own only
+  // when whole: a disk that fills up leaves none.
+  const std::string fresh = common::company_file(scratch_prefix_, extension);
   if (rt().trap([&] { write(scratch_prefix_); }) != 0) {
     const plat::RuntimeError failure = rt().last_error();
     rt().trap([&] { rt().close(common::slot::sequential); });
     rt().trap([&] { rt().kill(fresh); });
     plat::raise(failure.code, failure.line);
   }
-  const int error = rt().trap([&] { rt().kill(target); });
-  if (error != 0 && error != plat::err::file_not_found) plat::raise(error, rt().last_error().line);
   rt().rename(fresh, target);
 }
 

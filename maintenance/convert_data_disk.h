@@ -102,8 +102,9 @@ class ConvertDataDisk : public common::ModuleProgram {
   bool target_holds_old_items(OldItemIndex& old_index);
   void rewrite_configuration();
   // Writes the target's file of `extension` through `write` (given the
-  // prefix to write under) under the scratch prefix first, then puts it in
-  // place of the target's file: a disk that fills up leaves the old file.
+  // prefix to write under): over the old file, which the rewrite replaces
+  // whole or not at all, or, for a new file, under the scratch prefix and
+  // then renamed: a disk that fills up leaves the old file, or none.
   void replace_target_file(std::string_view extension, const std::function<void(std::string_view)>& write);
   [[noreturn]] void convert(const common::StatusFile& old_status, OldItemIndex& old_index);
   void show_progress(int counter, float total);
