@@ -137,6 +137,7 @@ class InvoiceEntry : public common::ModuleProgram {
   // write puts back what was written and goes to the terminal-error handler.
   bool post_invoice();
   void after_posting();
+  void save_daily_invoice(const common::DailyInvoiceRecord& record);
   void hand_in_and_print();
 
   // ---- shared pieces ----

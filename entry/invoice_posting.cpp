@@ -262,6 +262,7 @@ bool InvoiceEntry::post_invoice() {
     common::Item after;
   };
   std::vector<ItemChange> items;
+  items.reserve(lines_.size() + collected_.size());  // the pointers below stay valid
   const auto item_change = [&](int number) -> ItemChange* {
     const int position = item_position(number);
     if (position == 0) return nullptr;
@@ -400,13 +401,30 @@ void InvoiceEntry::after_posting() {
     record.sales_tax = totals_[size_t(k)];
     record.amount_tendered = totals_[size_t(k + 1)];
     record.discount = totals_[size_t(k + 2)];
-    const int count = int(status_.cell(cell::daily_invoice_count));
-    common::append_daily_invoice(rt(), prefix_, record, count);
-    status_.cell(cell::daily_invoice_count) = float(count + 1);
-    common::write_status_file(rt(), prefix_, status_);
+    save_daily_invoice(record);
   }
   if (session().print_destination() == 0) return;
   if (ask_yes_no(question_row, column, "Print this invoice? (Y/N) ")) hand_in_and_print();
+}
+
+// The record is appended and the count in the status file follows. A write
+// that fails leaves the file with the records it had (a part-written record
+// behind them would be read as the next invoice) and the count as it was.
+void InvoiceEntry::save_daily_invoice(const common::DailyInvoiceRecord& record) {
+  const int count = int(status_.cell(cell::daily_invoice_count));
+  bool status_written = false;
+  const int error = rt().trap([&] {
+    common::append_daily_invoice(rt(), prefix_, record, count);
+    status_.cell(cell::daily_invoice_count) = float(count + 1);
+    status_written = true;
+    common::write_status_file(rt(), prefix_, status_);
+  });
+  if (error == 0) return;
+  status_.cell(cell::daily_invoice_count) = float(count);
+  rt().trap([&] { rt().close(1); });
+  if (count > 0) rt().trap([&] { common::keep_daily_invoices(rt(), prefix_, count); });
+  if (status_written) rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
+  plat::raise(error);
 }
 
 void InvoiceEntry::hand_in_and_print() {

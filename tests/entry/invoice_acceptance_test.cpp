@@ -267,17 +267,16 @@ TEST_F(InvoiceEntryTest, AnAccountNotInTheLedgerIsNamedAndNothingIsWritten) {
 
 // A customer invoice that writes everything an invoice can: backorders
 // collected (4 widgets) and recorded (the gadgets short), the journal's
-// sales and receipt entries, the items, the accumulators and the status.
+// sales and receipt entries, the items, the accumulators and the status,
+// and then its copy behind the day's first invoice in the daily invoice
+// file.
 class InvoicePostingFaults : public InvoiceEntryTest {
  protected:
-  static constexpr std::array<std::string_view, 5> company_files = {".INV", ".M", ".BO", ".S", ".J"};
-  const std::string keys =
-      "2<Enter><Enter>Y<Enter><Enter>"
-      "2<Enter>12<Enter><Enter><Enter><Enter>"
-      "<F1><Enter><Enter>5.00<Enter>Y<Enter>Y<Enter>N<Enter><F1>";
+  using Files = std::map<std::string_view, std::vector<uint8_t>>;
+  static constexpr std::array<std::string_view, 6> company_files = {".INV", ".M", ".BO", ".S", ".J", ".VO"};
 
-  std::map<std::string_view, std::vector<uint8_t>> files() {
-    std::map<std::string_view, std::vector<uint8_t>> out;
+  Files files() {
+    Files out;
     for (std::string_view e : company_files) out[e] = file(e);
     // Journal records beyond the records in use are free.
     const auto used = size_t(status().cell(cell::journal_records_used));
@@ -285,56 +284,74 @@ class InvoicePostingFaults : public InvoiceEntryTest {
     return out;
   }
 
-  // Runs the invoice with the nth write of drive B: failing (0: none); true
-  // when the fault was met.
-  bool run_with_fault(int nth, std::map<std::string_view, std::vector<uint8_t>>& before) {
+  // Runs the invoice, saved or not, with the nth write of drive B failing
+  // (0: none); true when the fault was met. `before` receives the files as
+  // the run found them.
+  bool run_with_fault(int nth, bool save, Files& before) {
     company.print_destination = 0;
-    with_runtime = with_backorders({{10, 2, 4}, {18, 4, 3}}, {{1, 6}, {3, 3}});
+    const auto backorders = with_backorders({{10, 2, 4}, {18, 4, 3}}, {{1, 6}, {3, 3}});
+    with_runtime = [backorders](plat::Runtime& rt) {
+      backorders(rt);
+      common::DailyInvoiceRecord first;
+      first.invoice_number = "41";
+      first.date = "03/15/86";
+      first.lines = {{1, 1, 1, 250}};
+      common::append_daily_invoice(rt, it::prefix, first, 0);
+      common::StatusFile s = common::read_status_file(rt, it::prefix);
+      s.cell(cell::daily_invoice_count) = 1;
+      common::write_status_file(rt, it::prefix, s);
+    };
     after_setup = [this, nth, &before] {
       before.clear();
       for (std::string_view e : company_files)
         before[e] = hm->dos().read_all(std::string(it::prefix) + std::string(e));
+      before[".J"].clear();
       plat::DriveFaults& f = hm->dos().drive('B')->faults;
       f.writes_seen = 0;
       f.fail_nth_write = nth;
     };
-    start(keys);
+    start(std::string("2<Enter><Enter>Y<Enter><Enter>"
+                      "2<Enter>12<Enter><Enter><Enter><Enter>"
+                      "<F1><Enter><Enter>5.00<Enter>Y<Enter>Y<Enter>") +
+          (save ? "Y" : "N") + "<Enter><F1>");
     run();
     return shown("Disk Capacity Exceeded");
   }
 };
 
 TEST_F(InvoicePostingFaults, AFailedWriteAnywhereLeavesTheCompanyWithoutTheInvoiceOrWithAllOfIt) {
-  std::map<std::string_view, std::vector<uint8_t>> before;
-  ASSERT_FALSE(run_with_fault(0, before));
-  const auto posted = files();
+  Files initial;
+  ASSERT_FALSE(run_with_fault(0, false, initial));
+  const Files posted = files();
   // The invoice as posted: 4 widgets and 10 gadgets, 2 gadgets owed again.
   EXPECT_EQ(status().cell(cell::backorder_count), 2);
   EXPECT_EQ(item_at(1).b.qty_on_backorder, 2);
   EXPECT_EQ(item_at(3).b.qty_on_backorder, 5);
   EXPECT_EQ(status().cell(cell::journal_entry_count), 2);
-  EXPECT_NE(posted, before);
+  ASSERT_FALSE(run_with_fault(0, true, initial));
+  const Files saved = files();
+  EXPECT_EQ(status().cell(cell::daily_invoice_count), 2);
+  EXPECT_NE(posted, initial);
+  EXPECT_NE(saved, posted);
 
   int faults = 0;
   for (int nth = 1; nth < 200; ++nth) {
     SCOPED_TRACE("write " + std::to_string(nth));
-    std::map<std::string_view, std::vector<uint8_t>> initial;
-    if (!run_with_fault(nth, initial)) {
-      EXPECT_EQ(files(), posted);
+    if (!run_with_fault(nth, true, initial)) {
+      EXPECT_EQ(files(), saved);
       break;
     }
     ++faults;
     ASSERT_TRUE(reached_queue_runner);
-    const auto left = files();
-    for (std::string_view e : company_files) {
-      SCOPED_TRACE(std::string(e));
-      std::vector<uint8_t> expected = initial[e];
-      if (e == ".J") expected.clear();
-      EXPECT_EQ(left.at(e), expected);
-    }
+    // Before the invoice, or the invoice whole without its copy (the copy
+    // is saved after the posting, on the user's answer).
+    const Files left = files();
+    if (left == initial || left == posted) continue;
+    for (std::string_view e : company_files)
+      ADD_FAILURE() << e << (left.at(e) == initial.at(e) ? " as before" : " changed")
+                    << (left.at(e) == posted.at(e) ? ", as posted" : ", not as posted");
   }
-  // The journal, the items, the accumulators, the list and the status.
-  EXPECT_GE(faults, 5);
+  EXPECT_GE(faults, 6);
 }
 
 }  // namespace
