@@ -13,6 +13,7 @@
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 #include "platform/year_window.h"
 
 namespace entry {
@@ -161,6 +162,10 @@ void JournalEntry::read_company_files() {
 // One entry: header, lines, explanation, posting
 
 void JournalEntry::run_entry() {
+  // One entry is one document: the item lines written as they are taken,
+  // the journal record and the status are written together when the entry
+  // is posted, or, when the program is stopped first, not at all.
+  plat::WriteGroup document(rt());
   HeaderStart from = HeaderStart::begin;
   for (;;) {
     take_header(from);
@@ -175,6 +180,7 @@ void JournalEntry::run_entry() {
         const std::optional<int> row = show_summary();
         if (!row) {
           post_entry();
+          document.commit();
           return;
         }
         heading_row = *row;
@@ -183,6 +189,7 @@ void JournalEntry::run_entry() {
       }
       if (take_explanation(heading_row, total) == ExplanationEnd::post) {
         post_entry();
+        document.commit();
         return;
       }
     }

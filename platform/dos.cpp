@@ -7,6 +7,10 @@
 // file only when the program closes it: a failed write, an error that stops
 // the program, or a kill before the close leave the old file whole. The
 // scratch copies a kill leaves behind are removed when the drive is mounted.
+//
+// Inside a write group (platform/write_group.h) none of this touches the
+// disk: every write goes to the drive's held writes, which the program's
+// reads, searches and sizes see, until the commit writes them all.
 #include "platform/dos.h"
 
 #include <fcntl.h>
@@ -17,12 +21,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/dos_names.h"
 #include "platform/errors.h"
+#include "platform/host_files.h"
 #include "platform/numbers.h"
+#include "platform/write_group.h"
 
 namespace plat {
 namespace {
@@ -42,144 +47,15 @@ constexpr char end_of_file_mark = 0x1A;
 constexpr int bytes_per_sector = 512;
 constexpr int max_sectors_per_cluster = 64;  // cluster size stays within 32768
 constexpr int64_t max_clusters = 32767;
-// The host name of a file's scratch copy: the second dot keeps it out of
-// every DOS name, so no program can open, find or delete it.
-constexpr std::string_view scratch_suffix = ".~new";
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-// The run-time's error number for a failing host call.
-int host_error(int e) {
-  switch (e) {
-    case ENOENT:
-      return err::file_not_found;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EBADF:
-      return err::permission_denied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return err::disk_full;
-    case EMFILE:
-    case ENFILE:
-      return err::too_many_files;
-    case ENAMETOOLONG:
-      return err::bad_file_name;
-    case EISDIR:
-    case ENOTDIR:
-      return err::path_file_access_error;
-    default:
-      return err::device_io_error;
-  }
-}
-
-[[noreturn]] void raise_host(int e) { raise(host_error(e)); }
-
-int open_host(const fs::path& path, int flags) {
-  for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) raise_host(errno);
-  }
-}
-
-int64_t host_size(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) raise_host(errno);
-  return st.st_size;
-}
-
-void cut_back(int fd, int64_t length) {
-  if (::ftruncate(fd, length) != 0) {
-    // The write error that brought us here is the one reported.
-  }
-}
-
-// Writes all bytes at `offset`. On a failure the file is cut back to
-// `restore` bytes, so no part of the failed write remains.
-void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t restore) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + int64_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int code = n < 0 ? host_error(errno) : err::disk_full;
-      cut_back(fd, restore);
-      raise(code);
-    }
-    done += std::size_t(n);
-  }
-}
-
-// Reads up to `count` bytes at `offset`; fewer at the end of the file.
-std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, out + done, count - done, offset + int64_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raise_host(errno);
-    if (n == 0) break;
-    done += std::size_t(n);
-  }
-  return done;
-}
+[[noreturn]] void raise_host(int e) { raise(host::error_number(e)); }
 
 std::vector<uint8_t> read_whole(int fd) {
-  std::vector<uint8_t> out(std::size_t(host_size(fd)));
-  out.resize(read_at(fd, 0, out.data(), out.size()));
+  std::vector<uint8_t> out(std::size_t(host::size_of(fd)));
+  out.resize(host::read_at(fd, 0, out.data(), out.size()));
   return out;
-}
-
-// Flushing to the disk is what makes a rename a safe replacement after a
-// power cut; it is also slow. The test runs, which make many thousands of
-// files on throw-away folders, switch it off with INVCTL_NO_DISK_FLUSH=1;
-// nothing else changes with it.
-bool flushing() {
-  static const bool on = [] {
-    const char* v = std::getenv("INVCTL_NO_DISK_FLUSH");
-    return v == nullptr || std::string_view(v) != "1";
-  }();
-  return on;
-}
-
-// Flushes a folder's entries (a rename or a new file) to the disk.
-void sync_folder(const fs::path& folder) {
-  if (!flushing()) return;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
-// Flushes a file to the disk; the run-time's number on a failure, else 0.
-int sync_file(int fd) {
-  if (!flushing()) return 0;
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return 0;  // nothing a flush can do there
-    return host_error(errno);
-  }
-  return 0;
-}
-
-fs::path scratch_of(const fs::path& target) {
-  fs::path p = target;
-  p += std::string(scratch_suffix);
-  return p;
-}
-
-// Moves a flushed scratch copy over its target and flushes the folder; the
-// run-time's number on a failure (the scratch copy is then gone), else 0.
-int replace_by(const fs::path& scratch, const fs::path& target) {
-  if (::rename(scratch.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(scratch.c_str());
-    return host_error(e);
-  }
-  sync_folder(target.parent_path());
-  return 0;
 }
 
 class FdCloser {
@@ -192,14 +68,6 @@ class FdCloser {
  private:
   int fd_;
 };
-
-// The host file a visible name stands for, if it exists.
-std::optional<fs::path> existing(const Drive& d, const std::string& name) {
-  const auto files = dosname::visible_files(d.folder);
-  const auto it = files.find(name);
-  if (it == files.end()) return std::nullopt;
-  return d.folder / it->second;
-}
 
 FoundFile found_file(const std::string& name, const fs::path& path) {
   FoundFile f;
@@ -231,20 +99,20 @@ struct Dos::OpenFile {
   FileMode mode = FileMode::input;
   char drive = 'C';
   std::string name;  // upper-case 8.3
-  int fd = -1;
+  fs::path path;     // the host file the bytes are read from and written to
+  int fd = -1;       // opened when first needed
   int record_length = 128;
   int64_t size = 0;        // bytes in the file (output, append, random)
   int64_t write_at = 0;    // where the next sequential item goes
   std::string data;        // input: the text up to the first 1Ah
   std::size_t pos = 0;     // input: the next character
   bool short_get = false;  // random: the last get ran past the end
-  // Output: the host file the scratch copy replaces at the close, and the
-  // copy itself. `broken` once a write failed: a copy that would replace an
-  // old file is then dropped at the close, and the old file stays; a new
-  // file is made with what was written, as DOS makes it (its program erases
-  // it).
+  // Output: `path` is a scratch copy that replaces `target` at the close.
+  // `broken` once a write failed: a copy that would replace an old file is
+  // then dropped at the close, and the old file stays; a new file is made
+  // with what was written, as DOS makes it (its program erases it).
   fs::path target;
-  fs::path scratch;
+  bool scratch = false;
   bool replaces = false;
   bool broken = false;
 
@@ -254,26 +122,42 @@ struct Dos::OpenFile {
   // Dropping a file that was never closed drops its scratch copy with it.
   ~OpenFile() { discard(); }
 
-  void discard() {
+  std::string host() const { return path.filename().string(); }
+  void forget_fd() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    if (!scratch.empty()) ::unlink(scratch.c_str());
-    scratch.clear();
+  }
+  void discard() {
+    forget_fd();
+    if (scratch) ::unlink(path.c_str());
+    scratch = false;
   }
   // The close: a scratch copy is flushed and moved over its target. The
   // run-time's number when that fails (the old file is then kept), else 0.
   int finish() {
-    if (scratch.empty() || (broken && replaces)) {
+    if (!scratch || (broken && replaces)) {
       discard();
       return 0;
     }
-    int code = sync_file(fd);
-    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host_error(errno);
+    int code = fd >= 0 ? host::sync_file(fd) : 0;
+    if (fd >= 0 && ::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
     fd = -1;
-    if (code == 0) code = replace_by(scratch, target);
-    if (code != 0) ::unlink(scratch.c_str());
-    scratch.clear();
+    if (code == 0 && !fs::exists(path)) code = host::replace_whole(path, {});
+    if (code == 0) code = host::replace_by(path, target);
+    if (code != 0) ::unlink(path.c_str());
+    scratch = false;
     return code;
+  }
+  // The close inside a write group: the move is held like every write.
+  void finish_held(HeldWrites& h) {
+    if (scratch) {
+      if (broken && replaces)
+        h.remove(host());
+      else
+        h.rename(host(), target.filename().string());
+    }
+    forget_fd();
+    scratch = false;  // nothing of it is on the disk to remove
   }
 
   bool at_end() const { return pos >= data.size(); }
@@ -302,6 +186,13 @@ struct Dos::OpenFile {
   }
 };
 
+// The writes of an open group, drive by drive, and the states of the outer
+// groups saved at each nested start.
+struct Dos::Group {
+  std::map<char, HeldWrites> drives;
+  std::vector<std::map<char, HeldWrites>> outer;
+};
+
 Dos::Dos() = default;
 Dos::~Dos() = default;
 
@@ -309,17 +200,21 @@ Dos::~Dos() = default;
 
 void Dos::add_drive(Drive d) {
   d.letter = upper(d.letter);
+  if (d.free_bytes) d.faults.full_after = *d.free_bytes;
   mount(d);
   drives_[d.letter] = std::move(d);
 }
 
-// Mounting a drive removes the scratch copies a killed run left behind.
+// Mounting a drive finishes a group whose log is complete and removes the
+// scratch copies (and the incomplete log) a killed run left behind.
 void Dos::mount(const Drive& d) {
   std::error_code ec;
+  if (!fs::is_directory(d.folder, ec)) return;
+  replay_redo_log(d.folder);
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string host = it->path().filename().string();
     std::error_code type_ec;
-    if (host.ends_with(scratch_suffix) && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
+    if (host.ends_with(host::scratch_suffix) && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
   }
 }
 
@@ -354,26 +249,205 @@ Drive& Dos::ready_drive(char letter) {
   return const_cast<Drive&>(static_cast<const Dos&>(*this).ready_drive(letter));
 }
 
+// ---- injected faults ----
+
+bool DriveFaults::counts(FaultOp op) const {
+  return fail_nth > 0 && (fail_op == FaultOp::any || fail_op == op);
+}
+
+void Dos::count_op(Drive& d, FaultOp op) {
+  DriveFaults& f = d.faults;
+  if (!f.counts(op)) return;
+  ++f.ops_seen;
+  if (f.ops_seen == f.fail_nth || (f.keep_failing && f.ops_seen > f.fail_nth)) raise(f.fail_code);
+}
+
 void Dos::check_write(Drive& d, int64_t bytes) {
   if (d.faults.not_ready) raise(err::disk_not_ready);
   if (d.faults.write_protected) raise(err::permission_denied);
   ++d.faults.writes_seen;
   if (d.faults.fail_nth_write > 0 && d.faults.writes_seen == d.faults.fail_nth_write)
     raise(d.faults.fail_nth_write_code);
+  count_op(d, FaultOp::write);
   if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
+  // Held writes reach the disk only at the commit: their room is checked now.
+  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0) {
+    struct statvfs st {};
+    if (::statvfs(d.folder.c_str(), &st) == 0 &&
+        h->growth() + bytes > int64_t(uint64_t(st.f_bavail) * st.f_frsize))
+      raise(err::disk_full);
+  }
 }
 
 void Dos::check_create(Drive& d) {
   if (d.faults.not_ready) raise(err::disk_not_ready);
   if (d.faults.write_protected) raise(err::permission_denied);
   if (d.faults.full_for_new_files) raise(err::disk_full);
+  count_op(d, FaultOp::create);
+}
+
+void Dos::check_change(Drive& d, FaultOp op) {
+  if (d.faults.not_ready) raise(err::disk_not_ready);
+  if (d.faults.write_protected) raise(err::permission_denied);
+  count_op(d, op);
 }
 
 void Dos::use_space(Drive& d, int64_t bytes) {
   if (d.faults.full_after) *d.faults.full_after -= std::min(bytes, *d.faults.full_after);
 }
 
+// ---- write groups ----
+
+HeldWrites* Dos::held_of(char letter) {
+  if (!group_) return nullptr;
+  auto it = group_->drives.find(letter);
+  if (it != group_->drives.end()) return &it->second;
+  const Drive* d = drive(letter);
+  if (d == nullptr) return nullptr;
+  return &group_->drives.emplace(letter, HeldWrites(d->folder)).first->second;
+}
+
+const HeldWrites* Dos::held_of(char letter) const {
+  if (!group_) return nullptr;
+  auto it = group_->drives.find(letter);
+  return it == group_->drives.end() ? nullptr : &it->second;
+}
+
+void Dos::begin_group() {
+  if (!group_) {
+    group_ = std::make_unique<Group>();
+    return;
+  }
+  group_->outer.push_back(group_->drives);
+}
+
+int Dos::group_depth() const { return group_ ? int(group_->outer.size()) + 1 : 0; }
+
+void Dos::abandon_group() {
+  if (!group_) return;
+  if (!group_->outer.empty()) {
+    group_->drives = std::move(group_->outer.back());
+    group_->outer.pop_back();
+    return;
+  }
+  group_.reset();
+  after_group();
+}
+
+void Dos::abandon_all_groups() {
+  if (!group_) return;
+  group_.reset();
+  after_group();
+}
+
+void Dos::commit_group() {
+  if (!group_) return;
+  if (!group_->outer.empty()) {
+    group_->outer.pop_back();  // the outer group holds them now
+    return;
+  }
+  // The group ends here whatever happens below.
+  const std::unique_ptr<Group> g = std::move(group_);
+  int steps = 0;
+  CommitStep step;
+  if (commit_stop_ > 0)
+    step = [this, &steps] {
+      if (++steps == commit_stop_) throw CommitStopped{steps};
+    };
+  std::vector<const HeldWrites*> logged;
+  for (const auto& [letter, h] : g->drives) {
+    if (h.empty()) continue;
+    if (const int code = write_redo_log(h.folder(), h.files(), step); code != 0) {
+      // Not every log is complete: none of the group is written.
+      for (const HeldWrites* done : logged) ::unlink((done->folder() / std::string(redo_log_name)).c_str());
+      after_group();
+      raise(code);
+    }
+    logged.push_back(&h);
+  }
+  int first = 0;
+  for (const HeldWrites* h : logged) {
+    // A failure leaves the log: the next mount finishes the group.
+    const int code = apply_redo_log(h->folder(), h->files(), step);
+    if (first == 0) first = code;
+  }
+  after_group();
+  if (first != 0) raise(first);
+}
+
+// After a group the files it touched may have been replaced or never made:
+// every open file finds its host file again when next used.
+void Dos::after_group() {
+  for (auto& f : files_) {
+    if (!f) continue;
+    f->forget_fd();
+    if (f->mode == FileMode::input) continue;
+    f->size = file_size(*f);
+    f->write_at = std::min(f->write_at, f->size);
+  }
+}
+
+// ---- bytes of open files ----
+
+int Dos::fd_of(OpenFile& f, bool create) {
+  if (f.fd >= 0) return f.fd;
+  const bool writing = f.mode != FileMode::input;
+  int fd = ::open(f.path.c_str(), (writing ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+  // A file the host will not let us write is still readable; its writes fail.
+  if (fd < 0 && writing && (errno == EACCES || errno == EPERM || errno == EROFS) && !create)
+    fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (!create && errno == ENOENT) return -1;  // reads as empty
+    raise_host(errno);
+  }
+  f.fd = fd;
+  return fd;
+}
+
+int64_t Dos::file_size(OpenFile& f) {
+  if (const HeldWrites* h = held_of(f.drive)) return h->size(f.host());
+  const int fd = fd_of(f, false);
+  return fd < 0 ? 0 : host::size_of(fd);
+}
+
+std::size_t Dos::read_file(OpenFile& f, int64_t offset, uint8_t* out, std::size_t count) {
+  if (const HeldWrites* h = held_of(f.drive)) return h->read(f.host(), offset, out, count);
+  const int fd = fd_of(f, false);
+  return fd < 0 ? 0 : host::read_at(fd, offset, out, count);
+}
+
+void Dos::write_file(OpenFile& f, int64_t offset, std::span<const uint8_t> bytes) {
+  if (HeldWrites* h = held_of(f.drive)) {
+    h->write(f.host(), offset, bytes);
+    return;
+  }
+  host::write_at(fd_of(f, true), offset, bytes, f.size);
+}
+
 // ---- names ----
+
+std::map<std::string, std::string> Dos::listing(const Drive& d) const {
+  auto files = dosname::visible_files(d.folder);
+  const HeldWrites* h = held_of(d.letter);
+  if (h == nullptr) return files;
+  for (const auto& [host, f] : h->files()) {
+    const std::string name = dosname::visible_name(host);
+    if (name.empty()) continue;
+    if (f.present) {
+      files[name] = host;
+    } else if (const auto it = files.find(name); it != files.end() && it->second == host) {
+      files.erase(it);
+    }
+  }
+  return files;
+}
+
+std::optional<fs::path> Dos::existing(const Drive& d, const std::string& name) const {
+  const auto files = listing(d);
+  const auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return d.folder / it->second;
+}
 
 DosName Dos::parse_name(std::string_view name) const {
   const auto parts = dosname::split(name, current_, false);
@@ -424,17 +498,24 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
   if (is_open_file(n.drive, n.name, !writing)) raise(err::file_already_open);
 
   const auto found = existing(d, n.name);
-  const fs::path path = found ? *found : d.folder / n.name;
   auto f = std::make_unique<OpenFile>();
   f->mode = mode;
   f->drive = n.drive;
   f->name = n.name;
+  f->path = found ? *found : d.folder / n.name;
   f->record_length = record_length;
+  HeldWrites* h = held_of(n.drive);
   switch (mode) {
     case FileMode::input: {
       if (!found) raise(err::file_not_found);
-      f->fd = open_host(path, O_RDONLY);
-      const auto bytes = read_whole(f->fd);
+      std::vector<uint8_t> bytes;
+      if (h != nullptr) {
+        bytes = h->read_whole(f->host());
+      } else {
+        const int fd = host::open_file(f->path, O_RDONLY);
+        FdCloser closer(fd);
+        bytes = read_whole(fd);
+      }
       f->data.assign(bytes.begin(), bytes.end());
       f->data.resize(std::min(f->data.size(), f->data.find(end_of_file_mark)));
       break;
@@ -443,43 +524,74 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       if (found && d.faults.write_protected) raise(err::permission_denied);
       if (!found) check_create(d);
       // Built under the scratch name; the close moves it over the file.
-      f->target = path;
+      f->target = f->path;
       f->replaces = found.has_value();
-      f->fd = open_host(scratch_of(path), O_WRONLY | O_CREAT | O_TRUNC);
-      f->scratch = scratch_of(path);
+      f->path = host::scratch_of(f->target);
+      if (h != nullptr) {
+        h->create(f->host());
+      } else {
+        f->fd = host::open_file(f->path, O_WRONLY | O_CREAT | O_TRUNC);
+      }
+      f->scratch = true;
       break;
     case FileMode::append:
       if (found && d.faults.write_protected) raise(err::permission_denied);
-      if (!found) check_create(d);
-      f->fd = open_host(path, O_RDWR | O_CREAT);
-      f->size = host_size(f->fd);
+      if (!found) {
+        check_create(d);
+        if (h != nullptr) h->create(f->host());
+      }
+      if (h == nullptr) f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
+      f->size = file_size(*f);
       f->write_at = f->size;
       // Appending goes over a closing 1Ah, or the new lines could never be read.
       if (f->size > 0) {
         uint8_t last = 0;
-        if (read_at(f->fd, f->size - 1, &last, 1) == 1 && last == end_of_file_mark) f->write_at = f->size - 1;
+        if (read_file(*f, f->size - 1, &last, 1) == 1 && last == end_of_file_mark) f->write_at = f->size - 1;
       }
       break;
     case FileMode::random:
       if (!found) {
         check_create(d);
-        f->fd = open_host(path, O_RDWR | O_CREAT);
-      } else {
-        // A file the host will not let us write is still readable; its puts fail.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        f->fd = fd >= 0 ? fd : open_host(path, O_RDONLY);
+        if (h != nullptr)
+          h->create(f->host());
+        else
+          f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
+      } else if (h == nullptr) {
+        fd_of(*f, false);
       }
-      f->size = host_size(f->fd);
+      f->size = file_size(*f);
       break;
   }
   files_[number] = std::move(f);
+}
+
+int Dos::finish(OpenFile& f) {
+  HeldWrites* h = held_of(f.drive);
+  Drive* d = drive(f.drive);
+  // An injected failure of a close: what it had left to write is lost, so a
+  // file being written sequentially is not made or replaced.
+  if (f.mode != FileMode::input && d != nullptr && d->faults.counts(FaultOp::close)) {
+    try {
+      count_op(*d, FaultOp::close);
+    } catch (const RuntimeError& e) {
+      if (h != nullptr && f.scratch) h->remove(f.host());
+      f.scratch = f.scratch && h == nullptr;
+      f.discard();
+      return e.code;
+    }
+  }
+  if (h != nullptr) {
+    f.finish_held(*h);
+    return 0;
+  }
+  return f.finish();
 }
 
 void Dos::close(int number) {
   if (number < 1 || number > max_file_number) raise(err::bad_file_number);
   if (!files_[number]) return;
   const auto f = std::move(files_[number]);
-  if (const int code = f->finish(); code != 0) raise(code);
+  if (const int code = finish(*f); code != 0) raise(code);
 }
 
 void Dos::close_all() {
@@ -487,13 +599,14 @@ void Dos::close_all() {
   for (auto& f : files_) {
     if (!f) continue;
     const auto closing = std::move(f);
-    if (const int code = closing->finish(); code != 0 && first == 0) first = code;
+    if (const int code = finish(*closing); code != 0 && first == 0) first = code;
   }
   if (first != 0) raise(first);
 }
 
 void Dos::drop_unfinished() {
   for (auto& f : files_) f.reset();
+  abandon_all_groups();
 }
 
 bool Dos::is_open(int number) const {
@@ -504,10 +617,10 @@ FileMode Dos::mode_of(int number) const { return file(number).mode; }
 
 int Dos::record_length(int number) const { return file(number).record_length; }
 
-int64_t Dos::length_of(int number) const {
-  const OpenFile& f = file(number);
+int64_t Dos::length_of(int number) {
+  OpenFile& f = file(number);
   ready_drive(f.drive);
-  return host_size(f.fd);
+  return file_size(f);
 }
 
 // ---- sequential output ----
@@ -524,7 +637,7 @@ void Dos::write_sequential(int number, std::string_view text) {
   check_write(d, growth);
   if (end > max_file_bytes) raise(err::disk_full);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  write_at(f.fd, f.write_at, std::span<const uint8_t>(bytes, text.size()), f.size);
+  write_file(f, f.write_at, std::span<const uint8_t>(bytes, text.size()));
   f.broken = false;
   f.write_at = end;
   f.size = std::max(f.size, end);
@@ -616,7 +729,7 @@ std::vector<uint8_t> Dos::get(int number, int32_t record) {
   ready_drive(f.drive);
   std::vector<uint8_t> out(std::size_t(f.record_length), 0);
   const int64_t offset = int64_t(record - 1) * f.record_length;
-  const std::size_t got = read_at(f.fd, offset, out.data(), out.size());
+  const std::size_t got = read_file(f, offset, out.data(), out.size());
   f.short_get = got < out.size();
   return out;
 }
@@ -637,7 +750,7 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
   if (end > max_file_bytes) raise(err::disk_full);
   // A gap before the record reads as zeros; a failed write is cut back to
   // the old length, so the file still ends at its last whole record.
-  write_at(f.fd, offset, rec, f.size);
+  write_file(f, offset, rec);
   f.size = std::max(f.size, end);
   use_space(d, growth);
 }
@@ -648,7 +761,7 @@ void Dos::remove(std::string_view pattern) {
   const auto p = dosname::split(pattern, current_, true);
   Drive& d = ready_drive(p.drive);
   std::vector<std::pair<std::string, std::string>> hits;
-  for (const auto& [name, host] : dosname::visible_files(d.folder))
+  for (const auto& [name, host] : listing(d))
     if (dosname::matches(p, name)) hits.emplace_back(name, host);
   // A new file still being written is not on the disk yet, but it is open.
   if (hits.empty())
@@ -658,6 +771,11 @@ void Dos::remove(std::string_view pattern) {
   if (d.faults.write_protected) raise(err::permission_denied);
   for (const auto& [name, host] : hits)
     if (is_open_file(p.drive, name, false)) raise(err::file_already_open);
+  check_change(d, FaultOp::remove);
+  if (HeldWrites* h = held_of(p.drive)) {
+    for (const auto& [name, host] : hits) h->remove(host);
+    return;
+  }
   for (const auto& [name, host] : hits)
     if (::unlink((d.folder / host).c_str()) != 0 && errno != ENOENT) raise_host(errno);
 }
@@ -670,13 +788,19 @@ void Dos::rename(std::string_view from, std::string_view to) {
     raise(rename_across_drives_error);
   }
   Drive& d = ready_drive(a.drive);
-  const auto files = dosname::visible_files(d.folder);
+  const auto files = listing(d);
   const auto src = files.find(a.joined());
   if (src == files.end() && is_open_file(a.drive, a.joined(), true)) raise(err::file_already_open);
   if (src == files.end()) raise(err::file_not_found);
   if (files.count(b.joined()) != 0) raise(err::file_already_exists);
   if (d.faults.write_protected) raise(err::permission_denied);
   if (is_open_file(a.drive, a.joined(), false)) raise(err::file_already_open);
+  check_change(d, FaultOp::rename);
+  if (HeldWrites* h = held_of(a.drive)) {
+    if (h->present(b.joined())) raise(err::file_already_exists);
+    h->rename(src->second, b.joined());
+    return;
+  }
   const fs::path old_path = d.folder / src->second;
   const fs::path new_path = d.folder / b.joined();
   // Never replace: a host file of the new name that is not visible (a
@@ -696,9 +820,15 @@ void Dos::rename(std::string_view from, std::string_view to) {
 std::vector<FoundFile> Dos::find(std::string_view pattern) const {
   const auto p = dosname::split(pattern, current_, true);
   const Drive& d = ready_drive(p.drive);
+  const HeldWrites* h = held_of(p.drive);
   std::vector<FoundFile> out;
-  for (const auto& [name, host] : dosname::visible_files(d.folder))
-    if (dosname::matches(p, name)) out.push_back(found_file(name, d.folder / host));
+  for (const auto& [name, host] : listing(d)) {
+    if (!dosname::matches(p, name)) continue;
+    FoundFile f = found_file(name, d.folder / host);
+    if (h != nullptr && h->held(host) != nullptr)
+      f.size = uint32_t(std::min<int64_t>(h->size(host), UINT32_MAX));
+    out.push_back(f);
+  }
   return out;  // the map keeps them in name order
 }
 
@@ -707,8 +837,10 @@ FreeSpace Dos::free_space(char letter) const {
   if (d.free_override) return *d.free_override;
   struct statvfs st {};
   if (::statvfs(d.folder.c_str(), &st) != 0) raise_host(errno);
-  const uint64_t total = uint64_t(st.f_blocks) * st.f_frsize;
+  uint64_t total = uint64_t(st.f_blocks) * st.f_frsize;
   uint64_t free = uint64_t(st.f_bavail) * st.f_frsize;
+  if (const HeldWrites* h = held_of(letter)) free -= std::min<uint64_t>(free, uint64_t(h->growth()));
+  if (d.size_bytes) total = uint64_t(*d.size_bytes);
   if (d.faults.full_after)
     free = std::min<uint64_t>(free, uint64_t(std::max<int64_t>(0, *d.faults.full_after)));
   // The cluster size grows with the disk as FORMAT chose it, up to 32 KiB.
@@ -727,7 +859,8 @@ std::vector<uint8_t> Dos::read_all(std::string_view name) const {
   const DosName n = parse_name(name);
   const auto found = existing(ready_drive(n.drive), n.name);
   if (!found) raise(err::file_not_found);
-  const int fd = open_host(*found, O_RDONLY);
+  if (const HeldWrites* h = held_of(n.drive)) return h->read_whole(found->filename().string());
+  const int fd = host::open_file(*found, O_RDONLY);
   FdCloser closer(fd);
   return read_whole(fd);
 }
@@ -737,36 +870,29 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
   Drive& d = ready_drive(n.drive);
   if (is_open_file(n.drive, n.name, false)) raise(err::file_already_open);
   const auto found = existing(d, n.name);
+  HeldWrites* h = held_of(n.drive);
   int64_t old_size = 0;
   if (found) {
-    std::error_code ec;
-    old_size = int64_t(fs::file_size(*found, ec));
-    if (ec) old_size = 0;
+    if (h != nullptr) {
+      old_size = h->size(found->filename().string());
+    } else {
+      std::error_code ec;
+      old_size = int64_t(fs::file_size(*found, ec));
+      if (ec) old_size = 0;
+    }
   } else {
     check_create(d);
   }
   const int64_t growth = std::max<int64_t>(0, int64_t(bytes.size()) - old_size);
   check_write(d, growth);
   if (int64_t(bytes.size()) > max_file_bytes) raise(err::disk_full);
-  // Written beside the file under a name no DOS name can reach, then moved
-  // over it, so a failed write leaves the old contents.
   const fs::path target = found ? *found : d.folder / n.name;
-  const fs::path temp = scratch_of(target);
-  int code = 0;
-  {
-    const int fd = open_host(temp, O_WRONLY | O_CREAT | O_TRUNC);
-    FdCloser closer(fd);
-    try {
-      write_at(fd, 0, bytes, 0);
-    } catch (const RuntimeError&) {
-      ::unlink(temp.c_str());
-      throw;
-    }
-    code = sync_file(fd);
-  }
-  if (code == 0) code = replace_by(temp, target);
-  if (code != 0) {
-    ::unlink(temp.c_str());
+  if (h != nullptr) {
+    const std::string host = target.filename().string();
+    h->create(host);
+    h->write(host, 0, bytes);
+  } else if (const int code = host::replace_whole(target, bytes); code != 0) {
+    // Written beside the file and moved over it: a failed write leaves the old contents.
     raise(code);
   }
   use_space(d, growth);

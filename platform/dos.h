@@ -17,6 +17,9 @@ namespace plat {
 
 enum class DriveKind { removable, fixed };
 
+// The kinds of operation an injected fault counts.
+enum class FaultOp { any, create, write, rename, remove, close };
+
 struct DriveFaults {
   bool write_protected = false;       // every create, write, delete, rename: 70
   bool not_ready = false;             // every access: 71
@@ -25,6 +28,15 @@ struct DriveFaults {
   int fail_nth_write = 0;             // 1-based count of writes, 0 = off
   int fail_nth_write_code = 61;
   int writes_seen = 0;
+  // The Nth operation of `fail_op` (creates, writes, renames, deletes and
+  // closes of written files counted together for `any`) fails with
+  // `fail_code`; with `keep_failing` every one after it fails too.
+  FaultOp fail_op = FaultOp::any;
+  int fail_nth = 0;  // 1-based, 0 = off
+  int fail_code = 61;
+  bool keep_failing = false;
+  int ops_seen = 0;
+  bool counts(FaultOp op) const;
 };
 
 struct FreeSpace {
@@ -40,7 +52,19 @@ struct Drive {
   std::filesystem::path folder;
   DriveFaults faults;
   std::optional<FreeSpace> free_override;
+  // A disk of a given size and free space, as a mount option sets them
+  // (machine.cfg): the free space is what writes may use before 61.
+  std::optional<int64_t> size_bytes;
+  std::optional<int64_t> free_bytes;
 };
+
+// Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
+// kill would stop it there. Nothing catches it but the test.
+struct CommitStopped {
+  int step = 0;
+};
+
+class HeldWrites;
 
 // A parsed DOS file name: drive letter and the 8.3 name in upper case.
 struct DosName {
@@ -91,6 +115,22 @@ class Dos {
   // opened for output keep their old contents. For a program stopped by an
   // error, whose rewrites are incomplete.
   void drop_unfinished();
+
+  // ---- write groups (platform/write_group.h) ----
+  // Between begin_group() and commit_group() every write is held; commit
+  // writes them all through the redo log (raising the error number of a
+  // failure: nothing written when the log could not be made, the rest
+  // finished by the next mount when it could). abandon_group() drops the
+  // writes since the matching begin. Groups nest.
+  void begin_group();
+  void commit_group();
+  void abandon_group();
+  void abandon_all_groups();
+  int group_depth() const;
+  // Tests: the next commit stops at its `step`th step (1: the log written,
+  // not yet complete; 2: complete, nothing applied; then after each file
+  // applied) by throwing CommitStopped; 0 = never.
+  void stop_commit_at(int step) { commit_stop_ = step; }
   bool is_open(int number) const;
   FileMode mode_of(int number) const;
 
@@ -107,7 +147,7 @@ class Dos {
   std::vector<uint8_t> get(int number, int32_t record);
   void put(int number, int32_t record, std::span<const uint8_t> bytes);
   int record_length(int number) const;
-  int64_t length_of(int number) const;  // bytes (LOF)
+  int64_t length_of(int number);  // bytes (LOF)
 
   // Whole-file services.
   void remove(std::string_view pattern);  // wildcards allowed; 53 when none
@@ -121,7 +161,21 @@ class Dos {
 
  private:
   struct OpenFile;
+  struct Group;
   void mount(const Drive& d);
+  void count_op(Drive& d, FaultOp op);
+  void check_change(Drive& d, FaultOp op);
+  HeldWrites* held_of(char letter);
+  const HeldWrites* held_of(char letter) const;
+  void after_group();
+  int finish(OpenFile& f);
+  int fd_of(OpenFile& f, bool create);
+  int64_t file_size(OpenFile& f);
+  std::size_t read_file(OpenFile& f, int64_t offset, uint8_t* out, std::size_t count);
+  void write_file(OpenFile& f, int64_t offset, std::span<const uint8_t> bytes);
+  // The visible files of a drive as the program sees them (with held writes).
+  std::map<std::string, std::string> listing(const Drive& d) const;
+  std::optional<std::filesystem::path> existing(const Drive& d, const std::string& name) const;
   // The configured, ready drive of a letter (71 otherwise).
   Drive& ready_drive(char letter);
   const Drive& ready_drive(char letter) const;
@@ -139,6 +193,8 @@ class Dos {
   std::map<char, Drive> drives_;
   char current_ = 'C';
   std::unique_ptr<OpenFile> files_[16];
+  std::unique_ptr<Group> group_;
+  int commit_stop_ = 0;
 };
 
 }  // namespace plat

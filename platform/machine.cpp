@@ -95,7 +95,7 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
         instance->run(rt);
       } catch (const RuntimeError& e) {
         // A program stopped by an error never finishes the files it was
-        // rewriting: they keep their old contents.
+        // rewriting, nor its open write group: they keep their old contents.
         dos_.drop_unfinished();
         if (!rt.trapping()) {
           rt.platform_report(e);
@@ -128,6 +128,8 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
       dos_.close_all();
     } catch (const RuntimeError&) {
     }
+    // A document the program left uncommitted is not written.
+    dos_.abandon_all_groups();
     if (restart) continue;
     if (next.empty()) break;
     program = next;

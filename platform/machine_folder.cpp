@@ -2,7 +2,12 @@
 // values separated by blanks; a value with blanks is written in quotes.
 //
 //   drive C fixed C          letter, removable or fixed, folder (relative
-//                            to the machine folder, or absolute)
+//                            to the machine folder, or absolute), then
+//                            options, as a DOS emulator's mount takes them:
+//     read-only              a write-protected disk (every change is 70)
+//     not-ready              a drive with no disk in it (every access is 71)
+//     size=<n>[K|M]          the disk's size in bytes, KiB or MiB
+//     free=<n>[K|M]          the free space writes may use, then 61
 //   start C                  the drive the launcher starts from
 //   printer PRINTER.PRN      printer sink file; "-" keeps the output in memory
 //   serial SERIAL.OUT        serial sink file; "-" the same
@@ -139,10 +144,46 @@ std::string stored(const fs::path& folder, const fs::path& p) {
 }
 
 // Applies one line's tokens; an empty return means it was taken.
+// A byte count with an optional K or M: "1440K", "1M", "512".
+std::optional<int64_t> byte_count(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  int64_t unit = 1;
+  std::string digits = s;
+  if (digits.back() == 'K' || digits.back() == 'k') unit = 1024;
+  if (digits.back() == 'M' || digits.back() == 'm') unit = 1024 * 1024;
+  if (unit != 1) digits.pop_back();
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  int64_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v * unit;
+}
+
+// A drive's options after its folder; empty when they were all taken.
+std::string drive_options(const std::vector<std::string>& t, Drive& d) {
+  for (std::size_t i = 4; i < t.size(); ++i) {
+    const std::string& o = t[i];
+    if (o == "read-only") {
+      d.faults.write_protected = true;
+    } else if (o == "not-ready") {
+      d.faults.not_ready = true;
+    } else if (o.starts_with("size=") || o.starts_with("free=")) {
+      const auto n = byte_count(o.substr(5));
+      if (!n) return "\"" + o + "\" needs a number of bytes, with K or M";
+      (o[0] == 's' ? d.size_bytes : d.free_bytes) = *n;
+    } else {
+      return "unknown drive option \"" + o + "\" (read-only, not-ready, size=, free=)";
+    }
+  }
+  return {};
+}
+
 std::string apply(const fs::path& folder, const std::vector<std::string>& t, MachineSettings& s) {
   const std::string& key = t[0];
   if (key == "drive") {
-    if (t.size() != 4) return "\"drive\" needs a letter, a kind and a folder";
+    if (t.size() < 4) return "\"drive\" needs a letter, a kind and a folder";
     const auto letter = drive_letter(t[1]);
     if (!letter) return "bad drive letter \"" + t[1] + "\"";
     if (t[2] != "fixed" && t[2] != "removable") return "drive kind must be fixed or removable";
@@ -152,6 +193,7 @@ std::string apply(const fs::path& folder, const std::vector<std::string>& t, Mac
     d.letter = *letter;
     d.kind = t[2] == "fixed" ? DriveKind::fixed : DriveKind::removable;
     d.folder = resolved(folder, t[3]);
+    if (std::string problem = drive_options(t, d); !problem.empty()) return problem;
     s.drives.push_back(d);
     return {};
   }
@@ -204,6 +246,15 @@ std::string apply(const fs::path& folder, const std::vector<std::string>& t, Mac
     return {};
   }
   return "unknown setting \"" + key + "\"";
+}
+
+std::string drive_options_text(const Drive& d) {
+  std::string out;
+  if (d.faults.write_protected) out += " read-only";
+  if (d.faults.not_ready) out += " not-ready";
+  if (d.size_bytes) out += " size=" + std::to_string(*d.size_bytes);
+  if (d.free_bytes) out += " free=" + std::to_string(*d.free_bytes);
+  return out;
 }
 
 }  // namespace
@@ -276,7 +327,7 @@ bool save_machine_settings(const fs::path& folder, const MachineSettings& s, std
   text << "# invctl machine settings\n";
   for (const auto& d : s.drives)
     text << "drive " << d.letter << ' ' << (d.kind == DriveKind::fixed ? "fixed" : "removable") << ' '
-         << quoted(stored(folder, d.folder)) << '\n';
+         << quoted(stored(folder, d.folder)) << drive_options_text(d) << '\n';
   text << "start " << s.start_drive << '\n';
   text << "printer " << (s.printer_file.empty() ? "-" : quoted(stored(folder, s.printer_file))) << '\n';
   text << "serial " << (s.serial_file.empty() ? "-" : quoted(stored(folder, s.serial_file))) << '\n';

@@ -124,6 +124,12 @@ FreeSpace Runtime::free_space(char drive, SrcLoc loc) {
   return at(loc, [&] { return m_.dos().free_space(drive); });
 }
 
+void Runtime::begin_group() { m_.dos().begin_group(); }
+void Runtime::commit_group(SrcLoc loc) {
+  at(loc, [&] { m_.dos().commit_group(); });
+}
+void Runtime::abandon_group() { m_.dos().abandon_group(); }
+
 void Runtime::lprint(std::string_view bytes, SrcLoc loc) {
   at(loc, [&] { m_.printer().send(bytes); });
 }

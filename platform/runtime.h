@@ -32,7 +32,8 @@ class Runtime {
 
   // ---- absolute memory ----
   int peek(uint16_t segment, uint16_t offset) const;
-  void poke(uint16_t segment, uint16_t offset, int value, SrcLoc loc = SrcLoc::current());  // 5 outside 0..255
+  void poke(uint16_t segment, uint16_t offset, int value,
+            SrcLoc loc = SrcLoc::current());  // 5 outside 0..255
   void far_call(uint16_t segment, uint16_t offset, std::initializer_list<int16_t*> args,
                 SrcLoc loc = SrcLoc::current());
 
@@ -79,11 +80,19 @@ class Runtime {
   std::vector<FoundFile> find(std::string_view pattern, SrcLoc loc = SrcLoc::current());
   FreeSpace free_space(char drive, SrcLoc loc = SrcLoc::current());
 
+  // ---- write groups (platform/write_group.h) ----
+  // One document's writes are held from begin_group() and written whole by
+  // commit_group(), or dropped by abandon_group(); WriteGroup below does it
+  // for a block of code. A group still open when the program ends is dropped.
+  void begin_group();
+  void commit_group(SrcLoc loc = SrcLoc::current());
+  void abandon_group();
+
   // ---- printer ----
   void lprint(std::string_view bytes, SrcLoc loc = SrcLoc::current());
 
   // ---- date and time ----
-  std::string date() const;  // "MM-DD-YYYY"
+  std::string date() const;                                              // "MM-DD-YYYY"
   void set_date(std::string_view text, SrcLoc loc = SrcLoc::current());  // 5 when invalid
   DateTime now() const;
 
@@ -127,6 +136,31 @@ class Runtime {
   RuntimeError last_error_{};
   int screen_width_ = 80;
   int printer_width_ = 80;
+};
+
+// One document's writes as a group: held from construction, written whole
+// by commit(), dropped when the object goes out of scope uncommitted (an
+// error or a transfer that leaves the document half done).
+//
+//   plat::WriteGroup group(rt);
+//   ... the document's puts, rewrites, appends, deletes ...
+//   group.commit();
+class WriteGroup {
+ public:
+  explicit WriteGroup(Runtime& rt) : rt_(rt) { rt_.begin_group(); }
+  ~WriteGroup() {
+    if (open_) rt_.abandon_group();
+  }
+  WriteGroup(const WriteGroup&) = delete;
+  WriteGroup& operator=(const WriteGroup&) = delete;
+  void commit(SrcLoc loc = SrcLoc::current()) {
+    open_ = false;
+    rt_.commit_group(loc);
+  }
+
+ private:
+  Runtime& rt_;
+  bool open_ = true;
 };
 
 }  // namespace plat

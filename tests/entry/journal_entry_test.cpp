@@ -451,10 +451,12 @@ TEST_F(JournalEntryTest, AFullDiskWhileAnEntryIsWrittenLeavesTheJournalConsisten
   const Bytes j = file(".J");
   ASSERT_GE(j.size(), first.size());
   EXPECT_EQ(Bytes(j.begin(), j.begin() + std::ptrdiff_t(first.size())), first);
-  EXPECT_EQ(j.size(), first.size() + 17);  // the head of the lost entry, beyond the records in use
+  EXPECT_EQ(j.size(), first.size());  // nothing of the lost entry: it was one write group
 }
 
-TEST_F(JournalEntryTest, AFullDiskAfterAdjustmentLinesKeepsTheItemsButCountsNoEntry) {
+// The adjustment lines and the entry are one document: a full disk at the
+// entry leaves the items as they were too.
+TEST_F(JournalEntryTest, AFullDiskAfterAdjustmentLinesLeavesTheItemsAndTheJournalAsTheyWere) {
   after_setup = [this] { hm->dos().drive('B')->faults.full_after = 0; };
   start(15, "1<Enter>7<Enter>Y<Enter><F1><Enter>Y<Enter> ");
   run();
@@ -466,9 +468,7 @@ TEST_F(JournalEntryTest, AFullDiskAfterAdjustmentLinesKeepsTheItemsButCountsNoEn
   EXPECT_EQ(s.cell(cell::journal_records_used), 0);
   EXPECT_EQ(s.cell(cell::journal_state), 0);
   EXPECT_TRUE(file(".J").empty());
-  common::Item one = make_item(company.items[0]);
-  one.a.layer_qty = {3, 4, 0};
-  EXPECT_EQ(item_at(1), one);
+  EXPECT_EQ(item_at(1), make_item(company.items[0]));
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace plat::host {
+
+namespace fs = std::filesystem;
+
+fs::path scratch_of(const fs::path& target) {
+  fs::path p = target;
+  p += std::string(scratch_suffix);
+  return p;
+}
+
+int error_number(int e) {
+  switch (e) {
+    case ENOENT:
+      return err::file_not_found;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBADF:
+      return err::permission_denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::disk_full;
+    case EMFILE:
+    case ENFILE:
+      return err::too_many_files;
+    case ENAMETOOLONG:
+      return err::bad_file_name;
+    case EISDIR:
+    case ENOTDIR:
+      return err::path_file_access_error;
+    default:
+      return err::device_io_error;
+  }
+}
+
+int open_file(const fs::path& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) raise(error_number(errno));
+  }
+}
+
+int64_t size_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) raise(error_number(errno));
+  return st.st_size;
+}
+
+void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t restore) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? error_number(errno) : err::disk_full;
+      // The write error that brought us here is the one reported.
+      (void)::ftruncate(fd, restore);
+      raise(code);
+    }
+    done += std::size_t(n);
+  }
+}
+
+std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raise(error_number(errno));
+    if (n == 0) break;
+    done += std::size_t(n);
+  }
+  return done;
+}
+
+bool flushing() {
+  static const bool on = [] {
+    const char* v = std::getenv("INVCTL_NO_DISK_FLUSH");
+    return v == nullptr || std::string_view(v) != "1";
+  }();
+  return on;
+}
+
+int sync_file(int fd) {
+  if (!flushing()) return 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return 0;  // nothing a flush can do there
+    return error_number(errno);
+  }
+  return 0;
+}
+
+void sync_folder(const fs::path& folder) {
+  if (!flushing()) return;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+int replace_by(const fs::path& scratch, const fs::path& target) {
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(scratch.c_str());
+    return error_number(e);
+  }
+  sync_folder(target.parent_path());
+  return 0;
+}
+
+int replace_whole(const fs::path& target, std::span<const uint8_t> bytes) {
+  const fs::path scratch = scratch_of(target);
+  int code = 0;
+  try {
+    const int fd = open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC);
+    try {
+      write_at(fd, 0, bytes, 0);
+      code = sync_file(fd);
+    } catch (const RuntimeError& e) {
+      code = e.code;
+    }
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = error_number(errno);
+  } catch (const RuntimeError& e) {
+    code = e.code;
+  }
+  if (code != 0) {
+    ::unlink(scratch.c_str());
+    return code;
+  }
+  return replace_by(scratch, target);
+}
+
+}  // namespace plat::host

@@ -1,0 +1,47 @@
+// Host file calls shared by the drives and the write groups: the run-time's
+// error number for a host error, whole writes and reads at an offset, and
+// flushes to the disk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace plat::host {
+
+// The host name of a file's scratch copy: the second dot keeps it out of
+// every DOS name, so no program can open, find or delete it. A mount removes
+// what a kill left of them.
+inline constexpr std::string_view scratch_suffix = ".~new";
+std::filesystem::path scratch_of(const std::filesystem::path& target);
+
+// The run-time's error number for a failing host call (errno).
+int error_number(int e);
+
+// Opens a host file (0666 before the umask); raises the run-time's error.
+int open_file(const std::filesystem::path& path, int flags);
+int64_t size_of(int fd);  // raises
+// Writes all bytes at `offset`. On a failure the file is cut back to
+// `restore` bytes, so no part of the failed write remains; raises.
+void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t restore);
+// Up to `count` bytes at `offset`; fewer at the end of the file; raises.
+std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count);
+
+// Flushing to the disk is what makes a rename a safe replacement after a
+// power cut; it is also slow. The test runs, which make many thousands of
+// files in throw-away folders, switch it off with INVCTL_NO_DISK_FLUSH=1;
+// nothing else changes with it.
+bool flushing();
+// Flushes a file; the run-time's error number on a failure, else 0.
+int sync_file(int fd);
+// Flushes a folder's entries (a rename, a new or removed file).
+void sync_folder(const std::filesystem::path& folder);
+// Moves a flushed scratch copy over its target and flushes the folder; the
+// error number on a failure (the scratch copy is then gone), else 0.
+int replace_by(const std::filesystem::path& scratch, const std::filesystem::path& target);
+// Writes a whole file through a flushed scratch copy and a rename; the error
+// number on a failure (the old file is then whole), else 0.
+int replace_whole(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+}  // namespace plat::host

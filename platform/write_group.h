@@ -1,0 +1,110 @@
+// Write groups: the writes of one document held in memory until the program
+// commits them, then written whole through a redo log, or not at all.
+//
+// Between the start of a group and its commit, every write of the program
+// on a drive (record puts, sequential output and appends, whole-file
+// writes, creates, deletes, renames) changes only the drive's HeldWrites:
+// the after-image of each host file touched, kept as blocks over the file
+// on the disk (or as a whole new file). The program's own reads, searches
+// and sizes see the held state; the disk does not change. The errors the
+// drive would give (70 write protected, 71 not ready, 61 no room) are
+// raised at the write call, as without a group.
+//
+// The commit, for each drive touched:
+//   1. writes the after-images to a redo log beside the files, under a
+//      scratch name, flushes it, and renames it to its own name (a log is
+//      complete exactly when it has that name; a checksum guards it too);
+//   2. applies each after-image (whole new files through a scratch copy
+//      and a rename, patched files block by block, deleted files unlinked),
+//      flushes them and the folder;
+//   3. removes the log.
+// Applying is idempotent: every entry is a final state, never a change.
+// Mounting a drive (Dos::add_drive) that holds a complete log applies it
+// first; a log that is not complete is dropped. So a failure or a kill
+// before step 1 ends leaves the files as before the group; after it, the
+// next mount finishes the group.
+//
+// An abandoned group writes nothing. Groups nest: an inner group's commit
+// keeps its writes in the outer group, an inner abandon drops only them.
+// A group that spans drives writes one log on each; each drive is whole on
+// its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The host name of a drive's redo log: its extension is too long for any
+// DOS name, so no program can reach it.
+inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
+
+// One host file as a group leaves it.
+struct HeldFile {
+  bool present = true;
+  bool fresh = false;  // a new file: bytes not held are zeros, not the disk's
+  int64_t size = 0;
+  std::map<int64_t, std::vector<uint8_t>> blocks;  // block number -> held_block_size bytes
+};
+
+inline constexpr int64_t held_block_size = 512;
+
+// The held writes of one drive's folder, by host file name.
+class HeldWrites {
+ public:
+  explicit HeldWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::map<std::string, HeldFile>& files() const { return files_; }
+  bool empty() const { return files_.empty(); }
+  const HeldFile* held(const std::string& host) const;
+
+  // The file as the group sees it.
+  bool present(const std::string& host) const;
+  int64_t size(const std::string& host) const;
+  // Up to `count` bytes at `offset`; fewer at the end of the file.
+  std::size_t read(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
+  std::vector<uint8_t> read_whole(const std::string& host) const;
+
+  void write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes);
+  void create(const std::string& host);  // present, empty
+  void remove(const std::string& host);
+  void rename(const std::string& from, const std::string& to);  // `to` takes `from`'s bytes
+  // Bytes the group adds to the drive beyond what its files hold on the disk.
+  int64_t growth() const;
+
+ private:
+  HeldFile& touch(const std::string& host);
+  int64_t disk_size(const std::string& host) const;
+  std::filesystem::path folder_;
+  std::map<std::string, HeldFile> files_;
+};
+
+// The log's bytes for a drive's held writes, and back; nullopt for a log
+// that is cut short or damaged.
+std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files);
+std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes);
+
+// Called between the steps of a commit; a test stops a commit there as a
+// kill would, by throwing.
+using CommitStep = std::function<void()>;
+
+// Step 1: writes the complete log into `folder`. The run-time's error number
+// on a failure (no log is then left), else 0.
+int write_redo_log(const std::filesystem::path& folder, const std::map<std::string, HeldFile>& files,
+                   const CommitStep& step);
+// Steps 2 and 3: applies the after-images and removes the log. The error
+// number on a failure (the log is then left for the next mount), else 0.
+int apply_redo_log(const std::filesystem::path& folder, const std::map<std::string, HeldFile>& files,
+                   const CommitStep& step);
+// At mount: applies a complete log in `folder`, drops one that is not.
+void replay_redo_log(const std::filesystem::path& folder);
+
+}  // namespace plat

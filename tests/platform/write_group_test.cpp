@@ -1,0 +1,333 @@
+// Write groups: a document's writes held in memory and read back, checked at
+// the call, written whole through the redo log at the commit, dropped when
+// abandoned, and finished or dropped by the next mount after a kill.
+#include "platform/write_group.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/errors.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "temp_folder.h"
+
+namespace {
+
+using plat::FileMode;
+using testutil::slurp;
+using testutil::spit;
+namespace fs = std::filesystem;
+
+using Folder = std::map<std::string, std::string>;  // host name -> bytes
+
+int error_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const plat::RuntimeError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::string text_of(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+class WriteGroupTest : public ::testing::Test {
+ protected:
+  WriteGroupTest() {
+    fs::create_directories(folder());
+    mount();
+  }
+  fs::path folder() const { return tmp.path() / "C"; }
+  fs::path c_file(const std::string& name) const { return folder() / name; }
+  // A new machine start on the same folder: what a run after a kill finds.
+  void mount() {
+    dos = std::make_unique<plat::Dos>();
+    plat::Drive d;
+    d.letter = 'C';
+    d.folder = folder();
+    dos->add_drive(d);
+    dos->set_current_drive('C');
+  }
+  Folder snapshot() const {
+    Folder out;
+    for (const auto& e : fs::directory_iterator(folder()))
+      out[e.path().filename().string()] = slurp(e.path());
+    return out;
+  }
+  plat::DriveFaults& faults() { return dos->drive('C')->faults; }
+
+  // A company of three files: records of 4 bytes, a status text, a list.
+  void lay_out_company() {
+    spit(c_file("I-ACME.L"), "AAAABBBBCCCC");
+    spit(c_file("I-ACME.S"), "status 1\r\n");
+    spit(c_file("I-ACME.J"), "line 1\r\n");
+    spit(c_file("OLD.TMP"), "old");
+  }
+  // One document: a record changed and one added, the status rewritten, a
+  // line appended, a new file, a file deleted and one renamed.
+  void write_document() {
+    dos->open(1, "I-ACME.L", FileMode::random, 4);
+    dos->put(1, 2, bytes_of("bbbb"));
+    dos->put(1, 4, bytes_of("DDDD"));
+    dos->open(2, "I-ACME.S", FileMode::output);
+    dos->write_text(2, "status 2");
+    dos->close(2);
+    dos->open(2, "I-ACME.J", FileMode::append);
+    dos->write_text(2, "line 2");
+    dos->close(2);
+    dos->write_all("I-ACME.NEW", bytes_of("new file"));
+    dos->remove("OLD.TMP");
+    dos->rename("I-ACME.NEW", "I-ACME.N");
+    dos->close(1);
+  }
+  Folder after_document() const {
+    return Folder{{"I-ACME.L", "AAAAbbbbCCCCDDDD"},
+                  {"I-ACME.S", "status 2\r\n"},
+                  {"I-ACME.J", "line 1\r\nline 2\r\n"},
+                  {"I-ACME.N", "new file"}};
+  }
+
+  testutil::TempFolder tmp;
+  std::unique_ptr<plat::Dos> dos;
+};
+
+TEST_F(WriteGroupTest, HeldWritesAreReadBackAndReachTheDiskOnlyAtTheCommit) {
+  lay_out_company();
+  const Folder before = snapshot();
+  dos->begin_group();
+  write_document();
+  EXPECT_EQ(snapshot(), before);
+
+  // The program's own reads see the document.
+  dos->open(1, "I-ACME.L", FileMode::random, 4);
+  EXPECT_EQ(text_of(dos->get(1, 2)), "bbbb");
+  EXPECT_EQ(text_of(dos->get(1, 3)), "CCCC");
+  EXPECT_EQ(text_of(dos->get(1, 4)), "DDDD");
+  EXPECT_EQ(dos->get(1, 5), std::vector<uint8_t>(4, 0));
+  EXPECT_TRUE(dos->eof(1));
+  EXPECT_EQ(dos->length_of(1), 16);
+  dos->open(2, "I-ACME.S", FileMode::input);
+  EXPECT_EQ(dos->line_input(2), "status 2");
+  dos->close(2);
+  EXPECT_EQ(text_of(dos->read_all("I-ACME.J")), "line 1\r\nline 2\r\n");
+  EXPECT_FALSE(dos->exists("OLD.TMP"));
+  EXPECT_FALSE(dos->exists("I-ACME.NEW"));
+  std::vector<std::string> names;
+  for (const auto& f : dos->find("*.*")) names.push_back(f.name + " " + std::to_string(f.size));
+  EXPECT_EQ(names, (std::vector<std::string>{"I-ACME.J 16", "I-ACME.L 16", "I-ACME.N 8", "I-ACME.S 10"}));
+  EXPECT_EQ(snapshot(), before);
+
+  dos->commit_group();
+  EXPECT_EQ(dos->group_depth(), 0);
+  EXPECT_EQ(snapshot(), after_document());  // no log, no scratch copy left
+  // A file open across the commit reads the disk again.
+  EXPECT_EQ(text_of(dos->get(1, 4)), "DDDD");
+  dos->put(1, 5, bytes_of("EEEE"));
+  dos->close_all();
+  EXPECT_EQ(slurp(c_file("I-ACME.L")), "AAAAbbbbCCCCDDDDEEEE");
+}
+
+TEST_F(WriteGroupTest, AnAbandonedGroupWritesNothingAndAnInnerOneDropsOnlyItsOwn) {
+  lay_out_company();
+  const Folder before = snapshot();
+  dos->open(3, "I-ACME.L", FileMode::random, 4);  // open before the group, used after it
+  dos->begin_group();
+  write_document();
+  dos->abandon_group();
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(text_of(dos->get(3, 2)), "BBBB");
+  EXPECT_EQ(dos->length_of(3), 12);
+
+  dos->begin_group();
+  dos->put(3, 1, bytes_of("1111"));
+  dos->begin_group();
+  dos->put(3, 2, bytes_of("2222"));
+  dos->remove("OLD.TMP");
+  dos->abandon_group();  // the inner document only
+  EXPECT_EQ(text_of(dos->get(3, 2)), "BBBB");
+  EXPECT_TRUE(dos->exists("OLD.TMP"));
+  dos->begin_group();
+  dos->put(3, 3, bytes_of("3333"));
+  dos->commit_group();  // kept in the outer group
+  EXPECT_EQ(dos->group_depth(), 1);
+  EXPECT_EQ(snapshot(), before);
+  dos->commit_group();
+  EXPECT_EQ(slurp(c_file("I-ACME.L")), "1111BBBB3333");
+  EXPECT_EQ(slurp(c_file("OLD.TMP")), "old");
+}
+
+TEST_F(WriteGroupTest, TheDrivesErrorsAreRaisedAtTheCallAndTheFailedWriteIsNotHeld) {
+  struct Case {
+    const char* what;
+    std::function<void()> arm;
+    int code;
+  };
+  const Case cases[] = {
+      {"write protected", [&] { faults().write_protected = true; }, plat::err::permission_denied},
+      {"not ready", [&] { faults().not_ready = true; }, plat::err::disk_not_ready},
+      {"full", [&] { faults().full_after = 1; }, plat::err::disk_full},
+      {"nth write", [&] { faults().fail_nth_write = faults().writes_seen + 1; }, plat::err::disk_full},
+      {"nth operation with 70",
+       [&] {
+         faults().fail_nth = 1;
+         faults().fail_code = plat::err::permission_denied;
+       },
+       plat::err::permission_denied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(c_file("R.DAT"), "aabb");
+    mount();
+    dos->open(1, "R.DAT", FileMode::random, 2);
+    dos->begin_group();
+    dos->put(1, 1, bytes_of("AA"));
+    c.arm();
+    EXPECT_EQ(error_of([&] { dos->put(1, 3, bytes_of("CC")); }), c.code);
+    faults() = plat::DriveFaults{};
+    EXPECT_EQ(dos->length_of(1), 4);
+    EXPECT_EQ(slurp(c_file("R.DAT")), "aabb");
+    dos->commit_group();
+    dos->close_all();
+    EXPECT_EQ(slurp(c_file("R.DAT")), "AAbb");
+  }
+}
+
+// A kill at every step of a commit: the next mount finds the company as it
+// was before the document (the log not complete) or with all of it.
+TEST_F(WriteGroupTest, AKillAtAnyStepOfTheCommitLeavesAllOrNothingAfterTheNextMount) {
+  int stopped = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    lay_out_company();
+    const Folder before = snapshot();
+    mount();
+    dos->begin_group();
+    write_document();
+    dos->stop_commit_at(step);
+    bool completed = true;
+    try {
+      dos->commit_group();
+    } catch (const plat::CommitStopped& s) {
+      EXPECT_EQ(s.step, step);
+      completed = false;
+    }
+    dos.reset();  // the process is gone; nothing of it runs on
+    if (completed) break;
+    ++stopped;
+    mount();
+    EXPECT_EQ(snapshot(), step == 1 ? before : after_document());
+    // The next run writes on as if nothing had happened.
+    dos->write_all("NEXT.DAT", bytes_of("x"));
+    EXPECT_EQ(slurp(c_file("NEXT.DAT")), "x");
+  }
+  EXPECT_GE(stopped, 6);  // log written, complete, and each of the five files applied
+}
+
+TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
+  lay_out_company();
+  const Folder before = snapshot();
+  dos->begin_group();
+  write_document();
+  dos->stop_commit_at(2);  // the log is complete
+  EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
+  dos.reset();
+  const std::string log = slurp(c_file(std::string(plat::redo_log_name)));
+  ASSERT_GT(log.size(), 40u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string flipped = log;
+  flipped[log.size() / 2] = char(flipped[log.size() / 2] ^ 0x10);
+  const Case cases[] = {
+      {"cut short", log.substr(0, log.size() - 9)},
+      {"cut at the start", log.substr(0, 5)},
+      {"empty", ""},
+      {"one byte changed", flipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(c_file(std::string(plat::redo_log_name)), c.bytes);
+    mount();
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The whole log, once more: applied.
+  spit(c_file(std::string(plat::redo_log_name)), log);
+  mount();
+  EXPECT_EQ(snapshot(), after_document());
+}
+
+TEST_F(WriteGroupTest, TheLogRoundTripsAndRefusesNamesOutsideItsFolder) {
+  std::map<std::string, plat::HeldFile> files;
+  plat::HeldFile patch;
+  patch.size = 700;
+  patch.blocks[1] = std::vector<uint8_t>(plat::held_block_size, 7);
+  files["I-ACME.L"] = patch;
+  plat::HeldFile gone;
+  gone.present = false;
+  files["OLD.TMP"] = gone;
+  const auto decoded = plat::decode_redo_log(plat::encode_redo_log(files));
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->size(), 2u);
+  EXPECT_EQ(decoded->at("I-ACME.L").size, 700);
+  // Only the bytes up to the size are kept: the rest of the block reads as zeros.
+  EXPECT_EQ(decoded->at("I-ACME.L").blocks.at(1)[187], 7);
+  EXPECT_EQ(decoded->at("I-ACME.L").blocks.at(1)[188], 0);
+  EXPECT_FALSE(decoded->at("OLD.TMP").present);
+
+  files.clear();
+  files["../ESCAPE"] = patch;
+  EXPECT_FALSE(plat::decode_redo_log(plat::encode_redo_log(files)).has_value());
+}
+
+// Through the run-time: a group object around one document, dropped when
+// an error leaves it, and every group dropped when the program ends.
+TEST(WriteGroupRuntime, AnErrorInsideTheDocumentDropsItAndACommitWritesIt) {
+  plat::ProgramTable table;
+  struct Doc : plat::Program {
+    void run(plat::Runtime& rt) override {
+      {
+        plat::WriteGroup group(rt);
+        rt.open(1, "C:BOOK.DAT", FileMode::random, 4);
+        rt.put(1, 1, bytes_of("GOOD"));
+        rt.close(1);
+        group.commit();
+      }
+      plat::WriteGroup group(rt);
+      rt.open(1, "C:BOOK.DAT", FileMode::random, 4);
+      rt.put(1, 2, bytes_of("HALF"));
+      rt.open(2, "C:MISSING.DAT", FileMode::input);  // 53: the program stops
+      group.commit();
+    }
+  };
+  struct Forgets : plat::Program {
+    void run(plat::Runtime& rt) override {
+      rt.begin_group();
+      rt.kill("C:BOOK.DAT");
+      rt.end(0);
+    }
+  };
+  table.add("DOC", [] { return std::make_unique<Doc>(); });
+  table.add("FORGETS", [] { return std::make_unique<Forgets>(); });
+  plat::HeadlessMachine hm(table, "");
+  for (const char* n : {"DOC", "FORGETS"}) {
+    const auto text = plat::ProgramTable::file_contents(n);
+    hm.dos().write_all(std::string("C:") + n + ".EXE", std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  hm.machine().exec("C:DOC.EXE", "");
+  EXPECT_EQ(text_of(hm.dos().read_all("C:BOOK.DAT")), "GOOD");
+  EXPECT_EQ(hm.dos().group_depth(), 0);
+  hm.machine().exec("C:FORGETS.EXE", "");
+  EXPECT_EQ(hm.dos().group_depth(), 0);
+  EXPECT_TRUE(hm.dos().exists("C:BOOK.DAT"));
+}
+
+}  // namespace
