@@ -768,4 +768,58 @@ TEST_F(AtomicRewriteTest, WriteAllLeavesNoScratchCopyWhenItFails) {
 
 }  // namespace atomic_rewrites
 
+namespace fault_kinds {
+
+// The Nth operation of a kind fails, alone or counted with every other
+// kind, once or from then on; a failed close keeps the old file.
+TEST_F(DosTest, TheNthOperationOfAKindFailsOnceOrFromThenOn) {
+  struct Case {
+    const char* what;
+    plat::FaultOp op;
+    int nth;
+    bool keep;
+    std::vector<int> codes;  // of the seven operations below, in order
+  };
+  // The operations: create, write, write, close, rename, delete, create.
+  const Case cases[] = {
+      {"2nd of any kind", plat::FaultOp::any, 2, false, {0, 57, 0, 0, 0, 0, 0}},
+      {"any, from the 4th on", plat::FaultOp::any, 4, true, {0, 0, 0, 57, 57, 57, 57}},
+      {"2nd write", plat::FaultOp::write, 2, false, {0, 0, 57, 0, 0, 0, 0}},
+      {"1st close", plat::FaultOp::close, 1, false, {0, 0, 0, 57, 0, 0, 0}},
+      {"1st rename", plat::FaultOp::rename, 1, false, {0, 0, 0, 0, 57, 0, 0}},
+      {"1st delete", plat::FaultOp::remove, 1, false, {0, 0, 0, 0, 0, 57, 0}},
+      {"creates from the 2nd on", plat::FaultOp::create, 2, true, {0, 0, 0, 0, 0, 0, 57}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(tmp.path() / "C");
+    std::filesystem::create_directories(tmp.path() / "C");
+    spit(c_file("OLD.TXT"), "old\r\n");
+    spit(c_file("GONE.TXT"), "x");
+    faults() = plat::DriveFaults{};
+    faults().fail_op = c.op;
+    faults().fail_nth = c.nth;
+    faults().fail_code = plat::err::device_io_error;
+    faults().keep_failing = c.keep;
+    std::vector<int> got;
+    got.push_back(error_of([&] { dos.open(1, "NEW.TXT", FileMode::output); }));
+    if (!dos.is_open(1)) dos.open(1, "OLD.TXT", FileMode::output);  // a rewrite creates nothing
+    got.push_back(error_of([&] { dos.write_text(1, "one"); }));
+    got.push_back(error_of([&] { dos.write_text(1, "two"); }));
+    got.push_back(error_of([&] { dos.close(1); }));
+    got.push_back(error_of([&] { dos.rename("GONE.TXT", "MOVED.TXT"); }));
+    got.push_back(error_of([&] { dos.remove(dos.exists("MOVED.TXT") ? "MOVED.TXT" : "GONE.TXT"); }));
+    got.push_back(error_of([&] { dos.open(2, "REC.DAT", FileMode::random, 4); }));
+    dos.close_all();
+    EXPECT_EQ(got, c.codes);
+    // A failed close made or replaced nothing.
+    if (c.codes[3] != 0) {
+      EXPECT_FALSE(dos.exists("NEW.TXT"));
+      EXPECT_EQ(slurp(c_file("OLD.TXT")), "old\r\n");
+    }
+  }
+}
+
+}  // namespace fault_kinds
+
 }  // namespace

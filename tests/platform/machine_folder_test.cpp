@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/dos.h"
+#include "platform/errors.h"
 #include "temp_folder.h"
 
 namespace {
@@ -107,6 +110,9 @@ TEST_F(MachineFolder, GarbledSettingsAreRefusedWithTheirLine) {
       {"start C\n", "no drives"},
       {"drive C fixed C\nstart D\n", "start drive D: is not configured"},
       {"drive C fixed C\ndrive D fixed D\n", "drive D: folder"},
+      {"drive C fixed C write-protect\n", "line 1: unknown drive option \"write-protect\""},
+      {"drive C fixed C free=1X\n", "line 1: \"free=1X\" needs a number"},
+      {"drive C fixed C size=\n", "line 1: \"size=\" needs a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -118,6 +124,50 @@ TEST_F(MachineFolder, GarbledSettingsAreRefusedWithTheirLine) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(s.memory_top, 0x1234);  // nothing taken from a refused file
+  }
+}
+
+// Mount options as a DOS emulator takes them: a write-protected disk, an
+// empty drive, a disk of a given size and free space; saved back as written.
+TEST_F(MachineFolder, DriveOptionsSetTheDrivesFaultsAndSizeAndSaveBack) {
+  for (const char* d : {"C", "A", "B"}) fs::create_directories(tmp.path() / d);
+  write_settings(
+      "drive C fixed C\ndrive A removable A read-only not-ready\ndrive B removable B size=360K free=1K\n");
+  plat::MachineSettings s;
+  ASSERT_TRUE(load(s)) << error;
+  ASSERT_EQ(s.drives.size(), 3u);
+  EXPECT_FALSE(s.drives[0].faults.write_protected);
+  EXPECT_TRUE(s.drives[1].faults.write_protected);
+  EXPECT_TRUE(s.drives[1].faults.not_ready);
+  EXPECT_EQ(s.drives[2].size_bytes, 360 * 1024);
+  EXPECT_EQ(s.drives[2].free_bytes, 1024);
+  ASSERT_TRUE(plat::save_machine_settings(tmp.path(), s, error)) << error;
+  const std::string text = testutil::slurp(tmp.path() / "machine.cfg");
+  EXPECT_NE(text.find("drive A removable A read-only not-ready\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("drive B removable B size=368640 free=1024\n"), std::string::npos) << text;
+  plat::MachineSettings again;
+  ASSERT_TRUE(load(again)) << error;
+  EXPECT_EQ(again.drives[2].free_bytes, 1024);
+
+  // Mounted, the small disk takes 1 KiB and then is full; its free space says so.
+  plat::Dos dos;
+  for (const auto& d : s.drives) dos.add_drive(d);
+  const plat::FreeSpace before = dos.free_space('B');
+  EXPECT_EQ(int64_t(before.free_clusters) * before.sectors_per_cluster * before.bytes_per_sector, 1024);
+  EXPECT_EQ(int64_t(before.total_clusters) * before.sectors_per_cluster * before.bytes_per_sector,
+            360 * 1024);
+  dos.write_all("B:ONE.DAT", std::vector<uint8_t>(1000, 'x'));
+  try {
+    dos.write_all("B:TWO.DAT", std::vector<uint8_t>(100, 'x'));
+    ADD_FAILURE() << "the disk took more than its free space";
+  } catch (const plat::RuntimeError& e) {
+    EXPECT_EQ(e.code, 61);
+  }
+  try {
+    dos.write_all("A:ONE.DAT", std::vector<uint8_t>(1, 'x'));
+    ADD_FAILURE() << "the empty drive took a file";
+  } catch (const plat::RuntimeError& e) {
+    EXPECT_EQ(e.code, 71);
   }
 }
 
