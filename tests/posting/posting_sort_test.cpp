@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "post_ledger_company.h"
 #include "posting/ledger_posting.h"
 
@@ -199,6 +201,26 @@ TEST_F(SortPhaseRun, AnUnknownAccountInTheJournalIsNamedAboveTheTerminalError) {
   EXPECT_GT(named, terminal_error);
   EXPECT_GE(terminal_error, 19);
   EXPECT_FALSE(at_qrn.reached);
+  plat::Runtime rt(hm->machine(), "TEST");
+  EXPECT_EQ(common::read_status_file(rt, prefix).cell(common::status_cell::journal_state), 1);
+}
+
+TEST_F(SortPhaseRun, AnAmountForAnAccountThatIsNotSetStopsThePostingBeforeTheLedger) {
+  // Without a capital account the period's net income has nowhere to go.
+  at_start = [this](const std::string& n) {
+    if (n != "C03PLD") return;
+    plat::Runtime rt(hm->machine(), "TEST");
+    common::CompanyConfig config = configuration();
+    config.numbers[common::config_number::capital_income_account] = 0;
+    common::write_configuration_file(rt, prefix, config);
+  };
+  // The sort polls the keyboard once an entry; the keys left over answer
+  // the message.
+  start("<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>");
+  EXPECT_TRUE(shown(" Error: Account 0 Not Found"));
+  EXPECT_EQ(std::count(road.begin(), road.end(), "C03GLP"), 0);
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(at_qrn.first_queued_command, 0);
   plat::Runtime rt(hm->machine(), "TEST");
   EXPECT_EQ(common::read_status_file(rt, prefix).cell(common::status_cell::journal_state), 1);
 }
