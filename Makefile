@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 # Set FUZZ_RUNS for a fixed, repeatable number of runs with a fixed seed instead.
 FUZZ_RUNS ?=
 
-.PHONY: deps build run test asan release bench fuzz clean
+.PHONY: deps build run test sweep asan release bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +22,11 @@ run: deps
 
 test: build
 	ctest --preset dev -j $(JOBS)
+
+# The fault sweep with every N (the normal test run tries a sample) and the
+# kill test with more runs.
+sweep: build
+	INVCTL_FULL_SWEEP=1 INVCTL_NO_DISK_FLUSH=1 ./build/dev/tests/test_e2e --gtest_filter='FaultSweep.*:KillTest.*'
 
 asan: deps
 	cmake --preset asan
