@@ -97,6 +97,9 @@ void Transfers::copy_source(const std::string& source, int section) {
   // Every record copied is named by the index and status written at the end
   // of the source, also when an error stops the copy half-way: the copy
   // runs under a local trap, what it added is saved, then the error goes on.
+  // One source's copy is one write group: its records, the index and the
+  // status reach the disk together.
+  plat::WriteGroup group(rt());
   // The index and status as they stand after the last whole copied record.
   common::LedgerIndex kept_index = index_;
   common::SectionStarts kept_starts = status_.section_start;
@@ -211,6 +214,7 @@ void Transfers::copy_source(const std::string& source, int section) {
     common::write_status_file(rt(), ic_prefix_, status_);
     common::write_ledger_index(rt(), ic_prefix_, index_);
   }
+  group.commit();
   if (error != 0) plat::raise(error);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,6 +100,7 @@ class TransferTest : public common_test::ProgramTest {
       p.system_block().set_drive_type('C', launcher::DriveType::fixed);
       p.system_block().set_drive_type('D', launcher::DriveType::fixed);
       write_ic_company(p.rt());
+      if (before_program) before_program();
       p.rt().chain("C:C03TRN");
     });
     add("C03QRN", [this](common_test::TestProgram& p) {
@@ -149,8 +151,13 @@ class TransferTest : public common_test::ProgramTest {
 
     common::StatusFile status = common::new_company_status(261201);
     const int16_t accounts_end = int16_t(1 + 17 + added_accounts.size());
-    status.section_start = {1, accounts_end, int16_t(accounts_end + 1), int16_t(accounts_end + 2),
-                            int16_t(accounts_end + 2), int16_t(accounts_end + 2), int16_t(accounts_end + 2),
+    status.section_start = {1,
+                            accounts_end,
+                            int16_t(accounts_end + 1),
+                            int16_t(accounts_end + 2),
+                            int16_t(accounts_end + 2),
+                            int16_t(accounts_end + 2),
+                            int16_t(accounts_end + 2),
                             int16_t(accounts_end + 2)};
     common::create_journal_file(rt, ic_prefix);
     if (with_journal) {
@@ -214,7 +221,8 @@ class TransferTest : public common_test::ProgramTest {
     for (int i = 0; i <= 18; ++i) cnf += numbers_text({i == 4 ? double(ar_keeps_invoice_index) : 0.0});
     put(std::string(ar_prefix) + ".CNF", cnf);
     // Section 0: 1010, 2100, 4000; section 4: customer 123.
-    dos.write_all(std::string(ar_prefix) + ".X", index_image({{1010, 1}, {2100, 2}, {4000, 3}, {customer, 1}}));
+    dos.write_all(std::string(ar_prefix) + ".X",
+                  index_image({{1010, 1}, {2100, 2}, {4000, 3}, {customer, 1}}));
     std::vector<double> s = {15};
     for (int c = 1; c <= 15; ++c) s.push_back(c == 11 ? 2 : c == 12 ? 2 : c == 15 ? 1 : 0);
     for (int st : {1, 4, 4, 4, 4, 5, 5}) s.push_back(st);
@@ -257,6 +265,8 @@ class TransferTest : public common_test::ProgramTest {
   double ga_missing_account = -1;
   int ar_keeps_invoice_index = 1;
   int option_byte = 0;
+  // Runs once the I/C company is written, before C03TRN starts (to set faults).
+  std::function<void()> before_program;
   AtQueueRunner at_qrn;
 };
 

@@ -4,6 +4,7 @@
 // stops, and command 72's way back to C03EDA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,10 +14,10 @@
 
 namespace {
 
-using transfer_test::TransferTest;
-using transfer_test::ga_prefix;
 using transfer_test::ar_prefix;
+using transfer_test::ga_prefix;
 using transfer_test::ic_prefix;
+using transfer_test::TransferTest;
 
 constexpr std::string_view ga_keys = "D<Enter>GACO01<Enter>Y<Enter>";
 constexpr std::string_view ar_keys = "D<Enter>ARCO01<Enter>Y<Enter>";
@@ -60,7 +61,7 @@ std::vector<uint8_t> expected_ga_journal(bool skip_receivables) {
   return out;
 }
 
-int ic_records_used() { 
+int ic_records_used() {
   auto entries = transfer_test::posted_journal();
   int n = 0;
   for (const auto& e : entries) n += common::journal_entry_records(e);
@@ -150,7 +151,8 @@ TEST_F(TransferTest, ReceivablesGetsInvoicesAndReceipts) {
   // Cells 9, 10 = 3; 11, 12 = 2 + 17; 13 = 1; 15 = 1 + 2; totals.
   const auto ar = numbers(std::string(ar_prefix) + ".S");
   ASSERT_EQ(ar.size(), 1U + 15 + 7 + 5);
-  EXPECT_EQ(std::vector<double>(ar.begin() + 9, ar.begin() + 16), (std::vector<double>{3, 3, 19, 19, 1, 0, 3}));
+  EXPECT_EQ(std::vector<double>(ar.begin() + 9, ar.begin() + 16),
+            (std::vector<double>{3, 3, 19, 19, 1, 0, 3}));
   EXPECT_EQ(std::vector<double>(ar.begin() + 23, ar.end()), (std::vector<double>{100, 200, 300, 0, 0}));
   EXPECT_EQ(numbers(std::string(ic_prefix) + ".S").at(1), ic_records_used());
 }
@@ -189,9 +191,10 @@ TEST_P(TransferRefusalTest, LeavesBothSidesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TransferRefusalTest,
-    ::testing::Values(Refusal{0, true, 2, "to transfer  to the  G/A  system.", "Not Configured for Transfer"},
-                      Refusal{8, false, 0, "There  are no  journal entries to be transferred.", "No I/C Journal Data"},
-                      Refusal{8, true, 1, "Data must be posted before it can be transferred.", "Data Not Posted"}));
+    ::testing::Values(
+        Refusal{0, true, 2, "to transfer  to the  G/A  system.", "Not Configured for Transfer"},
+        Refusal{8, false, 0, "There  are no  journal entries to be transferred.", "No I/C Journal Data"},
+        Refusal{8, true, 1, "Data must be posted before it can be transferred.", "Data Not Posted"}));
 
 TEST_F(TransferTest, SecondTransferAsksForGoAndThenSendsEverythingAgain) {
   already_transferred = true;
@@ -302,7 +305,9 @@ TEST_F(TransferTest, EditAccountsMenu) {
 // under another name) at record 1, customer 456 at record 3.
 void write_ar_customers(plat::HeadlessMachine& hm) {
   std::vector<uint8_t> cl(4 * 108, ' ');
-  auto put = [&](size_t at, std::string_view text) { std::copy(text.begin(), text.end(), cl.begin() + long(at)); };
+  auto put = [&](size_t at, std::string_view text) {
+    std::copy(text.begin(), text.end(), cl.begin() + long(at));
+  };
   put(6, "Other Name For 123");
   put(216 + 6, "New Customer With A Long Name Here");
   put(216 + 36, "7 Oak St");
@@ -368,8 +373,11 @@ TEST_F(TransferTest, CopyFromGeneralAccountingAsksOnlyAboutVendors) {
   const std::string status = transfer_test::numbers_text(st);
   hm->dos().write_all(std::string(ga_prefix) + ".S", std::vector<uint8_t>(status.begin(), status.end()));
   std::vector<uint8_t> ledger;
-  for (auto [number, name] : std::vector<std::pair<int, std::string>>{
-           {55, "Cust Fifty-Five"}, {123, "Other 123"}, {7, "Other 7"}, {88, "Vendor 88"}, {99, "Vendor 99"}}) {
+  for (auto [number, name] : std::vector<std::pair<int, std::string>>{{55, "Cust Fifty-Five"},
+                                                                      {123, "Other 123"},
+                                                                      {7, "Other 7"},
+                                                                      {88, "Vendor 88"},
+                                                                      {99, "Vendor 99"}}) {
     const auto b = common::encode_ledger_record({0, double(number), name, 0, 0, 0, 0});
     ledger.insert(ledger.end(), b.begin(), b.end());
   }
@@ -414,8 +422,9 @@ void write_ar_customers_with_a_large_number(plat::HeadlessMachine& hm) {
   put(7, "Seven Eight Nine");
   hm.dos().write_all(std::string(ar_prefix) + ".CL", cl);
   // The A/R index keeps customer numbers as they are, sorted as unsigned.
-  hm.dos().write_all(std::string(ar_prefix) + ".X",
-                     transfer_test::index_image({{1010, 1}, {2100, 2}, {4000, 3}, {456, 3}, {789, 7}, {20000, 5}}));
+  hm.dos().write_all(
+      std::string(ar_prefix) + ".X",
+      transfer_test::index_image({{1010, 1}, {2100, 2}, {4000, 3}, {456, 3}, {789, 7}, {20000, 5}}));
   std::string s = transfer_test::numbers_text({15});
   for (int c = 1; c <= 15; ++c) s += transfer_test::numbers_text({0});
   for (int st : {1, 4, 4, 4, 4, 7, 7}) s += transfer_test::numbers_text({double(st)});
@@ -426,7 +435,8 @@ void write_ar_customers_with_a_large_number(plat::HeadlessMachine& hm) {
 // The I/C customers as the index and status name them: number -> the name
 // of the ledger record the index entry points at.
 std::map<int, std::string> ic_customers(const TransferTest& t, const std::vector<double>& status,
-                                        const std::vector<uint8_t>& index, const std::vector<uint8_t>& ledger) {
+                                        const std::vector<uint8_t>& index,
+                                        const std::vector<uint8_t>& ledger) {
   const size_t starts = 1 + size_t(status.at(0));
   std::map<int, std::string> out;
   for (int p = int(status.at(starts + 1)); p < int(status.at(starts + 2)); ++p) {
@@ -456,10 +466,12 @@ TEST_F(TransferTest, CopySkipsACustomerNumberTheLedgerCannotHoldAndGoesOn) {
   EXPECT_TRUE(at_qrn.reached);
   EXPECT_FALSE(screen_has("Terminal error"));
   EXPECT_TRUE(screen_has("Customer 20000 Not Copied: Number Above 9999"));
-  const auto customers = ic_customers(*this, numbers(std::string(ic_prefix) + ".S"),
-                                      file(std::string(ic_prefix) + ".X"), file(std::string(ic_prefix) + ".L"));
-  EXPECT_EQ(customers, (std::map<int, std::string>{
-                           {transfer_test::customer, "Best Buyer"}, {456, "Four Five Six"}, {789, "Seven Eight Nine"}}));
+  const auto customers =
+      ic_customers(*this, numbers(std::string(ic_prefix) + ".S"), file(std::string(ic_prefix) + ".X"),
+                   file(std::string(ic_prefix) + ".L"));
+  EXPECT_EQ(customers,
+            (std::map<int, std::string>{
+                {transfer_test::customer, "Best Buyer"}, {456, "Four Five Six"}, {789, "Seven Eight Nine"}}));
 }
 
 // A write that fails anywhere in a copy leaves every copied customer named
@@ -472,12 +484,23 @@ TEST_P(CopyFaultTest, EveryCustomerTheIndexNamesHasItsRecord) {
   option_byte = 7;
   prepare(72, std::string(ar_keys) + "Y<Enter><Enter><Enter><Enter><F1>");
   write_ar_customers_with_a_large_number(*hm);
-  plat::DriveFaults& f = hm->dos().drive('C')->faults;
-  f.fail_nth_write = GetParam();
-  f.fail_nth_write_code = 61;
+  // The Nth write of the copy itself, counted once the company is written.
+  before_program = [this] {
+    plat::DriveFaults& f = hm->dos().drive('C')->faults;
+    f.fail_nth_write = GetParam();
+    f.fail_nth_write_code = 61;
+    f.writes_seen = 0;
+  };
   go();
-  const auto customers = ic_customers(*this, numbers(std::string(ic_prefix) + ".S"),
-                                      file(std::string(ic_prefix) + ".X"), file(std::string(ic_prefix) + ".L"));
+
+  const auto customers =
+      ic_customers(*this, numbers(std::string(ic_prefix) + ".S"), file(std::string(ic_prefix) + ".X"),
+                   file(std::string(ic_prefix) + ".L"));
+  // The customers copied before the failure, in the order of the source.
+  std::vector<int> numbers_kept;
+  for (const auto& entry : customers) numbers_kept.push_back(entry.first);
+  const std::vector<std::vector<int>> allowed = {{123}, {123, 456}, {123, 456, 789}};
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), numbers_kept), allowed.end());
   for (const auto& [number, name] : customers) {
     SCOPED_TRACE(number);
     if (number == 456) {
@@ -488,9 +511,7 @@ TEST_P(CopyFaultTest, EveryCustomerTheIndexNamesHasItsRecord) {
   }
 }
 
-// The writes of the two records (address and ledger record each, and the
-// address file header); the index and status at the end are one write group.
-INSTANTIATE_TEST_SUITE_P(EveryWrite, CopyFaultTest, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(EveryWrite, CopyFaultTest, ::testing::Range(1, 16));
 
 TEST_F(TransferTest, ATargetCompanyCodeIsCheckedWhenTyped) {
   // "AB$CDE" breaks the company-code rule; F1 then skips the target.
