@@ -12,6 +12,7 @@
 #include "common/record_access.h"
 #include "entry/merchandise_received.h"
 #include "platform/errors.h"
+#include "platform/runtime.h"
 
 namespace entry {
 namespace {
@@ -230,107 +231,71 @@ bool MerchandiseReceived::post_receipt() {
     return refuse("Disk Capacity Exceeded");
   }
 
-  // ---- the writes: the journal records first (they count only once the
-  // status file says so), the status file last. A write that fails puts
-  // back what was already written, so that the company is left as it was
+  // ---- the writes: the receipt's items, purchase order, journal entry and
+  // status are one write group, written whole at its commit or not at all.
+  // Within it the journal records go first and the status file last. A
+  // write that fails drops the group, so the company stays as it was
   // before the receipt, and the error goes on to the terminal-error handler.
   const common::StatusFile status_before = status_;
   const common::OpenPoList list_before = open_list_;
-  std::map<int, common::Item> items_before;
-  for (const auto& [position, item] : items)
-    items_before.emplace(position, common::read_item(rt(), item_block_, position));
-  std::vector<common::PoBitmap> bitmap_before;
-  if (option_ == 2)
-    for (int r = 1; r <= common::po_bitmap_records; ++r)
-      bitmap_before.push_back(common::read_bitmap_record(rt(), prefix_, r));
   const int head_record = option_ == 2 ? open_list_.entries[size_t(order_.list_position)].head_record : 0;
-  enum class Stage { journal, item_records, order, completed, list, status };
-  Stage stage = Stage::journal;
-  int completed_end = 0;
   bool disk_full = false;
-  const int error = rt().trap([&] {
-    if (common::write_journal_entry_trapping_full_disk(rt(), entry, status_) == common::file_missing_flag) {
-      disk_full = true;
-      return;
-    }
-    rt().close(common::slot::sequential);
-    if (!entry.lines.empty()) status_.cell(cell::journal_state) = 1;
+  int error = 0;
+  {
+    plat::WriteGroup receipt(rt());
+    error = rt().trap([&] {
+      if (common::write_journal_entry_trapping_full_disk(rt(), entry, status_) == common::file_missing_flag) {
+        disk_full = true;
+        return;
+      }
+      rt().close(common::slot::sequential);
+      if (!entry.lines.empty()) status_.cell(cell::journal_state) = 1;
 
-    stage = Stage::item_records;
-    for (const auto& [position, item] : items)
-      common::write_item(rt(), item_block_, position, item, branch_count_);
+      for (const auto& [position, item] : items)
+        common::write_item(rt(), item_block_, position, item, branch_count_);
 
-    if (option_ == 2) {
-      stage = Stage::order;
-      for (size_t k = 0; k < line_records.size(); ++k) {
-        if (finished[k]) continue;
-        common::PurchaseOrderLine line = order_.order.lines[k].line;
-        line.line_qty = settled[k].new_remaining;
-        for (const auto& [record, next] : relink.next_of)
-          if (record == line_records[k]) line.next_line = next;
-        common::write_order_line(rt(), line_records[k], line);
+      if (option_ == 2) {
+        for (size_t k = 0; k < line_records.size(); ++k) {
+          if (finished[k]) continue;
+          common::PurchaseOrderLine line = order_.order.lines[k].line;
+          line.line_qty = settled[k].new_remaining;
+          for (const auto& [record, next] : relink.next_of)
+            if (record == line_records[k]) line.next_line = next;
+          common::write_order_line(rt(), line_records[k], line);
+        }
+        if (!order_done) {
+          common::PurchaseOrderHead head = order_.order.head;
+          head.first_line = relink.first_line;
+          common::write_order_header(rt(), head_record, head);
+        }
+        for (size_t k = 0; k < line_records.size(); ++k)
+          if (finished[k]) common::release_po_record(rt(), prefix_, line_records[k]);
+        if (order_done) {
+          common::release_po_record(rt(), prefix_, head_record);
+          common::open_cost_file(rt(), prefix_);
+          common::append_completed_order(rt(), order_.order.head.po_number);
+          rt().close(common::slot::address);
+          common::remove_open_po(open_list_, order_.list_position);
+          common::write_open_order_list(rt(), prefix_, open_list_, status_);
+        }
       }
-      if (!order_done) {
-        common::PurchaseOrderHead head = order_.order.head;
-        head.first_line = relink.first_line;
-        common::write_order_header(rt(), head_record, head);
-      }
-      for (size_t k = 0; k < line_records.size(); ++k)
-        if (finished[k]) common::release_po_record(rt(), prefix_, line_records[k]);
-      if (order_done) {
-        common::release_po_record(rt(), prefix_, head_record);
-        common::open_cost_file(rt(), prefix_);
-        completed_end = common::completed_orders_end(rt());
-        stage = Stage::completed;
-        common::append_completed_order(rt(), order_.order.head.po_number);
-        rt().close(common::slot::address);
-        stage = Stage::list;
-        common::remove_open_po(open_list_, order_.list_position);
-        common::write_open_order_list(rt(), prefix_, open_list_, status_);
-      }
-    }
-    stage = Stage::status;
-    common::write_status_file(rt(), prefix_, status_);
-  });
-  if (disk_full) {
-    // Nothing but journal records beyond the records in use was written.
-    rt().trap([&] { rt().close(common::slot::sequential); });
+      common::write_status_file(rt(), prefix_, status_);
+      receipt.commit();
+    });
+    if (error != 0 || disk_full)
+      for (int slot : {common::slot::sequential, common::slot::address, common::po_bitmap_slot})
+        rt().trap([&] { rt().close(slot); });
+  }  // a group not committed is dropped here: nothing of the receipt is written
+  if (disk_full || error != 0) {
+    open_list_ = list_before;
     status_ = status_before;
+  }
+  if (disk_full) {
     s.locate_clear_line(ctx().message_row, 0);
     s.show_error_message("Disk Capacity Exceeded");
     end_program(false);
   }
-  if (error != 0) {
-    // Put back what was written; each step on its own, so that one that
-    // fails again does not keep the others from their turn.
-    for (int slot : {common::slot::sequential, common::slot::address, common::po_bitmap_slot})
-      rt().trap([&] { rt().close(slot); });
-    if (stage >= Stage::item_records)
-      for (const auto& [position, item] : items_before)
-        rt().trap([&] { common::write_item(rt(), item_block_, position, item, branch_count_); });
-    if (stage >= Stage::order) {
-      for (const common::OrderLineAt& at : order_.order.lines)
-        rt().trap([&] { common::write_order_line(rt(), at.record, at.line); });
-      rt().trap([&] { common::write_order_header(rt(), head_record, order_.order.head); });
-      for (int r = 1; r <= int(bitmap_before.size()); ++r)
-        rt().trap([&] { common::write_bitmap_record(rt(), prefix_, r, bitmap_before[size_t(r - 1)]); });
-    }
-    if (stage >= Stage::completed) {
-      rt().trap([&] {
-        common::open_cost_file(rt(), prefix_);
-        common::write_cost_record(rt(), completed_end, -1);
-      });
-      rt().trap([&] { rt().close(common::slot::address); });
-    }
-    open_list_ = list_before;
-    status_ = status_before;
-    if (stage >= Stage::list) {
-      common::StatusFile cells = status_;
-      rt().trap([&] { common::write_open_order_list(rt(), prefix_, open_list_, cells); });
-      rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
-    }
-    plat::raise(error);
-  }
+  if (error != 0) plat::raise(error);
 
   rt().close(common::slot::item);
   common::open_item_file(rt(), prefix_);

@@ -14,6 +14,7 @@
 #include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
+#include "platform/runtime.h"
 
 namespace entry {
 namespace {
@@ -697,7 +698,6 @@ void PurchaseOrderEntry::record_order() {
   // The items' quantities on order, worked out before anything is written.
   struct ItemChange {
     int position = 0;
-    common::Item before;
     common::Item after;
   };
   std::vector<ItemChange> items;
@@ -709,7 +709,7 @@ void PurchaseOrderEntry::record_order() {
         std::find_if(items.begin(), items.end(), [&](const ItemChange& c) { return c.position == position; });
     if (found == items.end()) {
       const common::Item item = common::read_item(rt(), item_block_, position);
-      items.push_back(ItemChange{position, item, item});
+      items.push_back(ItemChange{position, item});
       found = items.end() - 1;
     }
     double& on_order = found->after.b.qty_on_order;
@@ -720,60 +720,46 @@ void PurchaseOrderEntry::record_order() {
     }
   }
 
-  // The records are taken from the bitmap, the head and the lines written,
-  // the items raised, and the list and the status file written last, so that
-  // the order is listed only once it is whole. A write that fails puts back
-  // what was written and the error goes on to the terminal-error handler.
-  std::vector<common::PoBitmap> bitmap_before;
-  for (int r = 1; r <= common::po_bitmap_records; ++r)
-    bitmap_before.push_back(common::read_bitmap_record(rt(), prefix_, r));
+  // The order is one write group, written whole at its commit or not at
+  // all: the records taken from the bitmap, the head and the lines, the
+  // items raised, and the list and the status file last. A write that fails
+  // drops the group and the error goes on to the terminal-error handler.
   const common::OpenPoList list_before = open_list_;
   const common::StatusFile status_before = status_;
-  enum class Stage { records, order, item_records, list };
-  Stage stage = Stage::records;
-  const int error = rt().trap([&] {
-    const int head_record = common::allocate_po_record(rt(), prefix_);
-    std::vector<int> records;
-    for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
-    stage = Stage::order;
-    common::write_order_header(
-        rt(), head_record,
-        common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});
-    for (size_t k = 0; k < lines_.size(); ++k) {
-      const OrderLine& l = lines_[k];
-      common::write_order_line(
-          rt(), records[k],
-          common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
-                                    int16_t(k + 1 < records.size() ? records[k + 1] : 0)});
-    }
-    stage = Stage::item_records;
-    for (const ItemChange& c : items)
-      common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
-    stage = Stage::list;
-    const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
-    common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
-                           common::OpenPoEntry{key, int16_t(head_record)});
-    common::write_open_order_list(rt(), prefix_, open_list_, status_);
-    common::write_status_file(rt(), prefix_, status_);
-  });
-  if (error != 0) {
-    // Each step on its own, so that one that fails again does not keep the
-    // others from their turn. The head and line records written lie in
-    // records that are free again.
-    rt().trap([&] { rt().close(common::slot::sequential); });
-    rt().trap([&] { rt().close(common::po_bitmap_slot); });
-    for (int r = 1; r <= common::po_bitmap_records; ++r)
-      rt().trap([&] { common::write_bitmap_record(rt(), prefix_, r, bitmap_before[size_t(r - 1)]); });
-    if (stage >= Stage::item_records)
+  int error = 0;
+  {
+    plat::WriteGroup order(rt());
+    error = rt().trap([&] {
+      const int head_record = common::allocate_po_record(rt(), prefix_);
+      std::vector<int> records;
+      for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
+      common::write_order_header(
+          rt(), head_record,
+          common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});
+      for (size_t k = 0; k < lines_.size(); ++k) {
+        const OrderLine& l = lines_[k];
+        common::write_order_line(
+            rt(), records[k],
+            common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
+                                      int16_t(k + 1 < records.size() ? records[k + 1] : 0)});
+      }
       for (const ItemChange& c : items)
-        rt().trap([&] { common::write_item(rt(), item_block_, c.position, c.before, branch_count_); });
+        common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
+      const int16_t key = common::LowBalanceEntry::key_of_vendor(vendor_);
+      common::insert_open_po(open_list_, common::find_open_po_slot(open_list_, key),
+                             common::OpenPoEntry{key, int16_t(head_record)});
+      common::write_open_order_list(rt(), prefix_, open_list_, status_);
+      common::write_status_file(rt(), prefix_, status_);
+      order.commit();
+    });
+    if (error != 0) {
+      rt().trap([&] { rt().close(common::slot::sequential); });
+      rt().trap([&] { rt().close(common::po_bitmap_slot); });
+    }
+  }  // a group not committed is dropped here: nothing of the order is written
+  if (error != 0) {
     open_list_ = list_before;
     status_ = status_before;
-    if (stage >= Stage::list) {
-      common::StatusFile cells = status_;
-      rt().trap([&] { common::write_open_order_list(rt(), prefix_, open_list_, cells); });
-      rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
-    }
     plat::raise(error);
   }
 
