@@ -2,7 +2,8 @@
 // scrolls the inventory items; every add, change and delete goes through
 // the item maintenance, which keeps the index in block 4, the three sort
 // chains and the bookmarks in step, and is saved (".XX", then ".S") as soon
-// as it is done.
+// as it is done: the records, chains, bookmarks, index and status of one
+// edit are one write group, on the disk whole or not at all.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -405,8 +406,10 @@ void EditAccounts::change_item() {
   stored.a.vendor_ref = item.a.vendor_ref;
   stored.a.description = item.a.description;
   stored.b.stocking_unit = item.b.stocking_unit;
+  plat::WriteGroup edit(rt());
   items_->change(position, stored);
   save_item_files();
+  edit.commit();
 }
 
 // ---- add ----
@@ -474,12 +477,14 @@ void EditAccounts::add_items() {
       s.locate(prompt_row, common::column_of(ctx().centre_column - 6.5));
       s.print_highlighted(" Adding Item ");
     }
+    plat::WriteGroup edit(rt());
     if (items_->add(number, item) == ItemAddResult::limit_exceeded) {
       s.show_error_message(item_limit_message);
       return;
     }
     changed_ = true;
     save_item_files();
+    edit.commit();
   }
 }
 
@@ -539,8 +544,10 @@ void EditAccounts::delete_item() {
     s.print_highlighted(" Deleting Item ");
   }
   changed_ = true;
+  plat::WriteGroup edit(rt());
   items_->remove(number);
   save_item_files();
+  edit.commit();
   item_notice_ = str(kind) + " " + std::to_string(number) + " Deleted";
 }
 

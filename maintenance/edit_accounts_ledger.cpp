@@ -310,12 +310,14 @@ void EditAccounts::change_account(int section) {
 
   common::LedgerRecord record = common::read_ledger_record(rt(), ledger_, position);
   int address = customer_or_vendor ? address_of(record) : 0;
+  if (customer_or_vendor && with_address && address == 0 && !disk_has_room(GrowthKind::new_address)) {
+    s.show_error_message("Disk Capacity Exceeded");
+    return;
+  }
+  // The address, the record, the status and the index: one write group.
+  plat::WriteGroup edit(rt());
   if (customer_or_vendor) {
     if (with_address && address == 0) {
-      if (!disk_has_room(GrowthKind::new_address)) {
-        s.show_error_message("Disk Capacity Exceeded");
-        return;
-      }
       address = common::allocate_address_record(rt());
     } else if (!with_address && address != 0) {
       common::free_address_record(rt(), address);
@@ -327,6 +329,7 @@ void EditAccounts::change_account(int section) {
   common::write_ledger_record(rt(), ledger_, position, record);
   if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{lines});
   save_ledger_files();
+  edit.commit();
   s.locate_clear_lines(prompt_row, 0, 2);
   s.locate(prompt_row, 0);
   s.print_centred(str(n.kind) + " Changed");
@@ -447,6 +450,7 @@ void EditAccounts::add_accounts(int section) {
         continue;
       }
     }
+    plat::WriteGroup edit(rt());
     const int position = common::insertion_position(ledger_, starts, section, number);
     common::insert_entry(ledger_, starts, position, section);
     ledger_.entries[size_t(position)].key = common::ledger_key(number);
@@ -462,6 +466,7 @@ void EditAccounts::add_accounts(int section) {
     }
     common::write_ledger_record(rt(), ledger_, position, record);
     save_ledger_files();
+    edit.commit();
   }
 }
 
@@ -528,10 +533,12 @@ void EditAccounts::delete_account(int section) {
   changed_ = true;
   const int again = common::find_account(ledger_, status_.section_start, section, record.number);
   if (again != position) plat::raise(plat::err::illegal_function_call, rt().last_error().line);
+  plat::WriteGroup edit(rt());
   common::delete_entry(ledger_, status_.section_start, position, section);
   if (section != common::ledger_section::gl_accounts && address_of(record) != 0)
     common::free_address_record(rt(), address_of(record));
   save_ledger_files();
+  edit.commit();
   s.locate_clear_line(prompt_row, 0);
   s.locate(prompt_row, 0);
   s.print_centred(str(n.kind) + " " + number + " Deleted");

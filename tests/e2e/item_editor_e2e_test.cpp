@@ -125,6 +125,13 @@ class ItemEditorSession : public testing_files::ItemStore {
     });
     session->machine().keyboard().set_before_wait([this] {
       screens.push_back(session->screen());
+      if (fault_at > 0 && screens.back().find(fault_when) != std::string::npos) {
+        plat::DriveFaults& f = session->dos().drive('C')->faults;
+        f.fail_op = plat::FaultOp::any;
+        f.fail_nth = fault_at;
+        f.ops_seen = 0;
+        fault_at = 0;
+      }
       if (screens.back().find("Enter selection number") != std::string::npos)
         at_menu.push_back(company_files());
     });
@@ -249,6 +256,12 @@ class ItemEditorSession : public testing_files::ItemStore {
   std::vector<Files> at_menu;  // the company files at every wait of the function menu
   std::function<void()> prepare;
   std::optional<int> free_clusters;  // of 512 bytes on the data drive; the host's when unset
+  // From the first wait whose screen shows `fault_when`, operation number
+  // `fault_at` on the data drive fails (0: no fault).
+  int fault_at = 0;
+  std::string fault_when;
+
+  void sweep_faults(const std::string& keys, const std::string& when);
 };
 
 TEST_F(ItemEditorSession, AddingTheFirstItemWritesItsRecordsIndexStatusAndBookmarks) {
@@ -482,6 +495,50 @@ TEST_F(ItemEditorSession, AnySequenceOfEditsKeepsTheItemInvariants) {
   for (int r : chains[size_t(SortOrder::category)])
     categories.push_back(record_a(at_menu.back().at(".INV"), r).item_key);
   EXPECT_EQ(categories, (std::vector<std::string>{"0003BB", "0001BB", "0002DD", "0005EE"}));
+}
+
+// Every operation on the data drive from the question that confirms an
+// edit on fails in turn, one per session: the session leaves the item files
+// as they were before the edit or as the edit leaves them, never between.
+void ItemEditorSession::sweep_faults(const std::string& keys, const std::string& when) {
+  const auto two_items = [](maintenance::ItemMaintenance& m) {
+    for (int n = 1; n <= 2; ++n) {
+      common::Item it = item(n, n, "R", "Part", "AA");
+      it.a.layer_qty = {0, 0, 0};
+      m.add(n, it);
+    }
+  };
+  prepare_items(two_items);
+  run(open_item_editor + keys);
+  ASSERT_FALSE(at_menu.empty());
+  const Files before = at_menu.front();
+  const Files whole = company_files();
+  ASSERT_NE(whole, before);
+  int k = 1;
+  for (; k <= 80; ++k) {
+    SCOPED_TRACE(k);
+    prepare_items(two_items);
+    fault_at = k;
+    fault_when = when;
+    run(open_item_editor + keys + "<Enter><Enter>");
+    const Files left = company_files();
+    if (session->dos().drive('C')->faults.ops_seen < k) {  // the edit ran out of operations first
+      EXPECT_EQ(left, whole);
+      break;
+    }
+    EXPECT_TRUE(left == before || left == whole);
+    check_items(left);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(k, 10);
+}
+
+TEST_F(ItemEditorSession, AFailedWriteInAnAddLeavesTheFilesAsBeforeOrWhole) {
+  sweep_faults("3<Enter>" + widget.keys(), "All OK? (Y/N)");
+}
+
+TEST_F(ItemEditorSession, AFailedWriteInADeleteLeavesTheFilesAsBeforeOrWhole) {
+  sweep_faults("4<Enter>1<Enter>Y<Enter>", " Delete item 1");
 }
 
 TEST_F(ItemEditorSession, TheInvctlCommandAddsTheFirstItem) {
