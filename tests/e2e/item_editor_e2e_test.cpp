@@ -261,7 +261,8 @@ class ItemEditorSession : public testing_files::ItemStore {
   int fault_at = 0;
   std::string fault_when;
 
-  void sweep_faults(const std::string& keys, const std::string& when);
+  void sweep_faults(const std::string& keys, const std::string& when, const std::string& editor,
+                    const std::function<void(const Files&)>& check);
 };
 
 TEST_F(ItemEditorSession, AddingTheFirstItemWritesItsRecordsIndexStatusAndBookmarks) {
@@ -500,7 +501,9 @@ TEST_F(ItemEditorSession, AnySequenceOfEditsKeepsTheItemInvariants) {
 // Every operation on the data drive from the question that confirms an
 // edit on fails in turn, one per session: the session leaves the item files
 // as they were before the edit or as the edit leaves them, never between.
-void ItemEditorSession::sweep_faults(const std::string& keys, const std::string& when) {
+void ItemEditorSession::sweep_faults(const std::string& keys, const std::string& when,
+                                     const std::string& editor,
+                                     const std::function<void(const Files&)>& check) {
   const auto two_items = [](maintenance::ItemMaintenance& m) {
     for (int n = 1; n <= 2; ++n) {
       common::Item it = item(n, n, "R", "Part", "AA");
@@ -509,7 +512,7 @@ void ItemEditorSession::sweep_faults(const std::string& keys, const std::string&
     }
   };
   prepare_items(two_items);
-  run(open_item_editor + keys);
+  run(editor + keys);
   ASSERT_FALSE(at_menu.empty());
   const Files before = at_menu.front();
   const Files whole = company_files();
@@ -520,25 +523,27 @@ void ItemEditorSession::sweep_faults(const std::string& keys, const std::string&
     prepare_items(two_items);
     fault_at = k;
     fault_when = when;
-    run(open_item_editor + keys + "<Enter><Enter>");
+    run(editor + keys + "<Enter><Enter>");
     const Files left = company_files();
     if (session->dos().drive('C')->faults.ops_seen < k) {  // the edit ran out of operations first
       EXPECT_EQ(left, whole);
       break;
     }
     EXPECT_TRUE(left == before || left == whole);
-    check_items(left);
+    check(left);
     if (HasFailure()) break;
   }
   EXPECT_GT(k, 10);
 }
 
 TEST_F(ItemEditorSession, AFailedWriteInAnAddLeavesTheFilesAsBeforeOrWhole) {
-  sweep_faults("3<Enter>" + widget.keys(), "All OK? (Y/N)");
+  sweep_faults("3<Enter>" + widget.keys(), "All OK? (Y/N)", open_item_editor,
+               [this](const Files& f) { check_items(f); });
 }
 
 TEST_F(ItemEditorSession, AFailedWriteInADeleteLeavesTheFilesAsBeforeOrWhole) {
-  sweep_faults("4<Enter>1<Enter>Y<Enter>", " Delete item 1");
+  sweep_faults("4<Enter>1<Enter>Y<Enter>", " Delete item 1", open_item_editor,
+               [this](const Files& f) { check_items(f); });
 }
 
 TEST_F(ItemEditorSession, TheInvctlCommandAddsTheFirstItem) {
@@ -650,6 +655,12 @@ TEST_F(ItemEditorSession, ASessionEndingRightAfterAnAddOrADeleteLeavesTheCustome
     const common::StatusFile s = common::read_status_file(rt, testing_files::prefix);
     EXPECT_EQ(s.section_start[2] - s.section_start[1], 1);
   }
+}
+
+TEST_F(ItemEditorSession, AFailedWriteInACustomerAddLeavesTheFilesAsBeforeOrWhole) {
+  sweep_faults("3<Enter><Enter>Acme Corp<Enter>1 Main St<Enter>Springfield<Enter>12345<Enter>Y<Enter>",
+               "This address will be stored on disk", open_customer_editor,
+               [this](const Files& f) { check_ledger(*this, f); });
 }
 
 }  // namespace
