@@ -13,6 +13,7 @@
 #include "common/screen.h"
 #include "launcher/session_block.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 
 namespace maintenance {
 namespace {
@@ -716,15 +717,17 @@ class ConfigurationEditor {
     return bits;
   }
 
-  // The prompt account file first: should the configuration not follow,
-  // sales accounts of departments the old configuration does not count
-  // are never read. The session's password follows the configuration, so
-  // a failed write never leaves the session locked out of the company.
+  // The prompt account file and the configuration file are one write
+  // group: both are written whole, or neither. The session's password
+  // follows only once they are, so a failed save never leaves the session
+  // with a password the company does not have.
   void save() {
     s_.show_one_moment(p_.ctx().message_row);
     config_.texts[ct::option_bits] = " " + std::to_string(option_bits());
+    plat::WriteGroup group(p_.rt());
     common::write_prompt_accounts_file(p_.rt(), in_.prefix, prompts_);
     common::write_configuration_file(p_.rt(), in_.prefix, config_);
+    group.commit();
     p_.session().set_entered_password(config_.password_stored);
   }
 

@@ -470,6 +470,41 @@ TEST_F(ConfigurationEditorTest, ThePasswordIsNeverShownAndOnlyItsStoredFormIsWri
   EXPECT_EQ(entered_at_end, common::stored_no_password());
 }
 
+TEST_F(ConfigurationEditorTest, ASaveStoppedAtAnyWriteLeavesTheOldConfigurationOrTheNewOneWhole) {
+  const std::string keys = "2<Enter>" + enters(16) + enters(2 * 16) + enters(11) + "other1<Enter>" +
+                           enters(6) + "Y<Enter>" + enters(3) + "<F1>";
+  const Bytes old_cnf = configured_company(0, "SECRET").at(".CNF");
+  const Bytes new_cnf = configured_company(0, "OTHER1").at(".CNF");
+  bool saw_old = false, saw_new = false;
+  // The session makes 80 counted operations up to the end of the save: the
+  // held writes of the two files, then the commit's (its log, the files,
+  // the log removed).
+  for (int n : {1, 20, 50, 73, 74, 75, 76, 77, 78, 79, 80}) {
+    SCOPED_TRACE("write operation " + std::to_string(n) + " fails");
+    start(keys, configured_company(0, "SECRET"), "SECRET");
+    plat::DriveFaults& faults = hm->dos().drive('B')->faults;
+    faults.fail_nth = faults.ops_seen + n;
+    run();
+    // The next start of the machine finishes a group whose log is whole.
+    plat::Dos next;
+    plat::Drive b;
+    b.letter = 'B';
+    b.kind = plat::DriveKind::removable;
+    b.folder = hm->drive_folder('B');
+    next.add_drive(b);
+    const Bytes cnf = next.read_all("B:I-ACME01.CNF");
+    EXPECT_EQ(next.read_all("B:I-ACME01.P"), before.at(".P"));
+    EXPECT_TRUE(cnf == old_cnf || cnf == new_cnf);
+    if (entered_at_end == *common::stored_password("OTHER1")) {
+      EXPECT_EQ(cnf, new_cnf);
+    }
+    saw_old = saw_old || cnf == old_cnf;
+    saw_new = saw_new || cnf == new_cnf;
+  }
+  EXPECT_TRUE(saw_old);
+  EXPECT_TRUE(saw_new);
+}
+
 TEST_F(ConfigurationEditorTest, ADamagedConfigurationIsSavedOnlyAfterEveryPage) {
   Files f = configured_company();
   // The file ends after the fifth text.
