@@ -156,20 +156,6 @@ void append_daily_invoice(plat::Runtime& rt, std::string_view prefix, const Dail
   });
 }
 
-void keep_daily_invoices(plat::Runtime& rt, std::string_view prefix, int count, int file_number) {
-  std::string text;
-  open_daily_invoices(rt, prefix, file_number);
-  closing_on_error(rt, file_number, [&] {
-    for (int i = 0; i < count; ++i) text += daily_invoice_text(read_daily_invoice(rt, file_number));
-    rt.close(file_number);
-  });
-  rt.open(file_number, company_file(prefix, ".VO"), plat::FileMode::output);
-  closing_on_error(rt, file_number, [&] {
-    rt.write_text(file_number, text);
-    rt.close(file_number);
-  });
-}
-
 void open_daily_invoices(plat::Runtime& rt, std::string_view prefix, int file_number) {
   rt.open(file_number, company_file(prefix, ".VO"), plat::FileMode::input);
 }

@@ -90,9 +90,6 @@ std::string daily_invoice_text(const DailyInvoiceRecord& record);
 // invoices is 0, else the end of the file. The file is closed again.
 void append_daily_invoice(plat::Runtime& rt, std::string_view prefix, const DailyInvoiceRecord& record,
                           int daily_invoice_count, int file_number = 1);
-// Rewrites ".VO" with its first `count` records only: what an append that
-// failed part of the way through left behind it is dropped.
-void keep_daily_invoices(plat::Runtime& rt, std::string_view prefix, int count, int file_number = 1);
 // Opens ".VO" for reading from its start (53 when missing).
 void open_daily_invoices(plat::Runtime& rt, std::string_view prefix, int file_number = 1);
 // The next record of the open file. A line count outside 0..50 is

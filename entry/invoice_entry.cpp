@@ -15,6 +15,7 @@
 #include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 
 namespace entry {
 namespace {
@@ -142,7 +143,15 @@ void InvoiceEntry::run_cycle() {
       if (flow == Flow::back) continue;
       if (flow == Flow::go_on) {
         if (customer_ != 0) record_backorders();
-        if (post_invoice()) after_posting();
+        // The accepted invoice is one document: the posting and the daily
+        // copy are written whole at the commit, or, when a write fails or
+        // the program is stopped first, not at all.
+        plat::WriteGroup document(rt());
+        if (post_invoice()) {
+          ask_save();
+          document.commit();
+          ask_print();
+        }
       }
       return;
     }

@@ -133,11 +133,13 @@ class InvoiceEntry : public common::ModuleProgram {
   // leave the invoice's copy of the list (the list on disk only when the
   // invoice is accepted).
   bool collect_backorders(int position);
-  // false when the invoice cannot be posted (nothing written); a failed
-  // write puts back what was written and goes to the terminal-error handler.
+  // false when the invoice cannot be posted (nothing written).
   bool post_invoice();
-  void after_posting();
+  // "Save this invoice?" and the copy in the daily invoice file.
+  void ask_save();
   void save_daily_invoice(const common::DailyInvoiceRecord& record);
+  // "Print this invoice?" and the hand-in to the forms program.
+  void ask_print();
   void hand_in_and_print();
 
   // ---- shared pieces ----

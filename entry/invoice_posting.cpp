@@ -241,11 +241,9 @@ void InvoiceEntry::record_backorders() {
 // Everything an accepted invoice changes is worked out in memory first:
 // the items (layers, sales, branch quantity, quantity on backorder), the
 // department accumulators, the backorder list, the journal entries and the
-// status cells. Only then is anything written, the journal records first
-// (they lie beyond the records in use until the status file says
-// otherwise) and the status file last. A write that fails puts back what
-// was already written, so the company is left as it was before the
-// invoice, and the error goes on to the terminal-error handler.
+// status cells; an item that cannot give what its line sells stops the
+// posting before anything is written. Then it is written in the caller's
+// write group, the journal records first and the status file last.
 
 bool InvoiceEntry::post_invoice() {
   screen().show_one_moment(ctx().message_row);
@@ -254,11 +252,9 @@ bool InvoiceEntry::post_invoice() {
   common::open_cost_file(rt(), prefix_);
   common::DepartmentCosts costs = common::read_department_costs(rt());
   rt().close(common::slot::address);
-  const common::DepartmentCosts costs_before = costs;
 
   struct ItemChange {
     int position = 0;
-    common::Item before;
     common::Item after;
   };
   std::vector<ItemChange> items;
@@ -268,8 +264,7 @@ bool InvoiceEntry::post_invoice() {
     if (position == 0) return nullptr;
     for (ItemChange& c : items)
       if (c.position == position) return &c;
-    const common::Item item = common::read_item(rt(), item_block_, position);
-    items.push_back(ItemChange{position, item, item});
+    items.push_back(ItemChange{position, common::read_item(rt(), item_block_, position)});
     return &items.back();
   };
   // The backorders this invoice delivers no longer count as owed.
@@ -323,69 +318,33 @@ bool InvoiceEntry::post_invoice() {
   }
   const bool backorders_changed = !collected_.empty() || backordered_;
 
-  const common::StatusFile status_before = status_;
-  const common::BackorderList backorders_before = backorders_;
-  bool items_written = false;
-  bool costs_written = false;
-  bool backorders_written = false;
-  bool status_written = false;
-  const int error = rt().trap([&] {
-    if (!sales.lines.empty() || !receipt.lines.empty()) {
-      if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
-      bool written = !sales.lines.empty() && common::write_journal_entry(rt(), sales, status_);
-      if (!receipt.lines.empty()) written = common::write_journal_entry(rt(), receipt, status_) || written;
-      rt().close(common::slot::sequential);
-      if (written) status_.cell(cell::journal_state) = 1;
-    }
-    items_written = true;
-    for (const ItemChange& c : items)
-      common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
-    rt().close(common::slot::item);
-    common::open_item_file(rt(), prefix_);
-    costs_written = true;
-    common::open_cost_file(rt(), prefix_);
-    common::write_department_costs(rt(), costs);
-    rt().close(common::slot::address);
-    if (backorders_changed) {
-      backorders_written = true;
-      common::write_backorder_list(rt(), prefix_, invoice_backorders_);
-      status_.cell(cell::backorder_count) = float(invoice_backorders_.count());
-    }
-    status_.cell(cell::last_invoice_number) = float(invoice_value_);
-    status_written = true;
-    common::write_status_file(rt(), prefix_, status_);
-  });
-  if (error == 0) {
-    backorders_ = invoice_backorders_;
-    return true;
+  if (!sales.lines.empty() || !receipt.lines.empty()) {
+    if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
+    bool written = !sales.lines.empty() && common::write_journal_entry(rt(), sales, status_);
+    if (!receipt.lines.empty()) written = common::write_journal_entry(rt(), receipt, status_) || written;
+    rt().close(common::slot::sequential);
+    if (written) status_.cell(cell::journal_state) = 1;
   }
-  // Put back what was written; each step on its own, so that one that fails
-  // again does not keep the others from their turn.
-  rt().trap([&] { rt().close(common::slot::sequential); });
-  rt().trap([&] { rt().close(common::slot::address); });
-  if (items_written) {
-    rt().trap([&] { rt().close(common::slot::item); });
-    rt().trap([&] { common::open_item_file(rt(), prefix_); });
-    for (const ItemChange& c : items)
-      rt().trap([&] { common::write_item(rt(), item_block_, c.position, c.before, branch_count_); });
+  for (const ItemChange& c : items) common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
+  rt().close(common::slot::item);
+  common::open_item_file(rt(), prefix_);
+  common::open_cost_file(rt(), prefix_);
+  common::write_department_costs(rt(), costs);
+  rt().close(common::slot::address);
+  if (backorders_changed) {
+    common::write_backorder_list(rt(), prefix_, invoice_backorders_);
+    status_.cell(cell::backorder_count) = float(invoice_backorders_.count());
   }
-  if (costs_written) {
-    rt().trap([&] {
-      common::open_cost_file(rt(), prefix_);
-      common::write_department_costs(rt(), costs_before);
-    });
-    rt().trap([&] { rt().close(common::slot::address); });
-  }
-  if (backorders_written) rt().trap([&] { common::write_backorder_list(rt(), prefix_, backorders_before); });
-  status_ = status_before;
-  if (status_written) rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
-  plat::raise(error);
+  status_.cell(cell::last_invoice_number) = float(invoice_value_);
+  common::write_status_file(rt(), prefix_, status_);
+  backorders_ = invoice_backorders_;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 // Daily invoice and printing
 
-void InvoiceEntry::after_posting() {
+void InvoiceEntry::ask_save() {
   const int column = ctx().screen_width / 2 - 13;
   const int k = income_count_;
   screen().locate_clear_line(ctx().message_row, 0);
@@ -403,28 +362,19 @@ void InvoiceEntry::after_posting() {
     record.discount = totals_[size_t(k + 2)];
     save_daily_invoice(record);
   }
+}
+
+void InvoiceEntry::ask_print() {
+  const int column = ctx().screen_width / 2 - 13;
   if (session().print_destination() == 0) return;
   if (ask_yes_no(question_row, column, "Print this invoice? (Y/N) ")) hand_in_and_print();
 }
 
-// The record is appended and the count in the status file follows. A write
-// that fails leaves the file with the records it had (a part-written record
-// behind them would be read as the next invoice) and the count as it was.
 void InvoiceEntry::save_daily_invoice(const common::DailyInvoiceRecord& record) {
   const int count = int(status_.cell(cell::daily_invoice_count));
-  bool status_written = false;
-  const int error = rt().trap([&] {
-    common::append_daily_invoice(rt(), prefix_, record, count);
-    status_.cell(cell::daily_invoice_count) = float(count + 1);
-    status_written = true;
-    common::write_status_file(rt(), prefix_, status_);
-  });
-  if (error == 0) return;
-  status_.cell(cell::daily_invoice_count) = float(count);
-  rt().trap([&] { rt().close(1); });
-  if (count > 0) rt().trap([&] { common::keep_daily_invoices(rt(), prefix_, count); });
-  if (status_written) rt().trap([&] { common::write_status_file(rt(), prefix_, status_); });
-  plat::raise(error);
+  common::append_daily_invoice(rt(), prefix_, record, count);
+  status_.cell(cell::daily_invoice_count) = float(count + 1);
+  common::write_status_file(rt(), prefix_, status_);
 }
 
 void InvoiceEntry::hand_in_and_print() {

@@ -284,9 +284,19 @@ class InvoicePostingFaults : public InvoiceEntryTest {
     return out;
   }
 
-  // Runs the invoice, saved or not, with the nth write of drive B failing
-  // (0: none); true when the fault was met. `before` receives the files as
-  // the run found them.
+  // Drive B: as the next start finds it after the process was killed.
+  void remount() {
+    const plat::Drive b = *hm->dos().drive('B');
+    hm->dos().remove_drive('B');
+    hm->dos().add_drive(b);
+  }
+
+  // The step of the commit at which the process is killed (0: none).
+  int commit_stop = 0;
+
+  // Runs the invoice, saved or not, with the nth operation on drive B
+  // failing (0: none); true when the fault was met. `before` receives the
+  // files as the run found them.
   bool run_with_fault(int nth, bool save, Files& before) {
     company.print_destination = 0;
     const auto backorders = with_backorders({{10, 2, 4}, {18, 4, 3}}, {{1, 6}, {3, 3}});
@@ -307,8 +317,10 @@ class InvoicePostingFaults : public InvoiceEntryTest {
         before[e] = hm->dos().read_all(std::string(it::prefix) + std::string(e));
       before[".J"].clear();
       plat::DriveFaults& f = hm->dos().drive('B')->faults;
-      f.writes_seen = 0;
-      f.fail_nth_write = nth;
+      f.fail_op = plat::FaultOp::write;
+      f.ops_seen = 0;
+      f.fail_nth = nth;
+      hm->dos().stop_commit_at(commit_stop);
     };
     start(std::string("2<Enter><Enter>Y<Enter><Enter>"
                       "2<Enter>12<Enter><Enter><Enter><Enter>"
@@ -341,17 +353,46 @@ TEST_F(InvoicePostingFaults, AFailedWriteAnywhereLeavesTheCompanyWithoutTheInvoi
       EXPECT_EQ(files(), saved);
       break;
     }
+    // Before the invoice, or the invoice whole without its copy (the copy
+    // is saved after the posting, on the user's answer); a fault after the
+    // invoice is no longer the invoice's.
+    const Files left = files();
+    if (left == saved) break;
     ++faults;
     ASSERT_TRUE(reached_queue_runner);
-    // Before the invoice, or the invoice whole without its copy (the copy
-    // is saved after the posting, on the user's answer).
-    const Files left = files();
     if (left == initial || left == posted) continue;
     for (std::string_view e : company_files)
       ADD_FAILURE() << e << (left.at(e) == initial.at(e) ? " as before" : " changed")
                     << (left.at(e) == posted.at(e) ? ", as posted" : ", not as posted");
   }
   EXPECT_GE(faults, 6);
+}
+
+TEST_F(InvoicePostingFaults, AKillAtAnyStepOfTheCommitLeavesTheInvoiceWholeOrNotThereAtTheNextStart) {
+  Files initial;
+  ASSERT_FALSE(run_with_fault(0, true, initial));
+  const Files saved = files();
+  int stopped = 0;
+  for (int step = 1; step < 50; ++step) {
+    SCOPED_TRACE("commit step " + std::to_string(step));
+    commit_stop = step;
+    bool killed = false;
+    try {
+      run_with_fault(0, true, initial);
+    } catch (const plat::CommitStopped&) {
+      killed = true;
+    }
+    if (!killed) {
+      EXPECT_EQ(files(), saved);
+      break;
+    }
+    ++stopped;
+    remount();
+    // Until the log is complete nothing is written; from then on the next
+    // start finishes the invoice.
+    EXPECT_EQ(files(), step == 1 ? initial : saved);
+  }
+  EXPECT_GE(stopped, 3);
 }
 
 }  // namespace
