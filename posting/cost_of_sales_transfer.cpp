@@ -9,6 +9,7 @@
 #include "common/record_access.h"
 #include "common/status_file.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 #include "posting/posting_sort.h"
 
 namespace posting {
@@ -127,6 +128,9 @@ void CostOfSalesTransfer::transfer(const std::string& prefix, const std::string&
   screen().locate(ctx().message_row, ctx().centre_column - double(notice.size()) / 2 - 0.5);
   screen().print_highlighted(notice);
 
+  // The transfer is one document: its journal entry, the status file that
+  // counts it and the cleared sums are written together or not at all.
+  plat::WriteGroup document(rt());
   if (common::open_journal_file(rt(), prefix) != 0) common::damaged_file();
   const common::JournalCounters counters = common::checked_journal_counters(rt(), status);
   if (already_on_record(*entry, counters)) {
@@ -134,6 +138,7 @@ void CostOfSalesTransfer::transfer(const std::string& prefix, const std::string&
     // could clear the sums: clearing them is all that is left to do.
     rt().close(common::slot::sequential);
     clear_sums(prefix);
+    document.commit();
     return;
   }
   if (counters.records_used + common::journal_entry_records(*entry) > common::journal_max_records)
@@ -146,8 +151,12 @@ void CostOfSalesTransfer::transfer(const std::string& prefix, const std::string&
   status.cell(cell::journal_state) = 1;
   rt().close(common::slot::sequential);
   common::write_status_file(rt(), prefix, status);
-  // Only now that the entry is on record are the sums cleared.
+  // The sums are cleared after the entry and its count, so that even
+  // written one by one a stop in between leaves the transfer to be made
+  // again or the sums to be cleared (already_on_record), never a second
+  // transfer.
   clear_sums(prefix);
+  document.commit();
 }
 
 bool CostOfSalesTransfer::already_on_record(const common::JournalEntryBuffer& entry,

@@ -12,6 +12,7 @@
 #include "common/report_engine.h"
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 
 namespace posting {
 namespace {
@@ -155,6 +156,12 @@ void LedgerPosting::main() {
   if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
 
+  // The posting is one document: the rewritten ledger records and the
+  // status file that marks the journal posted are written together, or,
+  // when a failure stops the posting, not at all. A report the operator
+  // ended keeps what it rewrote (the next posting recomputes every account)
+  // and the lines it sent to the report file.
+  plat::WriteGroup document(rt());
   const bool posted = report.page_break() && post_accounts(report) && print_totals(report);
   report.finish();
   rt().close(common::slot::sequential);
@@ -165,6 +172,7 @@ void LedgerPosting::main() {
     status_.cell(cell::journal_state) = 2;
     common::write_status_file(rt(), prefix_, status_);
   }
+  document.commit();
   chain_to_program("QRN");
 }
 

@@ -11,6 +11,7 @@
 #include "common/report_engine.h"
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
+#include "platform/runtime.h"
 
 namespace posting {
 namespace {
@@ -329,7 +330,10 @@ void PostingSortPhase::main() {
   area.summaries = sort.summaries().entries;
   if (mode == LinkMode::company_files) {
     screen().show_one_moment(ctx().message_row - 4);
+    // The chains go into the journal and the ledger whole or not at all.
+    plat::WriteGroup chains(rt());
     write_chains_to_files(sort, index, status.section_start, counters.records_used);
+    chains.commit();
   } else {
     area.heads = sort.first();
     area.links = sort.links();

@@ -192,7 +192,7 @@ TEST_F(CostOfSalesTransferRun, AFullDiskStopsThePostingWithNothingWrittenAndTheN
   EXPECT_EQ(file(".S"), status_after_retry);
 }
 
-TEST_F(CostOfSalesTransferRun, APostingStoppedBeforeTheSumsAreClearedDoesNotTransferThemTwice) {
+TEST_F(CostOfSalesTransferRun, TheTransferIsWrittenWholeOrNotAtAllAndNeverTwice) {
   // The writes of C03PLD alone; its last one clears the sums.
   int at_pld = 0, pld_writes = 0;
   at_start = [&](const std::string& n) {
@@ -203,16 +203,30 @@ TEST_F(CostOfSalesTransferRun, APostingStoppedBeforeTheSumsAreClearedDoesNotTran
   const std::vector<uint8_t> journal_once = file(".J");
   ASSERT_GT(pld_writes, 8);
 
+  // Stopped at its last write, the transfer leaves nothing behind.
   at_start = [&](const std::string& n) {
     if (n == "C03PLD") drive_b().faults.fail_nth_write = drive_b().faults.writes_seen + pld_writes;
   };
   start("<Enter>");
   EXPECT_TRUE(shown("Terminal error  61 "));
-  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);
-  EXPECT_EQ(costs_now(), costs);  // the transfer is on record, the sums not cleared
-
+  EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 17);
+  EXPECT_EQ(file(".J").size(), size_t(records_before()) * common::journal_record_length);
+  EXPECT_EQ(costs_now(), costs);
   at_start = {};
   drive_b().faults = {};
+  start_again();
+  EXPECT_TRUE(at_qrn.reached);
+  EXPECT_EQ(file(".J"), journal_once);
+  EXPECT_EQ(costs_now(), common::DepartmentCosts{});
+
+  // A company that a posting of the earlier version left with the transfer
+  // on record and the sums not cleared: the next posting only clears them.
+  {
+    plat::Runtime rt(hm->machine(), "TEST");
+    common::open_cost_file(rt, prefix);
+    common::write_department_costs(rt, costs);
+    rt.close_all();
+  }
   start_again();
   EXPECT_TRUE(at_qrn.reached);
   EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);
