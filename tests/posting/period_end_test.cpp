@@ -95,6 +95,7 @@ class PeriodEndProgram : public ProgramTest {
     faults().writes_seen = 0;
   }
 
+  void failure_at_each_write(int part, int parts);
   plat::DriveFaults& faults() { return hm->dos().drive('B')->faults; }
   Files files_on_b() {
     Files out;
@@ -373,14 +374,16 @@ TEST_F(PeriodEndProgram, ADataDiskThatCannotTakeTheRollLeavesTheCompanyAsItWas) 
   }
 }
 
-TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas) {
+// A failure at each write of a roll in turn (those of `part` of `parts`),
+// each followed by a run without one; the parts run side by side.
+void PeriodEndProgram::failure_at_each_write(int part, int parts) {
   // How many writes a whole roll takes, then a run failing at each of them.
   start(41, "", {});
   const Files before = files_on_b();
   run();
   const int writes = faults().writes_seen;
   ASSERT_GT(writes, 20);
-  for (int n = 1; n <= writes + 1; ++n) {
+  for (int n = 1 + (writes + 1) * part / parts; n <= (writes + 1) * (part + 1) / parts; ++n) {
     SCOPED_TRACE(n);
     start(41, "<Enter>", {});
     faults().fail_nth_write = n;
@@ -401,6 +404,11 @@ TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas) {
     }
   }
 }
+
+TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_1) { failure_at_each_write(0, 4); }
+TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_2) { failure_at_each_write(1, 4); }
+TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_3) { failure_at_each_write(2, 4); }
+TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_4) { failure_at_each_write(3, 4); }
 
 TEST_F(PeriodEndProgram, ASwapThatFailsPutsTheOldFilesBack) {
   // A name the disk holds but DOS does not show (a folder) stops a rename:
