@@ -54,6 +54,9 @@ std::vector<Road> roads() {
       {"post ledger",
        company_and_dates + "6<Enter>3<Enter>5<Enter>31<Enter>1<Enter><Enter>" + std::string(20, ' ')},
       {"create company", "5<Enter>71<Enter>ACME02<Enter>Y<Enter>"},
+      {"edit accounts adds", company_and_dates +
+                                 "5<Enter>72<Enter>1<Enter>1<Enter>3<Enter>1500<Enter>Extra<Enter>" +
+                                 "Y<Enter>1510<Enter>More<Enter>Y<Enter><F1><F1><F1>"},
       {"change company code", company_and_dates + "5<Enter>74<Enter>GO<Enter>ACME03<Enter>Y<Enter>"},
   };
 }
@@ -167,7 +170,8 @@ class FaultSweep : public ::testing::Test {
         // Run again without a fault: the road completes, once.
         const Run again = run(road.keys);
         expect_whole(where + ", run again");
-        EXPECT_EQ(again.screens.find("Terminal error"), std::string::npos) << again.screens;
+        EXPECT_EQ(again.screens.find("Terminal error"), std::string::npos)
+            << again.screens.substr(again.screens.find("Terminal error") > 3000 ? again.screens.find("Terminal error") - 3000 : 0, 4000);
         const Folder now = data();
         for (const auto& [name, bytes] : after) {
           const auto it = now.find(name);
@@ -192,6 +196,7 @@ TEST_F(FaultSweep, JournalEntry) { sweep(roads()[0]); }
 TEST_F(FaultSweep, Receipt) { sweep(roads()[1]); }
 TEST_F(FaultSweep, PostLedger) { sweep(roads()[2]); }
 TEST_F(FaultSweep, CreateCompany) { sweep(roads()[3]); }
-TEST_F(FaultSweep, ChangeCompanyCode) { sweep(roads()[4]); }
+TEST_F(FaultSweep, ChangeCompanyCode) { sweep(roads()[5]); }
+TEST_F(FaultSweep, EditAccountsAdds) { sweep(roads()[4]); }
 
 }  // namespace
