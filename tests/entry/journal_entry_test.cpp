@@ -94,6 +94,28 @@ TEST_F(JournalEntryTest, CommandsFourteenAndFifteenAreSwappedInside) {
   }
 }
 
+// Typed dates take every two-digit year of the window (77-99 and 00-76) and
+// are stored with two digits.
+TEST_F(JournalEntryTest, TypedDatesTakeEveryYearOfTheWindow) {
+  struct Case {
+    const char* keys;
+    float stored;
+  };
+  for (const Case& c :
+       {Case{"12<Enter>17<Enter>26<Enter>", 261217}, Case{"01<Enter>02<Enter>00<Enter>", 102},
+        Case{"02<Enter>29<Enter>00<Enter>", 229}, Case{"12<Enter>31<Enter>77<Enter>", 771231},
+        Case{"12<Enter>31<Enter>99<Enter>", 991231}, Case{"06<Enter>30<Enter>76<Enter>", 760630}}) {
+    SCOPED_TRACE(c.keys);
+    company.today = "00/00/00";
+    start(14,
+          std::string(c.keys) + "5010<Enter>1.00<Enter>1010<Enter>1.00-<Enter><Enter><Enter>Y<Enter><F1>");
+    run();
+    EXPECT_FALSE(shown(" Error: Invalid Year"));
+    EXPECT_FALSE(shown(" Error: Invalid Date"));
+    EXPECT_EQ(file(".J"), journal_bytes({gj(c.stored, "42", {{5010, 100}, {1010, -100}}, "")}));
+  }
+}
+
 TEST_F(JournalEntryTest, BackspaceTakesThePreviousLineUpAgainAndTheTotalFollows) {
   struct Case {
     const char* keys;

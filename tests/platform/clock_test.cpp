@@ -132,8 +132,10 @@ TEST(Clock, DelaysAreRecordedHeadless) {
 TEST(Clock, LiveDelaysLastThreeHundredMillisecondsPerSpeedCountRound) {
   plat::Clock clock;
   std::vector<std::chrono::microseconds> slept;
+  int shown = 0;
   clock.set_live(true);
   clock.set_sleeper([&](std::chrono::microseconds us) { slept.push_back(us); });
+  clock.set_before_sleep([&] { ++shown; });
   clock.delay(1000, 1000);  // a thousand rounds at count 1000: 300 ms
   clock.delay(312, 2500);   // 312 rounds on a machine 2.5 times as fast
   clock.delay(10, 0);       // no count measured: the usual 1000
@@ -143,6 +145,11 @@ TEST(Clock, LiveDelaysLastThreeHundredMillisecondsPerSpeedCountRound) {
   EXPECT_EQ(slept[1].count(), 37440);
   EXPECT_EQ(slept[2].count(), 3000);
   EXPECT_EQ(clock.recorded_delay_units(), 1322u);
+  EXPECT_EQ(shown, 3);  // the screen is shown before every pause
+  clock.set_live(false);
+  clock.delay(1000, 1000);  // headless: recorded only
+  EXPECT_EQ(slept.size(), 3u);
+  EXPECT_EQ(shown, 3);
 }
 
 }  // namespace
