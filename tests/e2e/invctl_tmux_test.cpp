@@ -56,7 +56,22 @@ class InvctlInTmux : public ::testing::Test {
   }
 
   static inline const std::string command_prompt = "Enter Command Number ==>";
-  test_support::TmuxSession session_{"invctl-start-" + std::to_string(::getpid())};
+  // A server of its own for every test, so that none starts while the one
+  // before is still going down.
+  static std::string socket_name() {
+    static int count = 0;
+    return "invctl-start-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+  }
+  // Home and End are keys of their own whatever TERM says: they never put
+  // the "1" and "4" of tmux's ESC [ 1 ~ and ESC [ 4 ~ into a field.
+  void home_and_end_move_nothing_into_a_field(const std::string& term) {
+    start_at_the_menu(term);
+    session_.tmux("send-keys Home End Home End 2");
+    const auto typed = [&](const std::string&) { return command_field() != ""; };
+    session_.poll(typed, std::chrono::seconds(10));
+    EXPECT_EQ(command_field(), "2") << session_.screen();
+  }
+  test_support::TmuxSession session_{socket_name()};
   fs::path folder_;
 };
 
@@ -81,18 +96,11 @@ TEST_F(InvctlInTmux, ANewMachineFolderReachesTheMasterMenuOrTheModule) {
   EXPECT_EQ(shown.find("invctl:"), std::string::npos) << shown;
 }
 
-// Home and End are keys of their own whatever TERM says: they never put
-// the "1" and "4" of tmux's ESC [ 1 ~ and ESC [ 4 ~ into a field.
-TEST_F(InvctlInTmux, HomeAndEndMoveNothingIntoAField) {
-  for (const char* term : {"xterm-256color", "screen"}) {
-    SCOPED_TRACE(term);
-    start_at_the_menu(term);
-    session_.tmux("send-keys Home End Home End 2");
-    const auto typed = [&](const std::string&) { return command_field() != ""; };
-    session_.poll(typed, std::chrono::seconds(10));
-    EXPECT_EQ(command_field(), "2") << session_.screen();
-    session_.kill();
-  }
+TEST_F(InvctlInTmux, HomeAndEndMoveNothingIntoAFieldUnderXterm256color) {
+  home_and_end_move_nothing_into_a_field("xterm-256color");
+}
+TEST_F(InvctlInTmux, HomeAndEndMoveNothingIntoAFieldUnderScreen) {
+  home_and_end_move_nothing_into_a_field("screen");
 }
 
 // A terminal made smaller than 80x25 shows the one-line notice instead of a

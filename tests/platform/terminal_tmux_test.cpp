@@ -75,7 +75,35 @@ class TmuxTerminal : public ::testing::Test {
     return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });
   }
 
-  test_support::TmuxSession session_{"invctl-test-" + std::to_string(::getpid()), "env LC_ALL=C.UTF-8 "};
+  // A server of its own for every test, so that none starts while the one
+  // before is still going down.
+  static std::string socket_name() {
+    static int count = 0;
+    return "invctl-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
+  }
+  test_support::TmuxSession session_{socket_name(), "env LC_ALL=C.UTF-8 "};
+
+  // Whatever TERM says, the keys come out as the PC's: tmux sends Home and
+  // End as ESC [ 1 ~ and ESC [ 4 ~, which xterm's description does not list.
+  void keys_are_decoded_under(const std::string& term) {
+    start(80, 25, "C.UTF-8", term);
+    ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
+    tmux("send-keys Home End F1 F5 F10 IC DC PPage NPage Up Left");
+    // An unknown sequence (Ctrl-Home of xterm) is dropped whole.
+    tmux("send-keys -l \"$(printf '\\033[1;5H')\"");
+    tmux("send-keys z");
+    ASSERT_TRUE(wait_for_text("key ch=122")) << screen();
+    const std::vector<std::string> expected = {
+        "key ch=0 scan=71", "key ch=0 scan=79", "key ch=0 scan=59", "key ch=0 scan=63",
+        "key ch=0 scan=68", "key ch=0 scan=82", "key ch=0 scan=83", "key ch=0 scan=73",
+        "key ch=0 scan=81", "key ch=0 scan=72", "key ch=0 scan=75", "key ch=122 scan=0",
+    };
+    const std::vector<std::string> echoed = lines_of(screen());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_LT(i + 2, echoed.size());
+      EXPECT_EQ(echoed[i + 2], expected[i]) << "key " << i;
+    }
+  }
   std::string demo_;
 };
 
@@ -125,31 +153,10 @@ TEST_F(TmuxTerminal, DrawsCodePage437InColourAndDecodesKeys) {
   EXPECT_EQ(screen().find("╔"), std::string::npos) << "the demo's screen is gone after it ends";
 }
 
-// Whatever TERM says, the keys come out as the PC's: tmux sends Home and End
-// as ESC [ 1 ~ and ESC [ 4 ~, which xterm's description does not list.
-TEST_F(TmuxTerminal, DecodesTheKeysWhateverTermSays) {
-  for (const char* term : {"xterm-256color", "screen", "xterm", "linux"}) {
-    SCOPED_TRACE(term);
-    start(80, 25, "C.UTF-8", term);
-    ASSERT_TRUE(wait_for_text("press keys, q ends")) << screen();
-    tmux("send-keys Home End F1 F5 F10 IC DC PPage NPage Up Left");
-    // An unknown sequence (Ctrl-Home of xterm) is dropped whole.
-    tmux("send-keys -l \"$(printf '\\033[1;5H')\"");
-    tmux("send-keys z");
-    ASSERT_TRUE(wait_for_text("key ch=122")) << screen();
-    const std::vector<std::string> expected = {
-        "key ch=0 scan=71", "key ch=0 scan=79", "key ch=0 scan=59", "key ch=0 scan=63",
-        "key ch=0 scan=68", "key ch=0 scan=82", "key ch=0 scan=83", "key ch=0 scan=73",
-        "key ch=0 scan=81", "key ch=0 scan=72", "key ch=0 scan=75", "key ch=122 scan=0",
-    };
-    const std::vector<std::string> echoed = lines_of(screen());
-    for (size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_LT(i + 2, echoed.size());
-      EXPECT_EQ(echoed[i + 2], expected[i]) << "key " << i;
-    }
-    session_.kill();
-  }
-}
+TEST_F(TmuxTerminal, DecodesTheKeysUnderXterm256color) { keys_are_decoded_under("xterm-256color"); }
+TEST_F(TmuxTerminal, DecodesTheKeysUnderScreen) { keys_are_decoded_under("screen"); }
+TEST_F(TmuxTerminal, DecodesTheKeysUnderXterm) { keys_are_decoded_under("xterm"); }
+TEST_F(TmuxTerminal, DecodesTheKeysUnderLinux) { keys_are_decoded_under("linux"); }
 
 // A terminal smaller than 80x25 shows one line saying so, at start and after
 // a resize; once big enough the whole screen is drawn again.
