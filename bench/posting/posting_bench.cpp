@@ -1,0 +1,418 @@
+// Post Ledger (31) and the trial balance (33) on the biggest company the
+// file formats allow, run headless through the real invctl as a whole
+// process: 483 G/L accounts besides the 17 of a new company, 4,000
+// customers and 500 vendors (the ledger index full), 7,999 items and a
+// journal of 32,767 records. The company is written with the system's own
+// writers. The posting is timed at 1/4, 1/2 and the full journal; when the
+// `ledger` program is installed, the same journal is written as a ledger
+// file, `ledger balance` is timed on it and its balances are checked against
+// the trial balance account by account; the ratio is printed last.
+//
+//   posting_bench [--runs N] [--keep DIR]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/install.h"
+#include "app/program_table.h"
+#include "common/company_config.h"
+#include "common/item_file.h"
+#include "common/journal_file.h"
+#include "common/ledger_file.h"
+#include "common/ledger_index.h"
+#include "common/memory_image.h"
+#include "common/prompt_accounts.h"
+#include "common/record_access.h"
+#include "common/status_file.h"
+#include "maintenance/create_company.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view company = "C:I-ACME01";
+constexpr int gl_accounts = 483, customers = 4000, vendors = 500, items = 7999;
+constexpr int cash = 1100, receivable = 1200, inventory = 1300, payable = 2100, sales_tax = 2300,
+              capital = 3900, cost_of_sales = 5000, overage = 4800, shrink = 5500;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// G/L account i (0..482): 1000, 1010, .. 5820, class by thousands.
+int gl_number(int i) { return 1000 + 10 * i; }
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "posting_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct JournalMix {
+  int records = 0, entries = 0, lines = 0;
+};
+
+// The journal entries, in order, as many as fit into `max_records`.
+std::vector<common::JournalEntryBuffer> make_journal(int max_records, JournalMix& mix) {
+  using K = common::JournalKind;
+  std::vector<common::JournalEntryBuffer> out;
+  uint32_t seed = 20261217;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0;; ++i) {
+    common::JournalEntryBuffer e;
+    const int kind = i % 4;
+    e.kind = kind == 0   ? K::invoice_register
+             : kind == 1 ? K::cash_receipts
+             : kind == 2 ? K::merchandise_purchased
+                         : K::general_journal;
+    e.date = float(261201 + i % 17);
+    e.reference = std::to_string(1000 + i % 90000);
+    const int n = i % 11 == 0 ? 3 : 2;
+    int16_t sub = 0;
+    if (e.kind == K::invoice_register || e.kind == K::cash_receipts) sub = int16_t(1 + next(customers));
+    if (e.kind == K::merchandise_purchased) sub = int16_t(1 + next(vendors));
+    double total = 0;
+    // A customer on a cash receipt goes with the receivables account only.
+    const bool receipt = e.kind == K::cash_receipts;
+    for (int l = 0; l + 1 < n; ++l) {
+      const double amount = double(int(next(2000000)) - 1000000);
+      total += amount;
+      e.lines.push_back({int16_t(receipt ? receivable : gl_number(int(next(gl_accounts)))), sub, amount});
+    }
+    e.lines.push_back(
+        {int16_t(receipt ? cash : gl_number(int(next(gl_accounts)))), receipt ? int16_t(0) : sub, -total});
+    if (i % 9 < 4) e.text = "Entry " + std::to_string(i);
+    const int r = common::journal_entry_records(e);
+    if (mix.records + r > max_records) break;
+    mix.records += r;
+    ++mix.entries;
+    mix.lines += n;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Writes the whole company onto drive C of `machine`.
+void write_company(const fs::path& machine, const std::vector<common::JournalEntryBuffer>& journal) {
+  std::string error;
+  const plat::ProgramTable programs = app::make_program_table();
+  if (!app::install_machine(machine, programs, error)) fail(error);
+  plat::HeadlessMachine hm(programs, {}, {}, machine);
+  plat::Runtime rt(hm.machine(), "BENCH");
+  namespace cn = common::config_number;
+  namespace cell = common::status_cell;
+  std::vector<std::string> created;
+  maintenance::write_new_company_files(rt, company, "T-2024", created);
+  common::CompanyConfig config = common::new_company_config("T-2024");
+  config.company_name = "Acme Supply";
+  config.numbers[cn::inventory_account] = inventory;
+  config.numbers[cn::payable_account] = payable;
+  config.numbers[cn::capital_income_account] = capital;
+  config.numbers[cn::department_count] = 1;
+  config.numbers[cn::receivable_account] = receivable;
+  config.numbers[cn::cash_account] = cash;
+  config.numbers[cn::sales_tax_account] = sales_tax;
+  config.numbers[cn::department_cost_of_sales_account(1)] = cost_of_sales;
+  config.numbers[cn::department_shrink_account(1)] = shrink;
+  config.numbers[cn::department_overage_account(1)] = overage;
+  config.texts[common::config_text::option_bits] = " 2";
+  config.texts[common::config_text::branch_count] = "0";
+  common::write_configuration_file(rt, company, config);
+  common::write_prompt_accounts_file(rt, company, common::PromptAccounts{});
+
+  common::StatusFile status = common::read_status_file(rt, company);
+  common::LedgerIndex index = common::load_ledger_index(rt, company, status.section_start);
+  common::open_ledger_file(rt, company);
+  const auto add = [&](int section, int number, std::string name, int16_t cls) {
+    if (common::make_room(index, status.section_start) != 0) fail("ledger index full");
+    const int p = common::insertion_position(index, status.section_start, section, number);
+    const int record = common::insert_entry(index, status.section_start, p, section);
+    index.entries[size_t(p)].key = common::ledger_key(number);
+    common::LedgerRecord r;
+    r.class_or_address = cls;
+    r.number = number;
+    r.name = std::move(name);
+    common::write_ledger_record_at(rt, record, r);
+  };
+  namespace s = common::ledger_section;
+  for (int i = 0; i < gl_accounts; ++i)
+    add(s::gl_accounts, gl_number(i), "Account " + std::to_string(gl_number(i)),
+        int16_t(std::min(5, gl_number(i) / 1000)));
+  for (int c = 1; c <= customers; ++c) add(s::customers, c, "Customer " + std::to_string(c), 0);
+  for (int v = 1; v <= vendors; ++v) add(s::vendors, v, "Vendor " + std::to_string(v), 0);
+  rt.close(common::slot::ledger);
+  common::write_ledger_index(rt, company, index);
+
+  common::open_item_file(rt, company);
+  std::vector<uint8_t> item_index(4, 0);
+  for (int k = 1; k <= items; ++k) {
+    common::Item it;
+    it.a.primary_vendor = int16_t(1 + k % vendors);
+    it.a.department_tax = 1;
+    it.a.item_key = common::make_item_key(k, "AB");
+    it.a.vendor_ref = common::fixed_width("REF" + std::to_string(k), common::vendor_ref_width);
+    it.a.description = common::fixed_width("Part " + std::to_string(k), common::description_width);
+    it.a.list_price = 1000 + k;
+    it.a.layer_qty = {double(k % 50), 0, 0};
+    it.b.layer_cost = {double(500 + k % 300), 0, 0};
+    it.b.stocking_unit = "EA";
+    const int record = 2 * k - 1;
+    common::write_item_at(rt, record, it, 0);
+    for (int w : {2 * k, record}) item_index.insert(item_index.end(), {uint8_t(w & 0xFF), uint8_t(w >> 8)});
+  }
+  rt.close(common::slot::item);
+  status.cell(cell::item_index_end) = float(items + 1);
+  status.cell(cell::item_records_allocated) = float(2 * items);
+  status.cell(cell::item_partition_count) = 1;
+  status.cell(cell::item_lowest_number) = 1;
+  status.cell(cell::item_highest_number) = float(items);
+  status.cell(cell::item_count) = float(items);
+  common::write_memory_image(rt, common::slot::sequential, std::string(company) + ".XX", item_index);
+
+  if (common::open_journal_file(rt, company) != 0) fail("no journal file");
+  for (const auto& e : journal)
+    if (!common::write_journal_entry(rt, e, status)) fail("an entry was not written");
+  rt.close(common::slot::sequential);
+  status.cell(cell::journal_state) = 1;
+  common::write_status_file(rt, company, status);
+  rt.close_all();
+}
+
+struct Run {
+  double wall = 0;  // seconds
+  double cpu = 0;   // user + system of the child
+  int status = -1;
+};
+
+Run run(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Run r;
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    fail("cannot start " + args[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Balances in cents by G/L account, from the trial balance in the report file.
+std::map<int, long long> trial_balance(const std::string& report) {
+  std::map<int, long long> out;
+  const size_t start = report.find("Trial Balance");
+  if (start == std::string::npos) return out;
+  std::istringstream in(report.substr(start));
+  static const std::regex line(R"(^ *(\d{4}) .*\s([0-9,]+)\.(\d\d)([- ])\r?$)");
+  std::string l;
+  std::smatch m;
+  while (std::getline(in, l)) {
+    if (!std::regex_match(l, m, line)) continue;
+    std::string whole = m[2];
+    whole.erase(std::remove(whole.begin(), whole.end(), ','), whole.end());
+    long long cents = std::stoll(whole) * 100 + std::stoll(m[3]);
+    if (m[4] == "-") cents = -cents;
+    out[std::stoi(m[1])] += cents;
+  }
+  return out;
+}
+
+std::string cents_text(double cents) {
+  char b[40];
+  const long long c = std::llround(cents);
+  std::snprintf(b, sizeof b, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
+  return b;
+}
+
+// The journal as a ledger file: one transaction an entry, one posting a line.
+void write_ledger_file(const fs::path& p, const std::vector<common::JournalEntryBuffer>& journal) {
+  std::string out;
+  for (const auto& e : journal) {
+    const int d = int(e.date);
+    char head[64];
+    std::snprintf(head, sizeof head, "20%02d/%02d/%02d %s\n", d / 10000, d / 100 % 100, d % 100,
+                  e.reference.c_str());
+    out += head;
+    for (const auto& l : e.lines)
+      out += "    A" + std::to_string(l.account_number) + "  " + cents_text(l.amount) + "\n";
+    out += "\n";
+  }
+  write_text(p, out);
+}
+
+std::map<int, long long> ledger_balances(const std::string& text) {
+  std::map<int, long long> out;
+  static const std::regex line(R"(^A(\d+)\t(-?)([0-9,]+)(?:\.(\d+))?$)");
+  std::istringstream in(text);
+  std::string l;
+  std::smatch m;
+  while (std::getline(in, l)) {
+    if (!std::regex_match(l, m, line)) continue;
+    std::string whole = m[3];
+    whole.erase(std::remove(whole.begin(), whole.end(), ','), whole.end());
+    std::string frac = m[4].matched ? std::string(m[4]) : "00";
+    frac = (frac + "00").substr(0, 2);
+    long long cents = std::stoll(whole) * 100 + std::stoll(frac);
+    if (m[2] == "-") cents = -cents;
+    out[std::stoi(m[1])] = cents;
+  }
+  return out;
+}
+
+bool have_program(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  std::optional<fs::path> keep;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--keep" && i + 1 < argc)
+      keep = argv[++i];
+    else
+      fail("usage: posting_bench [--runs N] [--keep DIR]");
+  }
+  const fs::path dir =
+      keep ? *keep : fs::temp_directory_path() / ("posting-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string keys =
+      "4<Enter><Enter>ACME01<Enter><Enter>12/17/26<Enter>12/17/26<Enter>"
+      "6<Enter>3<Enter>5<Enter>31<Enter>33<Enter>1<Enter><Enter>" +
+      std::string(20, ' ');
+  write_text(dir / "keys.txt", keys);
+
+  struct Size {
+    const char* name;
+    int records;
+  };
+  const Size sizes[] = {{"1/4", 32767 / 4}, {"1/2", 32767 / 2}, {"full", 32767}};
+  std::printf("Post Ledger + Trial Balance through invctl, %d runs each (best of)\n", runs);
+  std::map<int, long long> ours;
+  std::vector<common::JournalEntryBuffer> full_journal;
+  double full_wall = 0, full_cpu = 0;
+  for (const Size& size : sizes) {
+    JournalMix mix;
+    const std::vector<common::JournalEntryBuffer> journal = make_journal(size.records, mix);
+    const fs::path pristine = dir / (std::string("company-") + std::to_string(size.records));
+    fs::remove_all(pristine);
+    write_company(pristine, journal);
+    Run best;
+    best.wall = best.cpu = 1e9;
+    for (int r = 0; r < runs; ++r) {
+      const fs::path machine = dir / "machine";
+      fs::remove_all(machine);
+      fs::copy(pristine, machine, fs::copy_options::recursive);
+      const Run t = run({INVCTL_BINARY, "--machine", machine.string(), "--keys", (dir / "keys.txt").string(),
+                         "--screens", (dir / "screens.txt").string()},
+                        dir / "stdout", dir / "stderr");
+      if (t.status != 0)
+        fail("invctl ended with " + std::to_string(t.status) + ": " + read_text(dir / "stderr"));
+      best.wall = std::min(best.wall, t.wall);
+      best.cpu = std::min(best.cpu, t.cpu);
+    }
+    const std::string report = read_text(dir / "machine" / "C" / "I-ACME01.RPT");
+    const auto balances = trial_balance(report);
+    std::printf(
+        "  %-4s journal %5d records (%4d entries, %5d lines): %7.1f ms wall, %7.1f ms CPU, %zu accounts\n",
+        size.name, mix.records, mix.entries, mix.lines, best.wall * 1e3, best.cpu * 1e3, balances.size());
+    if (balances.empty())
+      fail("no trial balance in the report; screens in " + (dir / "screens.txt").string());
+    if (std::string(size.name) == "full") {
+      ours = balances;
+      full_journal = journal;
+      full_wall = best.wall;
+      full_cpu = best.cpu;
+    }
+  }
+  std::fflush(stdout);
+
+  if (!have_program("ledger")) {
+    std::printf("ledger is not installed: no comparison (apt-get install ledger)\n");
+  } else {
+    const fs::path file = dir / "journal.ledger";
+    write_ledger_file(file, full_journal);
+    Run best;
+    best.wall = best.cpu = 1e9;
+    for (int r = 0; r < runs; ++r) {
+      const Run t = run({"ledger", "-f", file.string(), "balance", "--flat", "--no-total", "--balance-format",
+                         "%(account)\t%(quantity(display_total))\n"},
+                        dir / "ledger.out", dir / "ledger.err");
+      if (t.status != 0) fail("ledger failed: " + read_text(dir / "ledger.err"));
+      best.wall = std::min(best.wall, t.wall);
+      best.cpu = std::min(best.cpu, t.cpu);
+    }
+    const auto theirs = ledger_balances(read_text(dir / "ledger.out"));
+    int differ = 0;
+    // Accounts with a zero balance: ledger leaves them out.
+    // The trial balance shows the period's income on "Income Transfer"
+    // (9999) and the capital account with it taken out: together they are
+    // the capital account of the journal.
+    if (ours.contains(9999)) {
+      ours[capital] += ours[9999];
+      ours.erase(9999);
+    }
+    const auto show = [&](int account) {
+      if (++differ <= 5)
+        std::printf("  account %d: trial balance %lld, ledger %lld (cents)\n", account,
+                    ours.contains(account) ? ours.at(account) : 0LL,
+                    theirs.contains(account) ? theirs.at(account) : 0LL);
+    };
+    for (const auto& [account, cents] : ours)
+      if (cents != 0 && (!theirs.contains(account) || theirs.at(account) != cents)) show(account);
+    for (const auto& [account, cents] : theirs)
+      if (cents != 0 && !ours.contains(account)) show(account);
+    std::printf("ledger balance on the same journal: %7.1f ms wall, %7.1f ms CPU\n", best.wall * 1e3,
+                best.cpu * 1e3);
+    std::printf("balances: %zu accounts, %s\n", theirs.size(),
+                differ == 0 ? "the same account by account" : (std::to_string(differ) + " DIFFER").c_str());
+    std::printf("ratio (ledger / invctl, wall): %.2f\n", best.wall / full_wall);
+    (void)full_cpu;
+  }
+  if (!keep) fs::remove_all(dir);
+  return 0;
+}
