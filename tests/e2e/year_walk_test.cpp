@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/item_file.h"
 #include "support/invctl_run.h"
 
 namespace {
@@ -56,6 +59,29 @@ class YearWalk : public ::testing::Test {
   fs::path machine_ = dir_ / "machine";
 };
 
+// The items of the company's item file by number: records A and B in pairs
+// (record 1 is the first A record), the live ones those with a number.
+struct ItemState {
+  std::string description;
+  double on_hand, on_order, on_backorder, reorder_point;
+  int department;
+};
+std::map<int, ItemState> items_of(const std::string& file) {
+  std::map<int, ItemState> out;
+  const size_t len = common::item_record_length;
+  for (size_t at = 0; at + 2 * len <= file.size(); at += 2 * len) {
+    const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + at;
+    const common::ItemRecordA a = common::decode_item_a(std::span<const uint8_t>(p, len));
+    const common::ItemRecordB b = common::decode_item_b(std::span<const uint8_t>(p + len, len));
+    const int number = std::stoi(a.item_key.substr(0, 4));
+    if (number == 0) continue;
+    EXPECT_EQ(out.count(number), 0u) << "item " << number << " is stored twice";
+    out[number] = {a.description,      a.quantity_on_hand(), b.qty_on_order,
+                   b.qty_on_backorder, a.reorder_point,      a.department()};
+  }
+  return out;
+}
+
 // The lines of a company text file (CR LF ends).
 std::vector<std::string> file_lines(const std::string& text) {
   std::vector<std::string> out;
@@ -81,6 +107,28 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_GE(cnf.size(), 43u) << "step " << step << ": the company configuration was not written";
     EXPECT_EQ(cnf[0].substr(0, 12), "Acme Supply\x14") << "step " << step;
     EXPECT_EQ(cnf[12], " 2 ") << "step " << step << ": two departments";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "02-customers-vendors-items";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Editing Customers");
+    expect_shown(step, s, "I/C - Editing Vendors");
+    expect_no_error(step, s);
+    const std::string addresses = company_file(".ADD");
+    for (const char* a : {"40 Elm St", "Decatur, IL", "900 Industrial Pkwy", "61820"})
+      EXPECT_NE(addresses.find(a), std::string::npos) << "step " << step << ": no address " << a;
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    ASSERT_EQ(items.size(), 4u) << "step " << step;
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"HAMMER         ", 1}, {"WRENCH SET     ", 1}, {"TOMATO SEED    ", 2}, {"GARDEN HOSE    ", 2}};
+    for (int n = 1; n <= 4; ++n) {
+      const ItemState& it = items.at(n);
+      EXPECT_EQ(it.description, expected[size_t(n - 1)].first) << "step " << step << ": item " << n;
+      EXPECT_EQ(it.department, expected[size_t(n - 1)].second) << "step " << step << ": item " << n;
+      EXPECT_EQ(it.on_hand + it.on_order + it.on_backorder, 0) << "step " << step << ": item " << n;
+    }
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
