@@ -7,6 +7,7 @@
 // This is the picture of what the system does: read the key files in order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -23,41 +24,6 @@ using test_support::quoted;
 using test_support::read_text;
 
 const fs::path steps_folder = fs::path(INVCTL_SOURCE_DIR) / "tests" / "e2e" / "year";
-
-class YearWalk : public ::testing::Test {
- protected:
-  // Runs the step's key file as one invctl session on the machine folder;
-  // returns every screen shown at a key wait.
-  std::string run_step(const std::string& step) {
-    const fs::path keys = steps_folder / (step + ".keys");
-    EXPECT_TRUE(fs::exists(keys)) << "step " << step << ": no key file " << keys;
-    const fs::path screens = dir_ / (step + ".screens");
-    const fs::path err = dir_ / (step + ".stderr");
-    const std::string cmd = test_support::headless_invctl_command(machine_, keys, screens) + " >" +
-                            quoted((dir_ / (step + ".stdout")).string()) + " 2>" + quoted(err.string());
-    const int rc = test_support::exit_status(std::system(cmd.c_str()));
-    EXPECT_EQ(rc, 0) << "step " << step << ": invctl ended with " << rc << ": " << read_text(err);
-    return read_text(screens);
-  }
-  std::string company_file(const std::string& ext) const {
-    return read_text(machine_ / "C" / ("I-ACME01" + ext));
-  }
-  // The screens of a step hold `text`; the message names the step.
-  static void expect_shown(const std::string& step, const std::string& screens, const std::string& text) {
-    EXPECT_NE(screens.find(text), std::string::npos)
-        << "step " << step << ": the screens never showed \"" << text << "\"";
-  }
-  // No error message appeared in the step's session.
-  static void expect_no_error(const std::string& step, const std::string& screens) {
-    const size_t at = screens.find("Error");
-    EXPECT_EQ(at, std::string::npos) << "step " << step << ": an error appeared: "
-                                     << screens.substr(at == std::string::npos ? 0 : at, 80);
-  }
-
-  test_support::ScratchFolder scratch_{"invctl-year-walk-"};
-  fs::path dir_ = scratch_.path();
-  fs::path machine_ = dir_ / "machine";
-};
 
 // The items of the company's item file by number: records A and B in pairs
 // (record 1 is the first A record), the live ones those with a number.
@@ -81,6 +47,74 @@ std::map<int, ItemState> items_of(const std::string& file) {
   }
   return out;
 }
+
+class YearWalk : public ::testing::Test {
+ protected:
+  // Runs the step's key file as one invctl session on the machine folder;
+  // returns every screen shown at a key wait.
+  std::string run_step(const std::string& step) {
+    const fs::path keys = steps_folder / (step + ".keys");
+    EXPECT_TRUE(fs::exists(keys)) << "step " << step << ": no key file " << keys;
+    const fs::path screens = dir_ / (step + ".screens");
+    const fs::path err = dir_ / (step + ".stderr");
+    const std::string cmd = test_support::headless_invctl_command(machine_, keys, screens) + " >" +
+                            quoted((dir_ / (step + ".stdout")).string()) + " 2>" + quoted(err.string());
+    const int rc = test_support::exit_status(std::system(cmd.c_str()));
+    EXPECT_EQ(rc, 0) << "step " << step << ": invctl ended with " << rc << ": " << read_text(err);
+    return read_text(screens);
+  }
+  // The report file the step printed on disk (removed, so that each step's
+  // report stands alone), compared whole with tests/e2e/year/expected/<step>.rpt.
+  // Set INVCTL_YEAR_REGENERATE=1 to write the expected files anew on purpose
+  // (then read the differences before committing them).
+  std::string step_report(const std::string& step) {
+    const fs::path rpt = machine_ / "C" / "I-ACME01.RPT";
+    const std::string text = read_text(rpt);
+    fs::remove(rpt);
+    const fs::path expected = steps_folder / "expected" / (step + ".rpt");
+    if (std::getenv("INVCTL_YEAR_REGENERATE") != nullptr) {
+      fs::create_directories(expected.parent_path());
+      test_support::write_text(expected, text);
+    }
+    EXPECT_TRUE(fs::exists(expected)) << "step " << step << ": no expected report " << expected;
+    EXPECT_EQ(text, read_text(expected))
+        << "step " << step << ": the printed report differs from " << expected;
+    return text;
+  }
+  std::string company_file(const std::string& ext) const {
+    return read_text(machine_ / "C" / ("I-ACME01" + ext));
+  }
+  // Each item's stock on hand, on order and on backorder is what the
+  // documents of the walk so far imply.
+  struct Stock {
+    double on_hand, on_order, on_backorder;
+  };
+  void expect_stock(const std::string& step, const std::map<int, Stock>& expected) {
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    for (const auto& [n, want] : expected) {
+      ASSERT_TRUE(items.count(n)) << "step " << step << ": item " << n << " is gone";
+      const ItemState& it = items.at(n);
+      EXPECT_EQ(it.on_hand, want.on_hand) << "step " << step << ": item " << n << " on hand";
+      EXPECT_EQ(it.on_order, want.on_order) << "step " << step << ": item " << n << " on order";
+      EXPECT_EQ(it.on_backorder, want.on_backorder) << "step " << step << ": item " << n << " on backorder";
+    }
+  }
+  // The screens of a step hold `text`; the message names the step.
+  static void expect_shown(const std::string& step, const std::string& screens, const std::string& text) {
+    EXPECT_NE(screens.find(text), std::string::npos)
+        << "step " << step << ": the screens never showed \"" << text << "\"";
+  }
+  // No error message appeared in the step's session.
+  static void expect_no_error(const std::string& step, const std::string& screens) {
+    const size_t at = screens.find("Error");
+    EXPECT_EQ(at, std::string::npos) << "step " << step << ": an error appeared: "
+                                     << screens.substr(at == std::string::npos ? 0 : at, 80);
+  }
+
+  test_support::ScratchFolder scratch_{"invctl-year-walk-"};
+  fs::path dir_ = scratch_.path();
+  fs::path machine_ = dir_ / "machine";
+};
 
 // The lines of a company text file (CR LF ends).
 std::vector<std::string> file_lines(const std::string& text) {
@@ -129,6 +163,20 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
       EXPECT_EQ(it.department, expected[size_t(n - 1)].second) << "step " << step << ": item " << n;
       EXPECT_EQ(it.on_hand + it.on_order + it.on_backorder, 0) << "step " << step << ": item " << n;
     }
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "03-purchase-orders";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C-Enter Purchase Orders: (C) ACME01");
+    expect_no_error(step, s);
+    const std::string report = step_report(step);
+    for (const char* t : {"Purchase Order No. 1001", "Total Order           350.00",
+                          "Purchase Order No. 1002", "Total Order           163.00"})
+      EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": the orders printed lack " << t;
+    // On order: what the two orders hold; nothing on hand yet.
+    expect_stock(step, {{1, {0, 20, 0}}, {2, {0, 10, 0}}, {3, {0, 50, 0}}, {4, {0, 12, 0}}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
