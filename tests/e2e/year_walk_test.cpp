@@ -179,6 +179,18 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     expect_stock(step, {{1, {0, 20, 0}}, {2, {0, 10, 0}}, {3, {0, 50, 0}}, {4, {0, 12, 0}}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
+  {
+    const std::string step = "04-receive-part";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Enter Merchandise Purchased: (C) ACME01");
+    expect_shown(step, s, "2 Entries This Invoice");
+    expect_shown(step, s, "1200 Inventory              174.00");
+    expect_no_error(step, s);
+    // 12 hammers and 4 wrench sets in; the rest still on order.
+    expect_stock(step, {{1, {12, 8, 0}}, {2, {4, 6, 0}}, {3, {0, 50, 0}}, {4, {0, 12, 0}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
 }
 
 }  // namespace
