@@ -191,6 +191,18 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     expect_stock(step, {{1, {12, 8, 0}}, {2, {4, 6, 0}}, {3, {0, 50, 0}}, {4, {0, 12, 0}}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
+  {
+    const std::string step = "05-receive-rest";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Purchase Order # 1002");
+    expect_shown(step, s, "1200 Inventory              176.00");  // 8 x 8.50 + 6 x 18.00
+    expect_shown(step, s, "1200 Inventory              163.00");  // 50 x 1.10 + 12 x 9.00
+    expect_no_error(step, s);
+    // Both orders received whole: everything on hand, nothing on order.
+    expect_stock(step, {{1, {20, 0, 0}}, {2, {10, 0, 0}}, {3, {50, 0, 0}}, {4, {12, 0, 0}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
 }
 
 }  // namespace
