@@ -203,6 +203,20 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     expect_stock(step, {{1, {20, 0, 0}}, {2, {10, 0, 0}}, {3, {50, 0, 0}}, {4, {12, 0, 0}}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
+  {
+    const std::string step = "06-invoices";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Enter Invoice Register: (C) ACME01");
+    // Cash: 5 x 14.95 + 7.25% tax (5.42) + 10 x 2.49 untaxed, all tendered.
+    expect_shown(step, s, "1000 AMOUNT TENDERED           105.07");
+    // Credit: 12 hoses x 19.99 + 17.39 tax, the 3 missing on backorder.
+    expect_shown(step, s, "4100 Sales Garden              239.88");
+    expect_shown(step, s, "Net Due                        257.27");
+    expect_no_error(step, s);
+    expect_stock(step, {{1, {15, 0, 0}}, {2, {10, 0, 0}}, {3, {40, 0, 0}}, {4, {0, 0, 3}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
 }
 
 }  // namespace
