@@ -14,9 +14,9 @@
 
 #include "common/item_file.h"
 #include "common/record_access.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
 #include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 
@@ -33,7 +33,7 @@ struct FilledStore {
   plat::Runtime rt{hm.machine(), "BENCH"};
   common::IndexBlockRef block{0x2000, 0x0000, 4 * 8001};
   common::StatusFile status = common::new_company_status(860131);
-  maintenance::SortBookmarks marks;
+  common::SortBookmarks marks;
   std::vector<common::Item> items;
   std::unique_ptr<maintenance::ItemMaintenance> store;
 
@@ -141,7 +141,7 @@ void BM_FirstAddAtTheHeads(benchmark::State& state) {
 
 void BM_WriteBookmarks(benchmark::State& state) {
   FilledStore s(int(state.range(0)));
-  for (auto _ : state) maintenance::write_sort_bookmarks(s.rt, prefix, s.marks);
+  for (auto _ : state) common::write_sort_bookmarks(s.rt, prefix, s.marks);
 }
 
 BENCHMARK(BM_FindItem)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7999)->Unit(benchmark::kMicrosecond);

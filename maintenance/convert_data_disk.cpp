@@ -15,8 +15,8 @@
 #include "common/packed.h"
 #include "common/record_access.h"
 #include "common/record_bytes.h"
+#include "common/sort_bookmarks.h"
 #include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
 #include "maintenance/sort_chains.h"
 #include "platform/numbers.h"
 
@@ -534,7 +534,7 @@ void ConvertDataDisk::convert(const common::StatusFile& old_status, OldItemIndex
   const std::string item_file = common::company_file(target_prefix_, ".INV");
   rt().open(common::slot::item, item_file, plat::FileMode::random, common::item_record_length);
   rt().close(common::slot::item);
-  write_sort_bookmarks(rt(), target_prefix_, SortBookmarks{});
+  common::write_sort_bookmarks(rt(), target_prefix_, common::SortBookmarks{});
   common::StatusFile status(common::status_min_cells + 3 * partitions_);
   status.section_start = old_status.section_start;
   status.cell(cell::item_bookmark_base) = 1;
@@ -547,7 +547,7 @@ void ConvertDataDisk::convert(const common::StatusFile& old_status, OldItemIndex
   const auto write_status = [&](std::string_view prefix) { common::write_status_file(rt(), prefix, status); };
   replace_target_file(".S", write_status);
   index.load(1);
-  SortBookmarks marks = read_sort_bookmarks(rt(), target_prefix_);
+  common::SortBookmarks marks = common::read_sort_bookmarks(rt(), target_prefix_);
   common::open_item_file(rt(), target_prefix_);
 
   s.locate_clear_to_bottom(instruction_top_row, 0);
@@ -579,8 +579,8 @@ void ConvertDataDisk::convert(const common::StatusFile& old_status, OldItemIndex
     ChainChanges changes{};
     for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains.link(SortOrder(k), record);
     const int items = int(status.cell(cell::item_index_end) - status.cell(cell::item_bookmark_base));
-    chains.update_bookmarks(bookmark_row_of(items - 1), ChainMove::link, changes);
-    write_sort_bookmarks(rt(), target_prefix_, marks);
+    chains.update_bookmarks(common::bookmark_row_of(items - 1), ChainMove::link, changes);
+    common::write_sort_bookmarks(rt(), target_prefix_, marks);
   }
 
   rt().close(common::slot::item);

@@ -12,10 +12,10 @@
 #include "common/prompt_accounts.h"
 #include "common/purchase_order_files.h"
 #include "common/record_access.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
+#include "common/system_info.h"
 #include "maintenance/item_index_block.h"
-#include "maintenance/sort_bookmarks.h"
-#include "shell/system_info.h"
 
 namespace maintenance {
 namespace {
@@ -73,7 +73,7 @@ void write_new_company_files(plat::Runtime& rt, std::string_view prefix, std::st
   common::create_journal_file(rt, prefix);
   create_empty_file(rt, common::slot::item, begin(".INV"));
   begin(".FKY");
-  write_sort_bookmarks(rt, prefix, SortBookmarks{});
+  common::write_sort_bookmarks(rt, prefix, common::SortBookmarks{});
   begin(".XX");
   write_new_item_index_image(rt, prefix);
   begin(".PO");
@@ -219,8 +219,8 @@ void CompanyMaintenance::write_company(const std::string& code) {
   const std::string prefix = prefix_of(code);
   std::vector<std::string> created;
   const int e = rt().trap([&] {
-    const shell::SystemInfo info = shell::read_system_info(
-        rt(), shell::system_info_path(ctx().program_prefix, 3), shell::SystemInfoDepth::version_record);
+    const common::SystemInfo info = common::read_system_info(
+        rt(), common::system_info_path(ctx().program_prefix, 3), common::SystemInfoDepth::version_record);
     write_new_company_files(rt(), prefix, info.release_tag, created);
   });
   if (e != 0) {
@@ -277,8 +277,7 @@ bool CompanyMaintenance::ask_go() {
     const int exit =
         editor().input_text_field(common::Field{change_go_row, field_column, common::FieldType::text, 2, ""});
     if (exit == exit_f1) return false;
-    if (exit == common::field_exit::accepted && editor().field_text() == "GO")
-      return true;
+    if (exit == common::field_exit::accepted && editor().field_text() == "GO") return true;
   }
 }
 

@@ -28,9 +28,9 @@
 #include "common/module_program.h"
 #include "common/prompt_accounts.h"
 #include "common/purchase_order_files.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
 #include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
 
 namespace maintenance {
 
@@ -159,7 +159,7 @@ class EditAccounts : public common::ModuleProgram {
 
   // The item editor's state while it runs.
   common::IndexBlockRef item_block_;
-  SortBookmarks marks_;
+  common::SortBookmarks marks_;
   std::optional<ItemMaintenance> items_;
   int branch_count_ = 0;
   int department_count_ = 1;

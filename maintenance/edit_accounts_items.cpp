@@ -141,7 +141,7 @@ void EditAccounts::edit_items() {
   if (department_count_ < 1) department_count_ = 1;
   item_plural_ = "Items";
   common::open_item_file(rt(), prefix_);
-  marks_ = read_sort_bookmarks(rt(), prefix_);
+  marks_ = common::read_sort_bookmarks(rt(), prefix_);
   items_.emplace(rt(), prefix_, item_block_, status_, marks_, branch_count_);
   editor().set_function_keys(key_set_menu);
 

@@ -16,7 +16,7 @@ namespace {
 }  // namespace
 
 ItemMaintenance::ItemMaintenance(plat::Runtime& rt, std::string prefix, const common::IndexBlockRef& block,
-                                 common::StatusFile& status, SortBookmarks& marks, int branch_count)
+                                 common::StatusFile& status, common::SortBookmarks& marks, int branch_count)
     : rt_(rt),
       prefix_(std::move(prefix)),
       index_(rt, block),
@@ -47,7 +47,7 @@ void ItemMaintenance::set_partition_cells(int items) {
   status_.cell(cell::item_count) = float(items);
 }
 
-void ItemMaintenance::write_bookmarks() { write_sort_bookmarks(rt_, prefix_, marks_); }
+void ItemMaintenance::write_bookmarks() { common::write_sort_bookmarks(rt_, prefix_, marks_); }
 
 ItemAddResult ItemMaintenance::add(int number, common::Item item) {
   if (number < 1 || number > 9999) broken_invariant();
@@ -88,7 +88,7 @@ ItemAddResult ItemMaintenance::add(int number, common::Item item) {
 
   ChainChanges changes{};
   for (int k = 0; k < common::sort_order_count; ++k) changes[size_t(k)] = chains_.link(SortOrder(k), record);
-  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
+  chains_.update_bookmarks(common::bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
   write_bookmarks();
   return ItemAddResult::added;
 }
@@ -111,7 +111,7 @@ void ItemMaintenance::remove(int number) {
   status_.cell(cell::item_index_end) = float(c.index_end);
   index_changed_ = true;
 
-  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::unlink, changes);
+  chains_.update_bookmarks(common::bookmark_row_of(c.item_count() - 1), ChainMove::unlink, changes);
   write_bookmarks();
 }
 
@@ -136,10 +136,10 @@ void ItemMaintenance::change(int position, const common::Item& updated) {
   ChainChanges changes{};
   for (int k = 0; k < common::sort_order_count; ++k)
     if (changed[size_t(k)].touched) changes[size_t(k)] = chains_.unlink(SortOrder(k), record);
-  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 2), ChainMove::unlink, changes);
+  chains_.update_bookmarks(common::bookmark_row_of(c.item_count() - 2), ChainMove::unlink, changes);
   for (int k = 0; k < common::sort_order_count; ++k)
     if (changed[size_t(k)].touched) changes[size_t(k)] = chains_.link(SortOrder(k), record);
-  chains_.update_bookmarks(bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
+  chains_.update_bookmarks(common::bookmark_row_of(c.item_count() - 1), ChainMove::link, changes);
   write_bookmarks();
 }
 

@@ -12,9 +12,9 @@
 
 #include "common/item_file.h"
 #include "common/item_index.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
 #include "maintenance/item_index_block.h"
-#include "maintenance/sort_bookmarks.h"
 #include "maintenance/sort_chains.h"
 #include "platform/runtime.h"
 
@@ -30,7 +30,7 @@ class ItemMaintenance {
   // changed here; the caller writes the status file back. `branch_count`
   // decides how many branch quantities record B holds.
   ItemMaintenance(plat::Runtime& rt, std::string prefix, const common::IndexBlockRef& block,
-                  common::StatusFile& status, SortBookmarks& marks, int branch_count);
+                  common::StatusFile& status, common::SortBookmarks& marks, int branch_count);
 
   // Position of item `number` in the index, 0 when absent.
   int find(int number) const;
@@ -58,7 +58,7 @@ class ItemMaintenance {
   std::string prefix_;
   ItemIndexBlock index_;
   common::StatusFile& status_;
-  SortBookmarks& marks_;
+  common::SortBookmarks& marks_;
   int branch_count_ = 0;
   bool index_changed_ = false;
   SortChains chains_;

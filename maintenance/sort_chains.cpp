@@ -26,7 +26,7 @@ constexpr int walk_step = 33;
 
 }  // namespace
 
-SortChains::SortChains(plat::Runtime& rt, SortBookmarks& marks) : rt_(rt), marks_(marks) {}
+SortChains::SortChains(plat::Runtime& rt, common::SortBookmarks& marks) : rt_(rt), marks_(marks) {}
 
 void SortChains::refresh_file_size() { file_records_ = common::item_file_records(rt_); }
 
@@ -187,7 +187,7 @@ void SortChains::update_bookmarks(int new_last_row, ChainMove move, const ChainC
   const int old_last = marks_.last_row();
   if (new_last_row > old_last) {
     while (marks_.last_row() < new_last_row) {
-      BookmarkRow row;
+      common::BookmarkRow row;
       for (int k = 0; k < common::sort_order_count; ++k) {
         const int tail = marks_.tail(SortOrder(k));
         row[size_t(k)] = {int16_t(tail), tail == -1 ? std::string() : key_of(tail, SortOrder(k))};
@@ -203,7 +203,7 @@ void SortChains::update_bookmarks(int new_last_row, ChainMove move, const ChainC
     const SortOrder o = SortOrder(k);
     if (!changes[size_t(k)].touched) continue;
     for (int j = std::max(changes[size_t(k)].first_row_to_shift, 0); j <= old_last; ++j) {
-      Bookmark& m = marks_.mark(j, o);
+      common::Bookmark& m = marks_.mark(j, o);
       const Record b = read(m.record);
       const int to = move == ChainMove::link ? prev_of(b, o) : next_of(b, o);
       if (to == -1) continue;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/item_file.h"
-#include "maintenance/sort_bookmarks.h"
+#include "common/sort_bookmarks.h"
 #include "platform/runtime.h"
 
 namespace maintenance {
@@ -35,7 +35,7 @@ enum class ChainMove { link, unlink };
 
 class SortChains {
  public:
-  SortChains(plat::Runtime& rt, SortBookmarks& marks);
+  SortChains(plat::Runtime& rt, common::SortBookmarks& marks);
 
   // Links record `record` (its A record already holds its keys) into the
   // chain of `order`, after every record with an equal key.
@@ -66,7 +66,7 @@ class SortChains {
   void insert_before(common::SortOrder order, int r, int n);
 
   plat::Runtime& rt_;
-  SortBookmarks& marks_;
+  common::SortBookmarks& marks_;
   int file_records_ = 0;
   std::vector<std::optional<common::ItemRecordBytes>> kept_;  // by (record - 1) / 2
 };

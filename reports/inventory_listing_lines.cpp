@@ -273,10 +273,10 @@ std::string count_sheet_heading(bool with_quantity) {
 }
 
 int search_last_row(double item_index_end, double item_bookmark_base) {
-  return int(std::floor((item_index_end - item_bookmark_base) / maintenance::bookmark_spacing - 0.0625));
+  return int(std::floor((item_index_end - item_bookmark_base) / common::bookmark_spacing - 0.0625));
 }
 
-int search_start_row(const maintenance::SortBookmarks& marks, common::SortOrder order, std::string_view text,
+int search_start_row(const common::SortBookmarks& marks, common::SortOrder order, std::string_view text,
                      int last_row) {
   const int last = std::min(last_row, marks.last_row());
   if (last < 0) return -1;

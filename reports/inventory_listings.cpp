@@ -28,7 +28,7 @@ constexpr int page_number_end_column = 70;
 constexpr int item_room = 3;
 constexpr int sheet_room = 2;
 // A search looks this far along the chain from its bookmark row.
-constexpr int search_reach = maintenance::bookmark_spacing + 1;
+constexpr int search_reach = common::bookmark_spacing + 1;
 constexpr uint16_t record_word_offset = 2;
 
 }  // namespace
@@ -105,7 +105,7 @@ void InventoryListings::set_up() {
   show_title_screen("I/C - Print Inventory");
   screen().show_one_moment(ctx().message_row);
 
-  marks_ = maintenance::read_sort_bookmarks(rt(), prefix_);
+  marks_ = common::read_sort_bookmarks(rt(), prefix_);
   printer_id_line_ = s.printer_id_line();
   today_ = s.today_date();
 

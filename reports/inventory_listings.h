@@ -21,8 +21,8 @@
 #include "common/item_index.h"
 #include "common/module_program.h"
 #include "common/report.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
-#include "maintenance/sort_bookmarks.h"
 
 namespace reports {
 
@@ -92,7 +92,7 @@ int search_last_row(double item_index_end, double item_bookmark_base);
 // The bookmark row a search in `order` for `text` starts from: the row
 // before the first of rows 0 .. last_row whose key, cut to the text's
 // length, is not less than the text; -1 when there is no row.
-int search_start_row(const maintenance::SortBookmarks& marks, common::SortOrder order, std::string_view text,
+int search_start_row(const common::SortBookmarks& marks, common::SortOrder order, std::string_view text,
                      int last_row);
 
 class InventoryListings : public common::ModuleProgram {
@@ -152,7 +152,7 @@ class InventoryListings : public common::ModuleProgram {
   int department_count_ = 0;
   int branch_count_ = 0;
   common::StatusFile status_;
-  maintenance::SortBookmarks marks_;
+  common::SortBookmarks marks_;
 
   ListingTotals totals_;
   int department_ = 0;

@@ -86,7 +86,7 @@ void SalesAnalysis::set_up() {
 
   show_title_screen();
   screen().show_one_moment(ctx().message_row);
-  marks_ = maintenance::read_sort_bookmarks(rt(), prefix_);
+  marks_ = common::read_sort_bookmarks(rt(), prefix_);
   common::open_item_file(rt(), prefix_);
   printer_id_line_ = s.printer_id_line();
   status_ = common::read_status_file(rt(), prefix_);
@@ -125,8 +125,8 @@ SalesAnalysis::RunEnd SalesAnalysis::run_analysis() {
 
   rows_.clear();
   department_sums_.clear();
-  const bool empty = kind_ == AnalysisKind::by_category ? marks_.head(common::SortOrder::category) < 0
-                                                        : item_count() == 0;
+  const bool empty =
+      kind_ == AnalysisKind::by_category ? marks_.head(common::SortOrder::category) < 0 : item_count() == 0;
   if (empty) {
     report.end_output();
     return RunEnd::no_items;
@@ -246,8 +246,8 @@ bool SalesAnalysis::print_row(Report& report, const RankingRow& row) {
       break;
     }
     case AnalysisKind::by_department:
-      lines = analysis::figure_lines(numeric_text(row.reference), "",
-                                     department_sums_.at(size_t(row.reference)));
+      lines =
+          analysis::figure_lines(numeric_text(row.reference), "", department_sums_.at(size_t(row.reference)));
       break;
   }
   return report.line(lines[0]) && report.line(lines[1]) && report.blank();
@@ -286,7 +286,9 @@ SalesFigures SalesAnalysis::category_group(int record, std::string* category) {
   return group;
 }
 
-common::Item SalesAnalysis::item_at_position(int position) { return common::read_item(rt(), block_, position); }
+common::Item SalesAnalysis::item_at_position(int position) {
+  return common::read_item(rt(), block_, position);
+}
 
 common::Item SalesAnalysis::item_at_record(int record) {
   // The record goes through index entry 0, as every item read does.

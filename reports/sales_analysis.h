@@ -20,8 +20,8 @@
 #include "common/item_index.h"
 #include "common/module_program.h"
 #include "common/report.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
-#include "maintenance/sort_bookmarks.h"
 
 namespace reports {
 
@@ -129,7 +129,7 @@ class SalesAnalysis : public common::ModuleProgram {
   int department_count_ = 0;
   int journal_state_ = 0;
   common::StatusFile status_;
-  maintenance::SortBookmarks marks_;
+  common::SortBookmarks marks_;
 
   std::vector<analysis::RankingRow> rows_;
   std::vector<analysis::SalesFigures> department_sums_;

@@ -6,11 +6,11 @@
 
 #include "common/field_editor.h"
 #include "common/screen.h"
+#include "common/system_info.h"
 #include "launcher/system_block.h"
 #include "shell/command_queue.h"
 #include "shell/menu_screen_parts.h"
 #include "shell/module_menu.h"
-#include "shell/system_info.h"
 
 namespace shell {
 
@@ -224,9 +224,9 @@ MenuRedraw change_menu_by_disk_dialogue(ModuleMenu& menu) {
       key = wait_answer_key(menu);
     }
     if (key != KeyAnswer::enter) return MenuRedraw::screen;
-    SystemInfo info;
-    if (read_system_info_partly(menu.rt(), system_info_path(prefix, 3), SystemInfoDepth::disk_and_system,
-                                info) != 0) {
+    common::SystemInfo info;
+    if (common::read_system_info_partly(menu.rt(), common::system_info_path(prefix, 3),
+                                        common::SystemInfoDepth::disk_and_system, info) != 0) {
       menu.screen().show_error_message("Incorrect Program Disk Installed");
       continue;
     }

@@ -79,16 +79,16 @@ EntryDetails read_entry_details(plat::Runtime& rt, const FoundSystem& entry, cha
   const std::string file = entry_file_name(entry, file_initial);
   switch (entry.kind) {
     case SystemKind::system_file: {
-      SystemInfo info;
-      read_system_info_partly(rt, file, SystemInfoDepth::master_menu, info);
+      common::SystemInfo info;
+      common::read_system_info_partly(rt, file, common::SystemInfoDepth::master_menu, info);
       details.display_text = info.menu_text();
       details.start_values = info.start_lines;
       details.startable = true;
       break;
     }
     case SystemKind::sibling_file: {
-      SystemInfo info;
-      read_system_info_partly(rt, file, SystemInfoDepth::master_menu, info);
+      common::SystemInfo info;
+      common::read_system_info_partly(rt, file, common::SystemInfoDepth::master_menu, info);
       details.display_text = info.menu_entry_name;
       break;
     }

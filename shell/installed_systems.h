@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/system_info.h"
 #include "platform/runtime.h"
-#include "shell/system_info.h"
 
 namespace shell {
 
@@ -59,7 +59,7 @@ std::string entry_file_name(const FoundSystem& entry, char file_initial);
 // What the master menu shows and hands over for one entry.
 struct EntryDetails {
   std::string display_text;
-  std::array<std::string, start_value_count> start_values{};
+  std::array<std::string, common::start_value_count> start_values{};
   bool startable = false;  // false: must be run from DOS
 };
 

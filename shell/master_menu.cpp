@@ -219,8 +219,8 @@ bool MasterMenu::exit_confirmed(int row) {
 void MasterMenu::start_entry(int index, bool clear_prompt_rows, int prompt_row) {
   const EntryDetails d = read_entry_details(rt(), scan_.entries[size_t(index)], file_initial());
   if (clear_prompt_rows) screen().locate_clear_lines(prompt_row, 0, 2);
-  leave(1, d.start_values[0], d.start_values[1], start_word(d.start_values[2]), start_word(d.start_values[3]),
-        start_word(d.start_values[4]));
+  leave(1, d.start_values[0], d.start_values[1], common::start_word(d.start_values[2]),
+        common::start_word(d.start_values[3]), common::start_word(d.start_values[4]));
 }
 
 void MasterMenu::drive_configuration() {

@@ -7,9 +7,9 @@
 #include "common/field_keys.h"
 #include "common/period_end_files.h"
 #include "common/screen.h"
+#include "common/system_info.h"
 #include "shell/command_table.h"
 #include "shell/module_menu_dialogues.h"
-#include "shell/system_info.h"
 
 namespace shell {
 
@@ -131,8 +131,8 @@ void ModuleMenu::start() {
   if (ctx().program_drive_type == int(launcher::DriveType::removable)) {
     // The inserted program disk decides the menu. A missing system file is
     // left to the terminal-error handler.
-    const SystemInfo info =
-        read_system_info(rt(), system_info_path(ctx().program_prefix, 3), SystemInfoDepth::disk_and_system);
+    const common::SystemInfo info = common::read_system_info(
+        rt(), common::system_info_path(ctx().program_prefix, 3), common::SystemInfoDepth::disk_and_system);
     s.set_current_menu(uint8_t(std::clamp(info.program_disk_number, 0.0, 255.0)));
   }
   int menu = s.current_menu();
@@ -444,8 +444,10 @@ MenuRedraw ModuleMenu::run_queue(const std::optional<std::string>& typed_as_choi
 }
 
 bool ModuleMenu::program_disk_readable() {
-  const std::string file = system_info_path(ctx().program_prefix, 3);
-  return rt().trap([&] { (void)read_system_info(rt(), file, SystemInfoDepth::disk_and_system); }) == 0;
+  const std::string file = common::system_info_path(ctx().program_prefix, 3);
+  return rt().trap([&] {
+    (void)common::read_system_info(rt(), file, common::SystemInfoDepth::disk_and_system);
+  }) == 0;
 }
 
 }  // namespace shell

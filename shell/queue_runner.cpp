@@ -378,8 +378,9 @@ void QueueRunner::first_run_setup() {
   system.set_session_ready(1);
   if (system.screen_width() != 80) set_screen_to_80_columns();
 
-  const SystemInfo info = read_system_info(
-      rt(), system_info_path(c.program_prefix, queue_runner::this_system), SystemInfoDepth::everything);
+  const common::SystemInfo info =
+      common::read_system_info(rt(), common::system_info_path(c.program_prefix, queue_runner::this_system),
+                               common::SystemInfoDepth::everything);
 
   const int64_t free_bytes =
       int64_t(peek_word(uint16_t(c.area_offset + launcher::area::free_paragraphs))) * 16;
@@ -428,7 +429,7 @@ void QueueRunner::set_screen_to_80_columns() {
   c.video_mode = mode;
 }
 
-void QueueRunner::show_start_up_screen(const SystemInfo& info) {
+void QueueRunner::show_start_up_screen(const common::SystemInfo& info) {
   common::Screen& s = screen();
   s.clear_screen();
   s.colour_normal();
@@ -475,8 +476,8 @@ void QueueRunner::move_session_below_block_1() {
   area.set_block_address(3, new_3);
 }
 
-void QueueRunner::fill_new_session(const SystemInfo& info) {
-  namespace def = session_default;
+void QueueRunner::fill_new_session(const common::SystemInfo& info) {
+  namespace def = common::session_default;
   const launcher::SessionBlock s = session();
   const launcher::SystemBlock system = system_block();
   s.set_company_code("XXXXXX");

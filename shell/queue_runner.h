@@ -15,11 +15,11 @@
 
 #include "common/module_program.h"
 #include "common/status_file.h"
+#include "common/system_info.h"
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "platform/program.h"
 #include "shell/command_table.h"
-#include "shell/system_info.h"
 
 namespace shell {
 
@@ -69,10 +69,10 @@ class QueueRunner : public common::ModuleProgram {
   [[noreturn]] void dispatch_next_command();
   [[noreturn]] void first_run_setup();
   void set_screen_to_80_columns();
-  void show_start_up_screen(const SystemInfo& info);
+  void show_start_up_screen(const common::SystemInfo& info);
   void set_up_blocks(bool& new_session);
   void move_session_below_block_1();
-  void fill_new_session(const SystemInfo& info);
+  void fill_new_session(const common::SystemInfo& info);
 
   void shift_queue();
   // Lists the current entry and the queued ones; gives the program code of

@@ -167,7 +167,7 @@ class ItemEditorSession : public testing_files::ItemStore {
     rt.close_all();
     for (const auto& [ext, bytes] : files) put_file(ext, bytes);
     status = common::read_status_file(rt, testing_files::prefix);
-    marks = maintenance::read_sort_bookmarks(rt, testing_files::prefix);
+    marks = common::read_sort_bookmarks(rt, testing_files::prefix);
     for (int32_t i = 0; i < block.size_bytes; ++i) rt.poke(block.segment, uint16_t(block.address + i), 0);
     common::load_memory_image(rt, 1, name(".XX"),
                               common::MemoryTarget{block.segment, block.address, block.size_bytes});
@@ -219,7 +219,7 @@ class ItemEditorSession : public testing_files::ItemStore {
         memory.set_word(plat::linear(block.segment, uint16_t(block.address + 4 * n + 2)),
                         uint16_t(2 * n - 1));
         if ((n - 1) % 32 == 0) {
-          maintenance::BookmarkRow row;
+          common::BookmarkRow row;
           for (int k = 0; k < 3; ++k)
             row[size_t(k)] = {int16_t(2 * n - 1), common::sort_key(it.a, SortOrder(k))};
           marks.rows.push_back(row);
@@ -234,7 +234,7 @@ class ItemEditorSession : public testing_files::ItemStore {
       status.cell(common::status_cell::item_highest_number) = float(count);
       status.cell(common::status_cell::item_count) = float(count);
       maintenance::write_item_index_image(rt, testing_files::prefix, index(), status);
-      maintenance::write_sort_bookmarks(rt, testing_files::prefix, marks);
+      common::write_sort_bookmarks(rt, testing_files::prefix, marks);
       check_structure();
       common::write_status_file(rt, testing_files::prefix, status);
       rt.close_all();

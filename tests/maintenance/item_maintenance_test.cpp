@@ -8,8 +8,8 @@
 #include <random>
 #include <tuple>
 
+#include "common/sort_bookmarks.h"
 #include "item_store_fixture.h"
-#include "maintenance/sort_bookmarks.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(ItemStore, DeletingTheOnlyItemEmptiesCellsEntryZeroAndChains) {
   for (int c : {20, 21, 22}) EXPECT_EQ(cell(c), 0);
   EXPECT_EQ(index().key(0), 0);
   EXPECT_EQ(index().record(0), 0);
-  EXPECT_EQ(marks, maintenance::SortBookmarks{});
+  EXPECT_EQ(marks, common::SortBookmarks{});
   EXPECT_EQ(text(".FKY"), lines({" 6 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 "}));
   // The records stay in the file; the slot is free for the next add but one.
   EXPECT_EQ(index().record(1), 1);
@@ -229,8 +229,7 @@ TEST_F(ItemStore, EqualDescriptionsLinkInOrderAndSurviveDeletesAroundABookmark) 
   check_structure();
   EXPECT_EQ(marks.mark(1, SortOrder::description).record, record_of(36));
   // The description with a quote and a comma came back whole from ".FKY".
-  EXPECT_EQ(maintenance::read_sort_bookmarks(rt, prefix).mark(0, SortOrder::description).key,
-            "Same, \"key\"    ");
+  EXPECT_EQ(common::read_sort_bookmarks(rt, prefix).mark(0, SortOrder::description).key, "Same, \"key\"    ");
 }
 
 TEST_F(ItemStore, AChangeMovesTheItemOnlyInTheChangedChain) {
@@ -254,7 +253,7 @@ TEST_F(ItemStore, AChangeMovesTheItemOnlyInTheChangedChain) {
 
 TEST(Bookmarks, RowsOfNegativePositionsRoundDown) {
   const std::pair<int, int> cases[] = {{0, 0}, {31, 0}, {32, 1}, {63, 1}, {-1, -1}, {-32, -1}, {-33, -2}};
-  for (auto [position, row] : cases) EXPECT_EQ(maintenance::bookmark_row_of(position), row) << position;
+  for (auto [position, row] : cases) EXPECT_EQ(common::bookmark_row_of(position), row) << position;
 }
 
 TEST_F(ItemStore, DamagedCellsChainsAndBookmarksAreRefused) {
@@ -278,11 +277,11 @@ TEST_F(ItemStore, DamagedCellsChainsAndBookmarksAreRefused) {
   std::string fky = text(".FKY");
   put_text(".FKY", lines({" 6 ", " 501 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", " 0 ", " 501 ", "\"x\"", " 1 ",
                           "\"y\"", " 1 ", "\"z\""}));
-  marks = maintenance::read_sort_bookmarks(rt, prefix);
+  marks = common::read_sort_bookmarks(rt, prefix);
   EXPECT_EQ(trap([&] { chain(SortOrder::vendor); }), common::damaged_file_error);
   // A bookmark file with more rows than the largest index.
   put_text(".FKY", lines({" 6 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", "-1 ", " 250 "}));
-  EXPECT_EQ(trap([&] { maintenance::read_sort_bookmarks(rt, prefix); }), common::damaged_file_error);
+  EXPECT_EQ(trap([&] { common::read_sort_bookmarks(rt, prefix); }), common::damaged_file_error);
 }
 
 TEST_F(ItemStore, IndexImageHoldsTheEntriesUpToHalfTheRecordsAllocated) {

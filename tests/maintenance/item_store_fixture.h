@@ -23,7 +23,7 @@ namespace testing_files {
 struct ItemStore : CompanyFiles {
   common::IndexBlockRef block{0x2000, 0x0000, 4 * 8001};
   common::StatusFile status = common::new_company_status(860131);
-  maintenance::SortBookmarks marks;
+  common::SortBookmarks marks;
   maintenance::ItemMaintenance items{rt, std::string(prefix), block, status, marks, 2};
 
   void SetUp() override { common::open_item_file(rt, prefix); }
@@ -86,7 +86,7 @@ struct ItemStore : CompanyFiles {
     ASSERT_EQ(cell(21), n ? ix.key(n) / 2 : 0);
     ASSERT_EQ(cell(22), n);
 
-    ASSERT_EQ(marks.last_row(), maintenance::bookmark_row_of(n - 1));
+    ASSERT_EQ(marks.last_row(), common::bookmark_row_of(n - 1));
     // Every allocated A record read once; the chains are walked over these.
     std::map<int, common::ItemRecordA> a_records;
     for (int r = 1; r < allocated; r += 2)
@@ -118,7 +118,7 @@ struct ItemStore : CompanyFiles {
       }
       chains[size_t(k)] = c;
     }
-    ASSERT_EQ(maintenance::read_sort_bookmarks(rt, prefix), marks);
+    ASSERT_EQ(common::read_sort_bookmarks(rt, prefix), marks);
   }
 };
 

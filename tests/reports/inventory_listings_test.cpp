@@ -478,9 +478,9 @@ TEST(InventoryListingPieces, FourBranchesPutTheCentralQuantityOnALineOfItsOwn) {
 }
 
 TEST(InventoryListingPieces, SearchStartsOneBookmarkRowBeforeTheFirstKeyNotBelowTheText) {
-  maintenance::SortBookmarks marks;
+  common::SortBookmarks marks;
   const auto row = [](std::string key) {
-    maintenance::BookmarkRow r;
+    common::BookmarkRow r;
     r[size_t(common::SortOrder::description)] = {1, std::move(key)};
     return r;
   };
@@ -493,7 +493,7 @@ TEST(InventoryListingPieces, SearchStartsOneBookmarkRowBeforeTheFirstKeyNotBelow
   // Rows past the last row looked at are not looked at.
   EXPECT_EQ(reports::search_start_row(marks, d, "ZIP", 1), 1);
   EXPECT_EQ(reports::search_start_row(marks, d, "ZIP", 9), 3);
-  EXPECT_EQ(reports::search_start_row(maintenance::SortBookmarks{}, d, "A", 0), -1);
+  EXPECT_EQ(reports::search_start_row(common::SortBookmarks{}, d, "A", 0), -1);
   // One row per 32 items.
   EXPECT_EQ(reports::search_last_row(1, 1), -1);
   EXPECT_EQ(reports::search_last_row(33, 1), 0);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/system_info.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "shell/drive_config.h"
 #include "shell/programs.h"
 #include "shell/screen_printer_config.h"
-#include "shell/system_info.h"
 
 namespace {
 
@@ -107,19 +107,19 @@ TEST_F(ConfigFiles, WriteProtectedDiskRaises70) {
 
 TEST_F(ConfigFiles, ShippedSystemFileReadsBackAsTheModule) {
   for (const auto& [name, contents] : shell::shipped_files()) put("C:" + name, contents);
-  const shell::SystemInfo info =
-      shell::read_system_info(rt, shell::system_info_path("C:C", 3), shell::SystemInfoDepth::everything);
+  const common::SystemInfo info =
+      common::read_system_info(rt, common::system_info_path("C:C", 3), common::SystemInfoDepth::everything);
   EXPECT_EQ(info.system_number, 3);
   EXPECT_EQ(info.menu_entry_name, "Inventory Control");
-  EXPECT_EQ(info.start_line(shell::StartLine::file_name), "C03QRN.EXE");
-  EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::requested_size)), 38401);
-  EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::word_2)), 0);
+  EXPECT_EQ(info.start_line(common::StartLine::file_name), "C03QRN.EXE");
+  EXPECT_EQ(common::start_word(info.start_line(common::StartLine::requested_size)), 38401);
+  EXPECT_EQ(common::start_word(info.start_line(common::StartLine::word_2)), 0);
   EXPECT_EQ(info.menu_text(), "Inventory Control  C.13");
   EXPECT_FALSE(info.release_tag.empty());
   EXPECT_EQ(info.error_trap_default(), 0);
-  EXPECT_EQ(info.session_defaults[shell::session_default::lines_per_page], 66);
-  EXPECT_EQ(info.session_defaults[shell::session_default::printer_kind], 2);
-  EXPECT_EQ(info.session_defaults[shell::session_default::baud_rate], 1200);
+  EXPECT_EQ(info.session_defaults[common::session_default::lines_per_page], 66);
+  EXPECT_EQ(info.session_defaults[common::session_default::printer_kind], 2);
+  EXPECT_EQ(info.session_defaults[common::session_default::baud_rate], 1200);
   // The shipped drive configuration names C: fixed, nothing else.
   const shell::DriveConfig drives = shell::read_drive_config(rt, "C:C");
   EXPECT_EQ(drives.configured_count(), 1);
@@ -130,38 +130,40 @@ TEST_F(ConfigFiles, FewerThanFiveStartLinesLeaveTheRestEmptyAndZero) {
   put("C:C07SYCNF.ZEB", lines({" 1 ",         " 7 ", "Title", "x",   "Payroll", " 2 ",  "C07RUN.EXE", " /Q",
                                "B, 2, 0, R7", "",    " 2 ",   " 0 ", " 0 ",     " 60 ", " 2 ",        " 0 ",
                                " 0 ",         " 1 ", " 1 ",   " 6 ", " 300 ",   " 0 "}));
-  const shell::SystemInfo info =
-      shell::read_system_info(rt, "C:C07SYCNF.ZEB", shell::SystemInfoDepth::everything);
-  EXPECT_EQ(info.start_line(shell::StartLine::file_name), "C07RUN.EXE");
-  EXPECT_EQ(info.start_line(shell::StartLine::command_tail), " /Q");
-  EXPECT_EQ(info.start_line(shell::StartLine::requested_size), "");
-  EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::requested_size)), 0);
-  EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::word_3)), 0);
+  const common::SystemInfo info =
+      common::read_system_info(rt, "C:C07SYCNF.ZEB", common::SystemInfoDepth::everything);
+  EXPECT_EQ(info.start_line(common::StartLine::file_name), "C07RUN.EXE");
+  EXPECT_EQ(info.start_line(common::StartLine::command_tail), " /Q");
+  EXPECT_EQ(info.start_line(common::StartLine::requested_size), "");
+  EXPECT_EQ(common::start_word(info.start_line(common::StartLine::requested_size)), 0);
+  EXPECT_EQ(common::start_word(info.start_line(common::StartLine::word_3)), 0);
   // The version record on one line, comma separated.
   EXPECT_EQ(info.menu_text(), "Payroll  B.20");
   EXPECT_EQ(info.release_tag, "R7");
   EXPECT_EQ(info.default_printer_id_line, "");
   EXPECT_EQ(info.error_trap_default(), 0);  // 2 is kept as 0
-  EXPECT_EQ(info.session_defaults[shell::session_default::baud_rate], 300);
+  EXPECT_EQ(info.session_defaults[common::session_default::baud_rate], 300);
 }
 
 TEST_F(ConfigFiles, StartLinesBeyondTheFifthAreSkippedAndDepthsStopEarly) {
   put("C:C12SYCNF.ZEB", lines({" 2 ", " 12 ", "T", "", "Twelve", " 7 ", "A.EXE", "", " 500 ", " 1 ", " 2 ",
                                "six", "seven", "D", " 4 ", " 5 "}));
-  shell::SystemInfo info = shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::master_menu);
+  common::SystemInfo info =
+      common::read_system_info(rt, "C:C12SYCNF.ZEB", common::SystemInfoDepth::master_menu);
   EXPECT_EQ(info.menu_text(), "Twelve  D.45");
-  EXPECT_EQ(shell::start_word(info.start_line(shell::StartLine::word_3)), 2);
+  EXPECT_EQ(common::start_word(info.start_line(common::StartLine::word_3)), 2);
   // Asking for the release tag runs past the end of this file.
-  EXPECT_EQ(
-      rt.trap([&] { shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::version_record); }),
-      62);
+  EXPECT_EQ(rt.trap([&] {
+    common::read_system_info(rt, "C:C12SYCNF.ZEB", common::SystemInfoDepth::version_record);
+  }),
+            62);
   EXPECT_FALSE(hm.dos().is_open(1));
   // The program-disk checks take only the first two numbers.
-  info = shell::read_system_info(rt, "C:C12SYCNF.ZEB", shell::SystemInfoDepth::disk_and_system);
+  info = common::read_system_info(rt, "C:C12SYCNF.ZEB", common::SystemInfoDepth::disk_and_system);
   EXPECT_EQ(info.program_disk_number, 2);
   EXPECT_EQ(info.system_number, 12);
   EXPECT_EQ(
-      rt.trap([&] { shell::read_system_info(rt, "C:C13SYCNF.ZEB", shell::SystemInfoDepth::master_menu); }),
+      rt.trap([&] { common::read_system_info(rt, "C:C13SYCNF.ZEB", common::SystemInfoDepth::master_menu); }),
       53);
 }
 
@@ -171,9 +173,9 @@ TEST(StartWord, WordsFromStartLines) {
     uint16_t word;
   } cases[] = {{"38401", 38401}, {" 100 ", 100}, {"", 0},   {"abc", 0},
                {"65535", 65535}, {"65536", 0},   {"-1", 0}, {"12.6", 13}};
-  for (const Case& c : cases) EXPECT_EQ(shell::start_word(c.text), c.word) << c.text;
-  EXPECT_EQ(shell::system_info_path("A:C", 3), "A:C03SYCNF.ZEB");
-  EXPECT_EQ(shell::system_info_path("C:C", 14), "C:C14SYCNF.ZEB");
+  for (const Case& c : cases) EXPECT_EQ(common::start_word(c.text), c.word) << c.text;
+  EXPECT_EQ(common::system_info_path("A:C", 3), "A:C03SYCNF.ZEB");
+  EXPECT_EQ(common::system_info_path("C:C", 14), "C:C14SYCNF.ZEB");
 }
 
 // ---- screen and printer configuration ----

@@ -10,9 +10,9 @@
 #include "common/item_file.h"
 #include "common/item_index.h"
 #include "common/record_access.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
 #include "maintenance/item_maintenance.h"
-#include "maintenance/sort_bookmarks.h"
 
 namespace report_test {
 
@@ -22,7 +22,7 @@ template <class Items, class MakeItem>
 void add_items_through_maintenance(plat::Runtime& rt, std::string_view prefix,
                                    const common::IndexBlockRef& block, common::StatusFile& status,
                                    int branch_count, const Items& items, MakeItem make_item) {
-  maintenance::SortBookmarks marks = maintenance::read_sort_bookmarks(rt, prefix);
+  common::SortBookmarks marks = common::read_sort_bookmarks(rt, prefix);
   common::open_item_file(rt, prefix);
   {
     maintenance::ItemMaintenance maintenance(rt, std::string(prefix), block, status, marks, branch_count);

@@ -12,7 +12,7 @@
 #include "common/item_file.h"
 #include "platform/runtime.h"
 
-namespace maintenance {
+namespace common {
 
 inline constexpr int bookmark_spacing = 32;
 // Rows for the largest index (7999 items: rows 0 to 249).
@@ -58,4 +58,4 @@ void write_sort_bookmarks(plat::Runtime& rt, std::string_view prefix, const Sort
 // end when both are there.
 SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix);
 
-}  // namespace maintenance
+}  // namespace common

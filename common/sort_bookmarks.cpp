@@ -1,10 +1,10 @@
 // Reading and writing the sort bookmarks file.
-#include "maintenance/sort_bookmarks.h"
+#include "common/sort_bookmarks.h"
 
 #include "common/record_access.h"
 #include "platform/numbers.h"
 
-namespace maintenance {
+namespace common {
 
 using common::slot::sequential;
 
@@ -53,4 +53,4 @@ SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix) {
   });
 }
 
-}  // namespace maintenance
+}  // namespace common

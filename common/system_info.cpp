@@ -1,8 +1,8 @@
-#include "shell/system_info.h"
+#include "common/system_info.h"
 
 #include "platform/numbers.h"
 
-namespace shell {
+namespace common {
 
 namespace {
 
@@ -72,4 +72,4 @@ SystemInfo read_system_info(plat::Runtime& rt, std::string_view file_name, Syste
   return info;
 }
 
-}  // namespace shell
+}  // namespace common

@@ -12,7 +12,7 @@
 
 #include "platform/runtime.h"
 
-namespace shell {
+namespace common {
 
 // How far a reader goes into the file.
 enum class SystemInfoDepth {
@@ -87,4 +87,4 @@ SystemInfo read_system_info(plat::Runtime& rt, std::string_view file_name, Syste
 int read_system_info_partly(plat::Runtime& rt, std::string_view file_name, SystemInfoDepth depth,
                             SystemInfo& info, int file_number = 1);
 
-}  // namespace shell
+}  // namespace common
