@@ -7,10 +7,13 @@
 // This is the picture of what the system does: read the key files in order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,44 @@ class YearWalk : public ::testing::Test {
       EXPECT_EQ(it.on_order, want.on_order) << "step " << step << ": item " << n << " on order";
       EXPECT_EQ(it.on_backorder, want.on_backorder) << "step " << step << ": item " << n << " on backorder";
     }
+  }
+  // The trial balance of `report` (its last one) balances and holds exactly
+  // the accounts `expected` with their balances in cents (debit +, credit -).
+  static void expect_trial_balance(const std::string& step, const std::string& report,
+                                   const std::map<int, long>& expected) {
+    const size_t at = report.rfind("Trial Balance");
+    ASSERT_NE(at, std::string::npos) << "step " << step << ": no trial balance printed";
+    std::map<int, long> got;
+    long total = 0;
+    bool total_seen = false;
+    static const std::regex account(R"(^\s+(\d{4}) .*?\s([\d,]*\.\d\d)(-?)\s*$)");
+    static const std::regex total_line(R"(^\s+Total\s+([\d,]*\.\d\d)(-?)\s*$)");
+    std::istringstream in(report.substr(at));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::smatch m;
+      const auto cents = [](std::string digits, const std::string& sign) {
+        std::erase(digits, ',');
+        std::erase(digits, '.');
+        const long v = digits.empty() ? 0 : std::stol(digits);
+        return sign == "-" ? -v : v;
+      };
+      if (std::regex_match(line, m, account)) {
+        got[std::stoi(m[1])] = cents(m[2], m[3]);
+      } else if (std::regex_match(line, m, total_line)) {
+        total = cents(m[1], m[2]);
+        total_seen = true;
+      }
+    }
+    EXPECT_TRUE(total_seen) << "step " << step << ": the trial balance has no total";
+    EXPECT_EQ(total, 0) << "step " << step << ": the trial balance does not balance";
+    long sum = 0;
+    for (const auto& [n, v] : got) sum += v;
+    EXPECT_EQ(sum, 0) << "step " << step << ": the accounts of the trial balance do not add up to zero";
+    for (const auto& [n, v] : expected)
+      EXPECT_EQ(got.count(n) ? got.at(n) : -999999999L, v)
+          << "step " << step << ": account " << n << " differs from the documents entered";
+    EXPECT_EQ(got.size(), expected.size()) << "step " << step << ": other accounts on the trial balance";
   }
   // The screens of a step hold `text`; the message names the step.
   static void expect_shown(const std::string& step, const std::string& screens, const std::string& text) {
@@ -215,6 +256,39 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     expect_shown(step, s, "Net Due                        257.27");
     expect_no_error(step, s);
     expect_stock(step, {{1, {15, 0, 0}}, {2, {10, 0, 0}}, {3, {40, 0, 0}}, {4, {0, 0, 3}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "07-post-ledger";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_no_error(step, s);
+    const std::string report = step_report(step);
+    // Every account recomputed from the documents entered (in cents): the
+    // receipts at their order costs, the invoices at list price with 7.25%
+    // tax on the taxable lines, the cost of sales by FIFO (one layer each).
+    const long purchases = 20 * 850 + 10 * 1800 + 50 * 110 + 12 * 900;
+    const long cost_hardware = 5 * 850, cost_garden = 10 * 110 + 12 * 900;
+    const long sales_hardware = 5 * 1495, sales_garden = 10 * 249 + 12 * 1999;
+    const long tax_cash = std::lround(5 * 1495 * 0.0725), tax_credit = std::lround(12 * 1999 * 0.0725);
+    const long cash = 5 * 1495 + 10 * 249 + tax_cash, receivable = 12 * 1999 + tax_credit;
+    const long income = sales_hardware + sales_garden - cost_hardware - cost_garden;
+    expect_trial_balance(step, report,
+                         {{1000, cash},
+                          {1100, receivable},
+                          {1200, purchases - cost_hardware - cost_garden},
+                          {2000, -purchases},
+                          {2100, -(tax_cash + tax_credit)},
+                          {3900, -income},
+                          {4000, -sales_hardware},
+                          {4100, -sales_garden},
+                          {5000, cost_hardware},
+                          {5100, cost_garden},
+                          {8000, 0},
+                          {8100, 0},
+                          {8500, 0},
+                          {8600, 0},
+                          {9999, income}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
