@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <unordered_map>
 
 #include "platform/dos_names.h"
 #include "platform/errors.h"
@@ -107,6 +108,12 @@ struct Dos::OpenFile {
   std::string data;        // input: the text up to the first 1Ah
   std::size_t pos = 0;     // input: the next character
   bool short_get = false;  // random: the last get ran past the end
+  // Random: the file's bytes page by page as last read or written, filled
+  // when first read; every put writes through to the file (or the group's
+  // held writes) first, so the cache never holds what the file does not.
+  // A page past the end holds zeros there, as a read of a gap gives them.
+  static constexpr int64_t page_bytes = 32768;
+  std::unordered_map<int64_t, std::vector<uint8_t>> pages;
   // Output: `path` is a scratch copy that replaces `target` at the close.
   // `broken` once a write failed: a copy that would replace an old file is
   // then dropped at the close, and the old file stays; a new file is made
@@ -126,6 +133,7 @@ struct Dos::OpenFile {
   void forget_fd() {
     if (fd >= 0) ::close(fd);
     fd = -1;
+    pages.clear();
   }
   void discard() {
     forget_fd();
@@ -246,7 +254,22 @@ const Drive& Dos::ready_drive(char letter) const {
 }
 
 Drive& Dos::ready_drive(char letter) {
-  return const_cast<Drive&>(static_cast<const Dos&>(*this).ready_drive(letter));
+  Drive& d = const_cast<Drive&>(static_cast<const Dos&>(*this).ready_drive(letter));
+  d.folder_seen_at = host::failures() + 1;
+  return d;
+}
+
+Drive& Dos::open_file_drive(char letter) {
+  Drive* d = drive(letter);
+  if (d == nullptr) raise(absent_drive_error);
+  if (d->faults.not_ready) raise(err::disk_not_ready);
+  if (d->folder_seen_at != host::failures() + 1) return ready_drive(letter);
+  return *d;
+}
+
+void Dos::drop_record_caches() {
+  for (auto& f : files_)
+    if (f) f->pages.clear();
 }
 
 // ---- injected faults ----
@@ -325,6 +348,7 @@ int Dos::group_depth() const { return group_ ? int(group_->outer.size()) + 1 : 0
 
 void Dos::abandon_group() {
   if (!group_) return;
+  drop_record_caches();
   if (!group_->outer.empty()) {
     group_->drives = std::move(group_->outer.back());
     group_->outer.pop_back();
@@ -619,7 +643,7 @@ int Dos::record_length(int number) const { return file(number).record_length; }
 
 int64_t Dos::length_of(int number) {
   OpenFile& f = file(number);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   return file_size(f);
 }
 
@@ -628,7 +652,7 @@ int64_t Dos::length_of(int number) {
 void Dos::write_sequential(int number, std::string_view text) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::output && f.mode != FileMode::append) raise(err::bad_file_mode);
-  Drive& d = ready_drive(f.drive);
+  Drive& d = open_file_drive(f.drive);
   const int64_t end = f.write_at + int64_t(text.size());
   const int64_t growth = std::max<int64_t>(0, end - f.size);
   // A failed write into a scratch copy spoils the copy: the close drops it
@@ -663,7 +687,7 @@ void Dos::write_number_double(int number, double value, bool line_end) {
 std::string Dos::line_input(int number) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::input) raise(err::bad_file_mode);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   if (f.at_end()) raise(err::input_past_end);
   const std::size_t start = f.pos;
   while (!f.at_end() && !f.at_line_end()) ++f.pos;
@@ -675,7 +699,7 @@ std::string Dos::line_input(int number) {
 double Dos::input_number(int number) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::input) raise(err::bad_file_mode);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   while (!f.at_end() && (f.peek() == ' ' || f.at_line_end())) ++f.pos;
   if (f.at_end()) raise(err::input_past_end);
   const std::size_t start = f.pos;
@@ -688,7 +712,7 @@ double Dos::input_number(int number) {
 std::string Dos::input_string(int number) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::input) raise(err::bad_file_mode);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   f.skip_blanks();
   if (f.at_end()) raise(err::input_past_end);
   std::string item;
@@ -709,7 +733,7 @@ std::string Dos::input_string(int number) {
 
 bool Dos::eof(int number) {
   OpenFile& f = file(number);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   switch (f.mode) {
     case FileMode::input:
       return f.at_end();
@@ -726,11 +750,24 @@ std::vector<uint8_t> Dos::get(int number, int32_t record) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::random) raise(err::bad_file_mode);
   if (record < 1) raise(err::bad_record_number);
-  ready_drive(f.drive);
+  open_file_drive(f.drive);
   std::vector<uint8_t> out(std::size_t(f.record_length), 0);
   const int64_t offset = int64_t(record - 1) * f.record_length;
-  const std::size_t got = read_file(f, offset, out.data(), out.size());
-  f.short_get = got < out.size();
+  const int64_t end = offset + f.record_length;
+  for (int64_t at = offset; at < end;) {
+    const int64_t page = at / OpenFile::page_bytes;
+    auto it = f.pages.find(page);
+    if (it == f.pages.end()) {
+      std::vector<uint8_t> bytes(std::size_t(OpenFile::page_bytes), 0);
+      read_file(f, page * OpenFile::page_bytes, bytes.data(), bytes.size());
+      it = f.pages.emplace(page, std::move(bytes)).first;
+    }
+    const int64_t from = at - page * OpenFile::page_bytes;
+    const int64_t n = std::min(end - at, OpenFile::page_bytes - from);
+    std::copy_n(it->second.begin() + from, n, out.begin() + (at - offset));
+    at += n;
+  }
+  f.short_get = end > f.size;
   return out;
 }
 
@@ -738,7 +775,7 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::random) raise(err::bad_file_mode);
   if (record < 1) raise(err::bad_record_number);
-  Drive& d = ready_drive(f.drive);
+  Drive& d = open_file_drive(f.drive);
   // The record buffer is always one record: short data padded with zeros,
   // longer data cut.
   std::vector<uint8_t> rec(std::size_t(f.record_length), 0);
@@ -750,14 +787,36 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
   if (end > max_file_bytes) raise(err::disk_full);
   // A gap before the record reads as zeros; a failed write is cut back to
   // the old length, so the file still ends at its last whole record.
-  write_file(f, offset, rec);
+  try {
+    write_file(f, offset, rec);
+  } catch (...) {
+    // What the file holds now is not known: read it again.
+    f.pages.clear();
+    throw;
+  }
   f.size = std::max(f.size, end);
   use_space(d, growth);
+  // The pages in memory take the record; other numbers open on the same
+  // file read it again.
+  for (int64_t at = offset; at < end;) {
+    const int64_t page = at / OpenFile::page_bytes;
+    const int64_t from = at - page * OpenFile::page_bytes;
+    const int64_t n = std::min(end - at, OpenFile::page_bytes - from);
+    if (auto it = f.pages.find(page); it != f.pages.end())
+      std::copy_n(rec.begin() + (at - offset), n, it->second.begin() + from);
+    at += n;
+  }
+  for (auto& other : files_)
+    if (other && other.get() != &f && other->drive == f.drive && other->name == f.name) {
+      other->pages.clear();
+      other->size = std::max(other->size, end);
+    }
 }
 
 // ---- whole-file services ----
 
 void Dos::remove(std::string_view pattern) {
+  drop_record_caches();
   const auto p = dosname::split(pattern, current_, true);
   Drive& d = ready_drive(p.drive);
   std::vector<std::pair<std::string, std::string>> hits;
@@ -781,6 +840,7 @@ void Dos::remove(std::string_view pattern) {
 }
 
 void Dos::rename(std::string_view from, std::string_view to) {
+  drop_record_caches();
   const auto a = dosname::split(from, current_, false);
   const auto b = dosname::split(to, current_, false);
   if (a.drive != b.drive) {

@@ -56,6 +56,9 @@ struct Drive {
   // (machine.cfg): the free space is what writes may use before 61.
   std::optional<int64_t> size_bytes;
   std::optional<int64_t> free_bytes;
+  // The host failure count (+1) at which the folder was last found there:
+  // record and line work on open files checks it again only after a failure.
+  mutable uint64_t folder_seen_at = 0;
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
@@ -179,6 +182,12 @@ class Dos {
   // The configured, ready drive of a letter (71 otherwise).
   Drive& ready_drive(char letter);
   const Drive& ready_drive(char letter) const;
+  // The same for work on a file already open: the folder is looked at again
+  // only when a host call failed since it was last seen.
+  Drive& open_file_drive(char letter);
+  // Forgets the records every open file holds in memory (after anything
+  // that may change files behind them: a group's end, a whole-file service).
+  void drop_record_caches();
   // Fault checks before a write that makes the file grow by `bytes`, and the
   // bookkeeping of the space used once it succeeded.
   void check_write(Drive& d, int64_t bytes);

@@ -16,8 +16,12 @@ namespace plat::host {
 inline constexpr std::string_view scratch_suffix = ".~new";
 std::filesystem::path scratch_of(const std::filesystem::path& target);
 
-// The run-time's error number for a failing host call (errno).
+// The run-time's error number for a failing host call (errno). Every call
+// counts as a failure seen (failures()).
 int error_number(int e);
+// How many host failures the process has seen: a drive's folder, checked
+// once, is checked again after any of them.
+uint64_t failures();
 
 // Opens a host file (0666 before the umask); raises the run-time's error.
 int open_file(const std::filesystem::path& path, int flags);
