@@ -34,6 +34,7 @@ struct ItemState {
   std::string description;
   double on_hand, on_order, on_backorder, reorder_point;
   int department;
+  double branch_1, branch_2;
 };
 std::map<int, ItemState> items_of(const std::string& file) {
   std::map<int, ItemState> out;
@@ -45,8 +46,8 @@ std::map<int, ItemState> items_of(const std::string& file) {
     const int number = std::stoi(a.item_key.substr(0, 4));
     if (number == 0) continue;
     EXPECT_EQ(out.count(number), 0u) << "item " << number << " is stored twice";
-    out[number] = {a.description,      a.quantity_on_hand(), b.qty_on_order,
-                   b.qty_on_backorder, a.reorder_point,      a.department()};
+    out[number] = {a.description,   a.quantity_on_hand(), b.qty_on_order,  b.qty_on_backorder,
+                   a.reorder_point, a.department(),       b.branch_qty[0], b.branch_qty[1]};
   }
   return out;
 }
@@ -156,6 +157,13 @@ class YearWalk : public ::testing::Test {
   fs::path dir_ = scratch_.path();
   fs::path machine_ = dir_ / "machine";
 };
+
+// How often `what` occurs in `text`.
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
 
 // The lines of a company text file (CR LF ends).
 std::vector<std::string> file_lines(const std::string& text) {
@@ -289,6 +297,91 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
                           {8500, 0},
                           {8600, 0},
                           {9999, income}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "08-prompts-branches";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Name: Freight In");
+    expect_shown(step, s, " There are 2 accounts.");
+    expect_no_error(step, s);
+    const std::vector<std::string> cnf = file_lines(company_file(".CNF"));
+    ASSERT_GE(cnf.size(), 55u) << "step " << step;
+    EXPECT_EQ(cnf[54], "2") << "step " << step << ": two branch locations";
+    EXPECT_EQ(cnf[12], " 2 ") << "step " << step << ": still two departments";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "09-spring-order";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "2 entries this purchase order");
+    expect_shown(step, s, "Total PO                      240.00");  // 24 x 9.50 + 10 x 1.20
+    expect_no_error(step, s);
+    expect_stock(step, {{1, {15, 0, 0}}, {2, {10, 0, 0}}, {3, {40, 10, 0}}, {4, {0, 24, 3}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "10-receive-markup-labels";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Percent Markup-> 100.00%");
+    expect_shown(step, s, "List Price----->  19.00");
+    expect_shown(step, s, "Location No  2-->4");
+    // 20 x 9.50 + 10 x 1.20 of merchandise and 18.75 of freight.
+    expect_shown(step, s, "6100 Freight In");
+    expect_shown(step, s, "Total Invoice               220.75");
+    expect_no_error(step, s);
+    // One label for each unit received, its price the new list price.
+    const std::string labels = step_report(step);
+    EXPECT_EQ(count_of(labels, "GARDEN HOSE"), 20u) << "step " << step;
+    EXPECT_EQ(count_of(labels, "TOMATO SEED"), 10u) << "step " << step;
+    EXPECT_EQ(count_of(labels, "19.00"), 20u) << "step " << step;
+    expect_stock(step, {{1, {15, 0, 0}}, {2, {10, 0, 0}}, {3, {50, 0, 0}}, {4, {20, 4, 3}}});
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    EXPECT_EQ(items.at(4).branch_1, 16) << "step " << step << ": hoses at branch 1";
+    EXPECT_EQ(items.at(4).branch_2, 4) << "step " << step << ": hoses at branch 2";
+    EXPECT_EQ(items.at(3).branch_1, 10) << "step " << step << ": seed at branch 1";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "11-rest-backorder-return";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Customer No:C- 2");
+    expect_shown(step, s, "Total Invoice--> 61.13");                  // 3 hoses x 19.00 + 4.13 tax
+    expect_shown(step, s, "Net Due                         16.03-");  // a hammer back, with its tax
+    expect_no_error(step, s);
+    // The last 4 hoses in; the 3 owed to Cole Gardens sold from branch 1;
+    // the hammer back on hand; nothing on order or on backorder.
+    expect_stock(step, {{1, {16, 0, 0}}, {2, {10, 0, 0}}, {3, {50, 0, 0}}, {4, {21, 0, 0}}});
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    EXPECT_EQ(items.at(4).branch_1, 16 + 4 - 3) << "step " << step << ": hoses at branch 1";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "12-journal-entries";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Central Location---> 10");
+    expect_shown(step, s, "Total Adjustment--->      18.00-");  // one wrench set short at 18.00
+    expect_shown(step, s, "8500 Shrinkage Hardware                        18.00");
+    expect_shown(step, s, "8000 Overage Hardware                          54.00-");  // 6 hammers at 9.00
+    expect_no_error(step, s);
+    expect_stock(step, {{1, {22, 0, 0}}, {2, {9, 0, 0}}, {3, {50, 0, 0}}, {4, {21, 0, 0}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "13-journals-listings";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_no_error(step, s);
+    const std::string report = step_report(step);
+    for (const char* t : {"I/C-Cash  Receipts", "I/C-Merchandise  Purchased", "I/C-Invoice Register",
+                          "I/C-General  Journal", "I/C-Merchandise Purchased  By Due Date", "By Item Number",
+                          "Low Balance Items", "Backordered Items", "Cost Layers"})
+      EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": no " << t << " printed";
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
