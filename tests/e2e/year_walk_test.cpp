@@ -7,6 +7,7 @@
 // This is the picture of what the system does: read the key files in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "common/item_file.h"
+#include "common/ledger_file.h"
+#include "exchange/transfer_company.h"
 #include "support/invctl_run.h"
 
 namespace {
@@ -151,6 +154,62 @@ class YearWalk : public ::testing::Test {
     const size_t at = screens.find("Error");
     EXPECT_EQ(at, std::string::npos) << "step " << step << ": an error appeared: "
                                      << screens.substr(at == std::string::npos ? 0 : at, 80);
+  }
+
+  // The companies of the general-accounting and receivables modules that
+  // the transfers of step 15 hand the journal to, on drive C under the
+  // company code ACME01, as those modules keep them: configuration, status
+  // file, ledger index and an empty journal. General accounting knows
+  // every I/C G/L account and the two vendors (payables are not
+  // transferred to their own module) and links receivables to 1100 and
+  // payables to 2000; receivables knows the sales, tax and cash accounts
+  // and the two customers, and keeps an invoice index.
+  void write_target_companies() const {
+    const fs::path c = machine_ / "C";
+    std::vector<double> accounts;
+    for (const auto& r : common::initial_ledger()) accounts.push_back(r.number);
+    for (double a :
+         {1000, 1100, 1200, 2000, 2100, 3900, 4000, 4100, 5000, 5100, 6100, 6200, 8000, 8100, 8500, 8600})
+      accounts.push_back(a);
+    std::sort(accounts.begin(), accounts.end());
+    std::vector<std::pair<int, int>> ga_index;
+    for (double a : accounts) ga_index.emplace_back(int(a * 2), int(ga_index.size()) + 1);
+    const int accounts_end = int(ga_index.size()) + 1;
+    ga_index.emplace_back(1 * 2, 1);
+    ga_index.emplace_back(2 * 2, 2);
+    std::string ga_cnf = "Acme Ledger\x14XXXXXX\x14R1\r\n";
+    for (int i = 0; i <= 18; ++i)
+      ga_cnf += transfer_test::numbers_text({i == 2 ? 1100.0 : i == 4 ? 2000.0 : 0.0});
+    test_support::write_text(c / "G-ACME01.CNF", ga_cnf);
+    write_bytes(c / "G-ACME01.X", transfer_test::index_image(ga_index));
+    std::vector<double> ga_status = {9, 0, 100, 0, 0, 0, 0, 0, 0, 0};
+    for (int start : {1, accounts_end, accounts_end, accounts_end + 2, accounts_end + 2, accounts_end + 2,
+                      accounts_end + 2, accounts_end + 2})
+      ga_status.push_back(start);
+    test_support::write_text(c / "G-ACME01.S", transfer_test::numbers_text(ga_status));
+    test_support::write_text(c / "G-ACME01.J", "");
+
+    std::string ar_cnf = "Acme Receivables\x14XXXXXX\x14R1\r\n12 Main St\r\nSpringfield, IL\r\n62701\r\n\r\n";
+    for (int i = 0; i <= 18; ++i) ar_cnf += transfer_test::numbers_text({i == 4 ? 1.0 : 0.0});
+    test_support::write_text(c / "A-ACME01.CNF", ar_cnf);
+    write_bytes(c / "A-ACME01.X",
+                transfer_test::index_image({{1000, 1}, {2100, 2}, {4000, 3}, {4100, 4}, {1, 1}, {2, 2}}));
+    std::vector<double> ar_status = {15};
+    for (int cell = 1; cell <= 15; ++cell) ar_status.push_back(0);
+    for (int start : {1, 5, 5, 5, 5, 7, 7}) ar_status.push_back(start);
+    for (int total = 0; total < 5; ++total) ar_status.push_back(0);
+    test_support::write_text(c / "A-ACME01.S", transfer_test::numbers_text(ar_status));
+    test_support::write_text(c / "A-ACME01.J", "");
+  }
+  static void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    test_support::write_text(path, std::string(bytes.begin(), bytes.end()));
+  }
+  // The numbers of a sequential text file, in order.
+  static std::vector<double> numbers_of(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string token; in >> token;) out.push_back(std::stod(token));
+    return out;
   }
 
   test_support::ScratchFolder scratch_{"invctl-year-walk-"};
@@ -382,6 +441,81 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
                           "I/C-General  Journal", "I/C-Merchandise Purchased  By Due Date", "By Item Number",
                           "Low Balance Items", "Backordered Items", "Cost Layers"})
       EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": no " << t << " printed";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "14-post-statements";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_no_error(step, s);
+    const std::string report = step_report(step);
+    // Every account recomputed from the documents of steps 3 to 12 (cents).
+    // Merchandise: the two January orders, then 20 + 4 hoses at 9.50 and 10
+    // packets of seed at 1.20, with 18.75 of freight on the invoice.
+    const long purchases = 20 * 850 + 10 * 1800 + 50 * 110 + 12 * 900 + 24 * 950 + 10 * 120;
+    const long freight = 1875, handling = 4000;
+    // Sales at list price (the hoses' new price 19.00 for the backorder),
+    // one hammer returned; 7.25% tax on each taxable invoice line.
+    const long sales_hardware = 5 * 1495 - 1495, sales_garden = 10 * 249 + 12 * 1999 + 3 * 1900;
+    const auto tax = [](long cents) { return std::lround(double(cents) * 0.0725); };
+    const long tax_total = tax(5 * 1495) + tax(12 * 1999) + tax(3 * 1900) - tax(1495);
+    const long cash = 5 * 1495 + 10 * 249 + tax(5 * 1495) - handling;
+    const long receivable = 12 * 1999 + tax(12 * 1999) + 3 * 1900 + tax(3 * 1900) - 1495 - tax(1495);
+    // FIFO: the hammers sold came from the first layer (8.50), and the one
+    // returned goes back at that cost; the seed and the hoses of February
+    // from their only layers; the 3 hoses of the backorder from the 9.50 layer.
+    const long cost_hardware = 5 * 850 - 850, cost_garden = 10 * 110 + 12 * 900 + 3 * 950;
+    const long shrink = 1800, overage = 6 * 900;  // a wrench set short; 6 hammers found at 9.00
+    const long income =
+        sales_hardware + sales_garden - cost_hardware - cost_garden - freight - handling + overage - shrink;
+    expect_trial_balance(step, report,
+                         {{1000, cash},
+                          {1100, receivable},
+                          {1200, purchases - cost_hardware - cost_garden - shrink + overage},
+                          {2000, -(purchases + freight)},
+                          {2100, -tax_total},
+                          {3900, -income},
+                          {4000, -sales_hardware},
+                          {4100, -sales_garden},
+                          {5000, cost_hardware},
+                          {5100, cost_garden},
+                          {6100, freight},
+                          {6200, handling},
+                          {8000, -overage},
+                          {8100, 0},
+                          {8500, shrink},
+                          {8600, 0},
+                          {9999, income}});
+    for (const char* t : {"Income Statement", "Net Income                           177.33",
+                          "I/C - Customers In Numeric Order", "I/C - Vendors In Alphabetic Order"})
+      EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": the statements lack " << t;
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "15-transfers";
+    SCOPED_TRACE("step " + step);
+    write_target_companies();
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Transfer to G/A: (C) ACME01");
+    expect_shown(step, s, "I/C - Transfer to A/R: (C) ACME01");
+    expect_no_error(step, s);
+    // General accounting: the five general-journal entries (each numbered
+    // on from its last entry 100) and the five merchandise receipts; the
+    // invoices and receipts go to receivables instead.
+    const std::vector<double> ga = numbers_of(read_text(machine_ / "C" / "G-ACME01.S"));
+    ASSERT_GE(ga.size(), 10u) << "step " << step;
+    EXPECT_EQ(ga[2], 105) << "step " << step << ": general accounting's last entry number";
+    EXPECT_EQ(ga[6], 1) << "step " << step << ": general accounting's journal state";
+    EXPECT_EQ(ga[9], 10) << "step " << step << ": entries transferred to general accounting";
+    EXPECT_EQ(read_text(machine_ / "C" / "G-ACME01.J").size(), size_t(ga[7]) * 17) << "step " << step;
+    // Receivables: four invoices (indexed) and one receipt.
+    const std::vector<double> ar = numbers_of(read_text(machine_ / "C" / "A-ACME01.S"));
+    ASSERT_GE(ar.size(), 16u) << "step " << step;
+    EXPECT_EQ(ar[9], 5) << "step " << step << ": entries transferred to receivables";
+    EXPECT_EQ(ar[13], 1) << "step " << step;
+    EXPECT_EQ(ar[15], 4) << "step " << step << ": invoices indexed in receivables";
+    EXPECT_EQ(read_text(machine_ / "C" / "A-ACME01.J").size(), size_t(ar[11]) * 10) << "step " << step;
+    EXPECT_EQ(read_text(machine_ / "C" / "A-ACME01.CI").size(), 4u * 10) << "step " << step;
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
