@@ -15,8 +15,6 @@
 #include "common/cost_files.h"
 #include "common/hand_in_block.h"
 #include "common/item_file.h"
-#include "common/ledger_file.h"
-#include "common/ledger_index.h"
 #include "common/program_fixture.h"
 #include "common/purchase_order_files.h"
 #include "common/record_access.h"
@@ -25,7 +23,6 @@
 #include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
-#include "maintenance/create_company.h"
 #include "platform/keyboard.h"
 #include "support/entry_fixture.h"
 
@@ -44,11 +41,18 @@ struct FormsItem {
   double list_price = 0;
 };
 
-struct TestOrder {
-  int vendor = 0;
-  std::string po_number;
-  std::vector<std::array<double, 3>> lines;  // item, quantity, unit cost
-};
+inline common::Item make_forms_item(const FormsItem& f) {
+  common::Item it;
+  it.a.primary_vendor = vendor;
+  it.a.item_key = common::make_item_key(f.number, "AB");
+  it.a.vendor_ref = common::fixed_width("VR" + std::to_string(f.number), common::vendor_ref_width);
+  it.a.description = common::fixed_width(f.description, common::description_width);
+  it.a.list_price = f.list_price;
+  it.a.layer_qty = f.qty;
+  it.b.layer_cost = f.cost;
+  it.b.stocking_unit = "EA";
+  return it;
+}
 
 class FormsTest : public entry_fixture::EntryFixture {
  protected:
@@ -62,18 +66,11 @@ class FormsTest : public entry_fixture::EntryFixture {
              std::vector<std::pair<std::string, std::string>> after_printing = {}) {
     later = std::move(after_printing);
     next_later = 0;
-    launcher.reset();
-    hm.reset();
-    road.clear();
-    shots.clear();
+    begin({1, uint8_t(command), 0}, {{1, 21, 0}});
     at_queue_runner = false;
-    setup.current = {1, uint8_t(command), 0};
-    setup.queue = {{1, 21, 0}};
     entry::register_programs(table);
-    add_plain("C03SET", [this, from_poe, command](plat::Runtime& rt) {
-      build_company(rt);
-      rt.chain(from_poe ? (command == 12 ? "C:C03RCV" : "C:C03POE") : "C:C03FRM");
-    });
+    add_set_up(from_poe ? (command == 12 ? "C03RCV" : "C03POE") : "C03FRM",
+               [this](plat::Runtime& rt) { build_company(rt); });
     add("C03RCV", [this](common_test::TestProgram& p) {
       ++poe_runs;
       if (poe_runs > 1) {
@@ -103,8 +100,7 @@ class FormsTest : public entry_fixture::EntryFixture {
       queue_after = s.queued(0).command_number;
       p.hand_over_to_launcher(0, "", "", 0);
     });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
+    boot_with_drive_b(keys);
     hm->machine().keyboard().set_before_wait([this] {
       shots.push_back(shot());
       if (next_later >= later.size() || hm->machine().printer().output().empty()) return;
@@ -142,8 +138,8 @@ class FormsTest : public entry_fixture::EntryFixture {
       {2, "Gadget", {0, 0, 0}, {0, 0, 0}, 250},
       {3, "Gizmo", {2, 0, 0}, {1205, 0, 0}, 3000},
   };
-  std::vector<TestOrder> orders = {
-      {vendor, "03158601", {{1, 5, 1205}, {3, 2, 100}}},
+  std::vector<test_support::TestOrder> orders = {
+      {vendor, "03158601", 860315, {{1, 5, 1205}, {3, 2, 100}}},
   };
   std::vector<common::DailyInvoiceRecord> invoices;
   std::string today = "03/15/86";
@@ -159,19 +155,6 @@ class FormsTest : public entry_fixture::EntryFixture {
   int queue_after = -1;
 
  private:
-  void add_ledger(plat::Runtime& rt, common::LedgerIndex& index, common::SectionStarts& starts, int section,
-                  int number, std::string name, int address) {
-    ASSERT_EQ(common::make_room(index, starts), 0);
-    const int p = common::insertion_position(index, starts, section, number);
-    const int record = common::insert_entry(index, starts, p, section);
-    index.entries[size_t(p)].key = common::ledger_key(number);
-    common::LedgerRecord r;
-    r.class_or_address = int16_t(section == 0 ? common::account_class(number) : address);
-    r.number = number;
-    r.name = std::move(name);
-    common::write_ledger_record_at(rt, record, r);
-  }
-
   void build_company(plat::Runtime& rt) {
     plat::Memory& m = rt.machine().memory();
     const auto area = launcher::LauncherArea::find(m);
@@ -180,9 +163,7 @@ class FormsTest : public entry_fixture::EntryFixture {
     // (the blocks move: the session block is found after this).
     launcher::SharedMemory shared(*area);
     ASSERT_TRUE(shared.resize(8000));
-    const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
-    session.set_company_code("ACME01");
-    session.set_today_date(today);
+    const launcher::SessionBlock session = test_support::session_block(rt);
     session.set_print_destination(1);
     session.set_left_margin(0);
     session.set_line_end_mode(1);
@@ -190,10 +171,7 @@ class FormsTest : public entry_fixture::EntryFixture {
     session.set_lines_per_page(66);
     session.set_page_foot_lines(6);
 
-    std::vector<std::string> created;
-    maintenance::write_new_company_files(rt, prefix, "T-2024", created);
-    common::CompanyConfig config = common::new_company_config("T-2024");
-    config.company_name = "ACME HARDWARE";
+    common::CompanyConfig config = test_support::test_config("T-2024", "ACME HARDWARE");
     namespace t = common::config_text;
     config.texts[t::mailing_address] = "1 MAIN ST";
     config.texts[t::mailing_city_state] = "SPRINGFIELD";
@@ -205,7 +183,7 @@ class FormsTest : public entry_fixture::EntryFixture {
     config.texts[t::tax_exempt_number] = "TX-99";
     config.texts[t::option_bits] = " 18";  // LIFO, name and address on forms
     config.texts[t::price_label_code] = "ABCDEFGHIJ";
-    common::write_configuration_file(rt, prefix, config);
+    common::StatusFile status = test_support::write_new_company(rt, prefix, config);
 
     // Addresses: the vendor's and the customer's.
     common::open_address_file(rt, prefix);
@@ -219,72 +197,25 @@ class FormsTest : public entry_fixture::EntryFixture {
     common::write_address_record(rt, customer_address, {{"4 ELM ST", "PEORIA", "IL 61602"}});
     common::close_address_file(rt);
 
-    common::StatusFile status = common::new_company_status(770101);
-    common::LedgerIndex index = common::new_company_ledger_index();
-    common::open_ledger_file(rt, prefix);
-    add_ledger(rt, index, status.section_start, common::ledger_section::customers, customer, "JOE'S GARAGE",
-               customer_address);
-    add_ledger(rt, index, status.section_start, common::ledger_section::vendors, vendor, "BOLT SUPPLY",
-               vendor_address);
-    rt.close(common::slot::ledger);
-    common::write_ledger_index(rt, prefix, index);
+    namespace s = common::ledger_section;
+    test_support::write_ledger(rt, prefix,
+                               {{s::customers, customer, "JOE'S GARAGE", 0, 0, customer_address},
+                                {s::vendors, vendor, "BOLT SUPPLY", 0, 0, vendor_address}},
+                               status);
 
     // The items and their index in block 4.
-    shared.allocate_block(4, common::index_entry_size * (index_capacity + 1));
-    const uint16_t block = shared.block_address(4);
-    session.set_index_capacity(index_capacity);
-    session.set_index_loaded(1);
-    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
-    common::open_item_file(rt, prefix);
-    int k = 0;
-    for (const FormsItem& f : items) {
-      ++k;
-      common::Item it;
-      it.a.primary_vendor = vendor;
-      it.a.item_key = common::make_item_key(f.number, "AB");
-      it.a.vendor_ref = common::fixed_width("VR" + std::to_string(f.number), common::vendor_ref_width);
-      it.a.description = common::fixed_width(f.description, common::description_width);
-      it.a.list_price = f.list_price;
-      it.a.layer_qty = f.qty;
-      it.b.layer_cost = f.cost;
-      it.b.stocking_unit = "EA";
-      const int record = 2 * k - 1;
-      common::write_item_at(rt, record, it, 0);
-      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, f.number, record);
-    }
-    rt.close(common::slot::item);
-    namespace c = common::status_cell;
-    status.cell(c::item_index_end) = float(k + 1);
-    status.cell(c::item_records_allocated) = float(2 * k);
-    status.cell(c::item_count) = float(k);
+    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, today, index_capacity);
+    test_support::write_items(rt, prefix, test_support::numbered_items(items, make_forms_item), 0, status,
+                              [&](int k, int number, int record) {
+                                test_support::put_item_index_entry(rt, block, k, number, record);
+                              });
 
     // Open purchase orders through the writers of C03POE.
-    common::OpenPoList list;
-    common::open_order_file(rt, prefix);
-    for (const TestOrder& o : orders) {
-      const int head_record = common::allocate_po_record(rt, prefix);
-      std::vector<int> records;
-      for (size_t i = 0; i < o.lines.size(); ++i) records.push_back(common::allocate_po_record(rt, prefix));
-      for (size_t i = 0; i < o.lines.size(); ++i) {
-        common::PurchaseOrderLine l;
-        l.item_number = int16_t(o.lines[i][0]);
-        l.line_qty = int16_t(o.lines[i][1]);
-        l.unit_cost = o.lines[i][2];
-        l.next_line = int16_t(i + 1 < records.size() ? records[i + 1] : 0);
-        common::write_order_line(rt, records[i], l);
-      }
-      common::write_order_header(rt, head_record,
-                                 {o.po_number, 860315, int16_t(records.empty() ? 0 : records.front())});
-      const int16_t key = int16_t(2 * o.vendor);
-      const int slot = common::find_open_po_slot(list, key);
-      common::insert_open_po(list, slot, {key, int16_t(head_record)});
-    }
-    rt.close(common::slot::order);
-    common::write_open_order_list(rt, prefix, list, status);
+    test_support::write_open_orders(rt, prefix, orders, status);
 
     int count = 0;
     for (const common::DailyInvoiceRecord& r : invoices) common::append_daily_invoice(rt, prefix, r, count++);
-    status.cell(c::daily_invoice_count) = float(count);
+    status.cell(common::status_cell::daily_invoice_count) = float(count);
     common::write_status_file(rt, prefix, status);
   }
 };

@@ -165,8 +165,8 @@ TEST_F(InvoiceEntryTest, ACashSaleOnTheScreenWritesOnlyTheSalesEntryAndAsksNoPri
   // The next invoice proposes 43; F1 at the menu keeps the queue.
   EXPECT_TRUE(shown("Invoice Register Options:"));
   ASSERT_TRUE(reached_queue_runner);
-  EXPECT_EQ(session_at_queue_runner[62], 13);
-  EXPECT_EQ(session_at_queue_runner[65], 21);
+  EXPECT_EQ(session_byte(62), 13);
+  EXPECT_EQ(session_byte(65), 21);
 }
 
 TEST_F(InvoiceEntryTest, TypedQuantitiesAreCutAndDiscountsWithoutAPointAreHundredths) {
@@ -269,10 +269,10 @@ TEST_F(InvoiceEntryTest, TheFunctionKeysEndTheProgramAndF2ClearsTheQueue) {
     run();
     ASSERT_TRUE(reached_queue_runner);
     if (c.flush) {
-      for (int n = 61; n <= 76; ++n) EXPECT_EQ(session_at_queue_runner[size_t(n)], 0) << n;
+      for (int n = 61; n <= 76; ++n) EXPECT_EQ(session_byte(n), 0) << n;
     } else {
-      EXPECT_EQ(session_at_queue_runner[62], 13);
-      EXPECT_EQ(session_at_queue_runner[65], 21);
+      EXPECT_EQ(session_byte(62), 13);
+      EXPECT_EQ(session_byte(65), 21);
     }
     EXPECT_TRUE(file(".J").empty());
   }
@@ -335,7 +335,7 @@ TEST_F(InvoiceEntryTest, AFullDiskWhileTheJournalIsWrittenLeavesTheCompanyAsItWa
 
   EXPECT_TRUE(shown("Disk Capacity Exceeded"));
   ASSERT_TRUE(reached_queue_runner);
-  EXPECT_EQ(session_at_queue_runner[65], 0);  // the queue ends after the failed command
+  EXPECT_EQ(session_byte(65), 0);  // the queue ends after the failed command
   const common::StatusFile s = status();
   EXPECT_EQ(s.cell(cell::last_invoice_number), 41);
   EXPECT_EQ(s.cell(cell::journal_entry_count), 0);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,16 +18,11 @@
 #include "common/company_config.h"
 #include "common/item_file.h"
 #include "common/journal_file.h"
-#include "common/ledger_file.h"
-#include "common/ledger_index.h"
 #include "common/program_fixture.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
 #include "entry/programs.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "launcher/shared_memory.h"
-#include "maintenance/create_company.h"
 #include "platform/keyboard.h"
 #include "support/entry_fixture.h"
 
@@ -95,30 +89,12 @@ class JournalEntryTest : public entry_fixture::EntryFixture {
   // Starts C03JNL for menu command `command` (14, 15 or 16) with the keys
   // typed. Queued behind it: commands 21 to 26. A test may start again.
   void start(int command, std::string_view keys) {
-    launcher.reset();
-    hm.reset();
-    road.clear();
-    shots.clear();
-    reached_queue_runner = false;
-    session_at_queue_runner = {};
-    setup.current = {1, uint8_t(command), 0};
-    setup.queue = {{1, 21, 0}, {1, 22, 0}, {1, 23, 0}, {1, 24, 0}, {1, 25, 0}, {1, 26, 0}};
+    begin({1, uint8_t(command), 0}, {{1, 21, 0}, {1, 22, 0}, {1, 23, 0}, {1, 24, 0}, {1, 25, 0}, {1, 26, 0}});
     entry::register_programs(table);
-    add_plain("C03SET", [this](plat::Runtime& rt) {
-      build_company(rt);
-      if (after_setup) after_setup();
-      rt.chain("C:C03JNL");
-    });
-    add("C03QRN", [this](common_test::TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      for (int n = 1; n <= launcher::session_field::size; ++n) session_at_queue_runner[size_t(n)] = s.byte(n);
-      reached_queue_runner = true;
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
+    add_set_up("C03JNL", [this](plat::Runtime& rt) { build_company(rt); });
+    add_queue_runner();
+    boot_with_drive_b(keys);
   }
-
 
   static common::JournalEntryBuffer gj(float date, std::string reference,
                                        std::vector<std::pair<int, double>> lines, std::string text) {
@@ -139,33 +115,11 @@ class JournalEntryTest : public entry_fixture::EntryFixture {
         if (r.find(text) != std::string::npos) return s;
     return shots.back();
   }
-  int session_byte(int n) const { return session_at_queue_runner[size_t(n)]; }
-
   CompanySpec company;
-  std::function<void()> after_setup;
-  bool reached_queue_runner = false;
-  std::array<int, launcher::session_field::size + 1> session_at_queue_runner{};
 
  private:
-  void add_account(plat::Runtime& rt, common::LedgerIndex& index, common::SectionStarts& starts, int number,
-                   std::string name) {
-    ASSERT_EQ(common::make_room(index, starts), 0);
-    const int p = common::insertion_position(index, starts, common::ledger_section::gl_accounts, number);
-    const int record = common::insert_entry(index, starts, p, common::ledger_section::gl_accounts);
-    index.entries[size_t(p)].key = common::ledger_key(number);
-    common::LedgerRecord r;
-    r.class_or_address = int16_t(common::account_class(number));
-    r.number = number;
-    r.name = std::move(name);
-    common::write_ledger_record_at(rt, record, r);
-  }
-
   void build_company(plat::Runtime& rt) {
-    std::vector<std::string> created;
-    maintenance::write_new_company_files(rt, prefix, "T-2024", created);
-
-    common::CompanyConfig config = common::new_company_config("T-2024");
-    config.company_name = "Acme Supply";
+    common::CompanyConfig config = test_support::test_config();
     namespace n = common::config_number;
     config.numbers[n::inventory_account] = inventory;
     config.numbers[n::department_count] = 2;
@@ -175,55 +129,29 @@ class JournalEntryTest : public entry_fixture::EntryFixture {
     config.numbers[size_t(n::department_overage_account(2))] = overage_2;
     config.texts[common::config_text::option_bits] = company.option_bits;
     config.texts[common::config_text::branch_count] = std::to_string(company.branch_count);
-    common::write_configuration_file(rt, prefix, config);
+    common::StatusFile status = test_support::write_new_company(rt, prefix, config);
 
-    common::StatusFile status = common::new_company_status(770101);
-    common::LedgerIndex index = common::new_company_ledger_index();
-    common::open_ledger_file(rt, prefix);
-    for (const auto& [number, name] : std::map<int, std::string>{{cash, "Cash"},
-                                                                 {inventory, "Inventory"},
-                                                                 {purchases, "Purchases"},
-                                                                 {overage_1, "Overage Dept 1"},
-                                                                 {overage_2, "Overage Dept 2"},
-                                                                 {shrink_1, "Shrink Dept 1"},
-                                                                 {shrink_2, "Shrink Dept 2"}})
-      add_account(rt, index, status.section_start, number, name);
-    rt.close(common::slot::ledger);
-    common::write_ledger_index(rt, prefix, index);
+    namespace s = common::ledger_section;
+    test_support::write_ledger(rt, prefix,
+                               {{s::gl_accounts, cash, "Cash"},
+                                {s::gl_accounts, inventory, "Inventory"},
+                                {s::gl_accounts, purchases, "Purchases"},
+                                {s::gl_accounts, overage_1, "Overage Dept 1"},
+                                {s::gl_accounts, overage_2, "Overage Dept 2"},
+                                {s::gl_accounts, shrink_1, "Shrink Dept 1"},
+                                {s::gl_accounts, shrink_2, "Shrink Dept 2"}},
+                               status);
 
     // The items, and their index where the queue runner leaves it: block 4.
-    plat::Memory& m = rt.machine().memory();
-    const auto area = launcher::LauncherArea::find(m);
-    ASSERT_TRUE(area.has_value());
-    launcher::SharedMemory shared(*area);
-    shared.allocate_block(4, common::index_entry_size * (index_capacity + 1));
-    const uint16_t block = shared.block_address(4);
-    const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
-    session.set_company_code("ACME01");
-    session.set_today_date(company.today);
-    session.set_index_capacity(index_capacity);
-    session.set_index_loaded(1);
-    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
-    common::open_item_file(rt, prefix);
+    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
     std::vector<TestItem> items = company.items;
     std::sort(items.begin(), items.end(),
               [](const TestItem& a, const TestItem& b) { return a.number < b.number; });
-    int k = 0;
-    for (const TestItem& t : items) {
-      ++k;
-      const int record = 2 * k - 1;
-      common::write_item_at(rt, record, make_item(t), company.branch_count);
-      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, t.number, record);
-    }
-    rt.close(common::slot::item);
-    namespace c = common::status_cell;
-    status.cell(c::item_index_end) = float(k + 1);
-    status.cell(c::item_records_allocated) = float(2 * k);
-    status.cell(c::item_partition_count) = 1;
-    status.cell(c::item_lowest_number) = items.empty() ? 0.0f : float(items.front().number);
-    status.cell(c::item_highest_number) = items.empty() ? 0.0f : float(items.back().number);
-    status.cell(c::item_count) = float(k);
-    status.cell(c::last_journal_entry_number) = company.last_journal_entry;
+    test_support::write_items(rt, prefix, test_support::numbered_items(items, make_item),
+                              company.branch_count, status, [&](int k, int number, int record) {
+                                test_support::put_item_index_entry(rt, block, k, number, record);
+                              });
+    status.cell(common::status_cell::last_journal_entry_number) = company.last_journal_entry;
     common::write_status_file(rt, prefix, status);
   }
 };

@@ -19,18 +19,13 @@
 #include "common/cost_files.h"
 #include "common/hand_in_block.h"
 #include "common/item_file.h"
-#include "common/ledger_file.h"
-#include "common/ledger_index.h"
 #include "common/program_fixture.h"
 #include "common/prompt_accounts.h"
 #include "common/purchase_order_files.h"
 #include "common/record_access.h"
 #include "common/status_file.h"
 #include "entry/programs.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "launcher/shared_memory.h"
-#include "maintenance/create_company.h"
 #include "support/entry_fixture.h"
 
 namespace rcv_test {
@@ -93,16 +88,12 @@ inline common::Item make_rcv_item(const RcvItem& t) {
   return it;
 }
 
-// Writes the company's files under `company_prefix` on an open runtime, the
-// item index going to `put_index(k, number, record)`.
-inline void write_rcv_company(plat::Runtime& rt, std::string_view company_prefix, const RcvCompany& company,
-                              const std::function<void(int, int, int)>& put_index) {
+// Writes the company's files under `prefix` on an open runtime, the item
+// index going to `put_index`.
+inline void write_rcv_company(plat::Runtime& rt, std::string_view prefix, const RcvCompany& company,
+                              const test_support::PutIndexEntry& put_index) {
   namespace cn = common::config_number;
-  namespace cell = common::status_cell;
-  std::vector<std::string> created;
-  maintenance::write_new_company_files(rt, company_prefix, "T-2024", created);
-  common::CompanyConfig config = common::new_company_config("T-2024");
-  config.company_name = "Acme Supply";
+  common::CompanyConfig config = test_support::test_config();
   config.numbers[cn::inventory_account] = inventory;
   config.numbers[cn::payable_account] = payable;
   config.numbers[cn::capital_income_account] = capital;
@@ -117,109 +108,49 @@ inline void write_rcv_company(plat::Runtime& rt, std::string_view company_prefix
   config.numbers[cn::department_overage_account(1)] = overage;
   config.texts[common::config_text::option_bits] = " " + std::to_string(company.option_bits);
   config.texts[common::config_text::branch_count] = std::to_string(company.branches);
-  common::write_configuration_file(rt, company_prefix, config);
+  common::StatusFile status = test_support::write_new_company(rt, prefix, config);
   common::PromptAccounts prompts;
   for (size_t i = 0; i < company.prompts.size(); ++i)
     prompts.purchase_prompt_account(int(i) + 1) = company.prompts[i];
-  common::write_prompt_accounts_file(rt, company_prefix, prompts);
+  common::write_prompt_accounts_file(rt, prefix, prompts);
 
-  common::StatusFile status = common::read_status_file(rt, company_prefix);
-  common::LedgerIndex index = common::load_ledger_index(rt, company_prefix, status.section_start);
-  common::open_ledger_file(rt, company_prefix);
-  const auto add = [&](int section, int number, std::string name, int16_t cls) {
-    ASSERT_EQ(common::make_room(index, status.section_start), 0);
-    const int p = common::insertion_position(index, status.section_start, section, number);
-    const int record = common::insert_entry(index, status.section_start, p, section);
-    index.entries[size_t(p)].key = common::ledger_key(number);
-    common::LedgerRecord r;
-    r.class_or_address = cls;
-    r.number = number;
-    r.name = std::move(name);
-    common::write_ledger_record_at(rt, record, r);
-  };
   namespace s = common::ledger_section;
-  add(s::gl_accounts, cash, "Cash", 1);
-  add(s::gl_accounts, receivable, "Receivables", 1);
-  add(s::gl_accounts, inventory, "Inventory", 1);
-  add(s::gl_accounts, payable, "Accounts Payable", 2);
-  add(s::gl_accounts, sales_tax, "Sales Tax", 2);
-  add(s::gl_accounts, capital, "Capital", 3);
-  add(s::gl_accounts, cost_of_sales, "Cost of Sales", 5);
-  add(s::gl_accounts, overage, "Overage", 4);
-  add(s::gl_accounts, shrink, "Shrinkage", 5);
-  add(s::gl_accounts, freight, "Freight In Charges", 5);
-  add(s::gl_accounts, duty, "Import Duty", 5);
-  add(s::vendors, 10, "Ajax Parts", 0);
-  add(s::vendors, 30, "Zenith Supply", 0);
-  rt.close(common::slot::ledger);
-  common::write_ledger_index(rt, company_prefix, index);
-
-  common::open_item_file(rt, company_prefix);
-  int k = 0;
-  for (const RcvItem& t : company.items) {
-    ++k;
-    const int record = 2 * k - 1;
-    common::write_item_at(rt, record, make_rcv_item(t), company.branches);
-    put_index(k, t.number, record);
-  }
-  rt.close(common::slot::item);
-  status.cell(cell::item_index_end) = float(k + 1);
-  status.cell(cell::item_records_allocated) = float(2 * k);
-  status.cell(cell::item_partition_count) = 1;
-  status.cell(cell::item_count) = float(k);
-
+  test_support::write_ledger(rt, prefix,
+                             {{s::gl_accounts, cash, "Cash"},
+                              {s::gl_accounts, receivable, "Receivables"},
+                              {s::gl_accounts, inventory, "Inventory"},
+                              {s::gl_accounts, payable, "Accounts Payable"},
+                              {s::gl_accounts, sales_tax, "Sales Tax"},
+                              {s::gl_accounts, capital, "Capital"},
+                              {s::gl_accounts, cost_of_sales, "Cost of Sales"},
+                              {s::gl_accounts, overage, "Overage"},
+                              {s::gl_accounts, shrink, "Shrinkage"},
+                              {s::gl_accounts, freight, "Freight In Charges"},
+                              {s::gl_accounts, duty, "Import Duty"},
+                              {s::vendors, 10, "Ajax Parts"},
+                              {s::vendors, 30, "Zenith Supply"}},
+                             status);
+  test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_rcv_item),
+                            company.branches, status, put_index);
   if (!company.order.empty()) {
-    common::OpenPoList list;
-    const int head = common::allocate_po_record(rt, company_prefix);
-    std::vector<int> records;
-    for (size_t i = 0; i < company.order.size(); ++i)
-      records.push_back(common::allocate_po_record(rt, company_prefix));
-    common::open_order_file(rt, company_prefix);
-    common::write_order_header(rt, head,
-                               common::PurchaseOrderHead{company.po_number, 860310, int16_t(records[0])});
-    for (size_t i = 0; i < company.order.size(); ++i) {
-      const RcvOrderLine& l = company.order[i];
-      common::write_order_line(
-          rt, records[i],
-          common::PurchaseOrderLine{int16_t(l.item), int16_t(l.quantity), l.unit_cost,
-                                    int16_t(i + 1 < records.size() ? records[i + 1] : 0)});
-    }
-    rt.close(common::slot::order);
-    common::insert_open_po(list, 1, common::OpenPoEntry{20, int16_t(head)});
-    common::write_open_order_list(rt, company_prefix, list, status);
+    test_support::TestOrder order{10, company.po_number, 860310, {}};
+    for (const RcvOrderLine& l : company.order) order.lines.push_back({l.item, l.quantity, l.unit_cost});
+    test_support::write_open_orders(rt, prefix, {order}, status);
   }
-  common::write_status_file(rt, company_prefix, status);
+  common::write_status_file(rt, prefix, status);
 }
 
 class MerchandiseReceivedTest : public entry_fixture::EntryFixture {
  protected:
   void start(std::string_view keys) {
-    launcher.reset();
-    hm.reset();
-    road.clear();
-    shots.clear();
-    setup.current = {1, 12, 0};
-    setup.queue = {{1, 21, 0}, {1, 22, 0}};
+    begin({1, 12, 0}, {{1, 21, 0}, {1, 22, 0}});
     entry::register_programs(table);
-    setup_runs = 0;
-    // The first run grows the shared memory as the queue runner would, so
-    // that blocks 5 and 6 find room; the second lays out the company.
-    add("C03SET", [this](common_test::TestProgram& p) {
-      if (setup_runs++ == 0) p.hand_over_to_launcher(1, "C03SET.EXE", "", shared_memory_size);
-      build_company(p.rt());
-      if (after_setup) after_setup();
-      p.rt().chain("C:C03RCV");
-    });
-    add("C03QRN", [this](common_test::TestProgram& p) {
-      const launcher::SessionBlock s = p.session();
-      for (int n = 1; n <= launcher::session_field::size; ++n) session_at_end[size_t(n)] = s.byte(n);
-      reached_queue_runner = true;
-      p.hand_over_to_launcher(0, "", "", 0);
-    });
+    add_set_up(
+        "C03RCV", [this](plat::Runtime& rt) { build_company(rt); }, shared_memory_size);
+    add_queue_runner();
     if (!real_forms)
       add("C03FRM", [this](common_test::TestProgram& p) {
-        const launcher::SessionBlock s = p.session();
-        for (int n = 1; n <= launcher::session_field::size; ++n) session_at_end[size_t(n)] = s.byte(n);
+        keep_session(p.session());
         const auto block = common::find_hand_in_block(p.rt(), p.ctx());
         if (block) hand_in = common::read_received_lines_hand_in(*block);
         ++forms_runs;
@@ -227,17 +158,9 @@ class MerchandiseReceivedTest : public entry_fixture::EntryFixture {
         if (forms_return) p.chain_to_program("RCV");
         p.hand_over_to_launcher(0, "", "", 0);
       });
-    boot("C03SET", keys);
-    hm->add_drive('B', plat::DriveKind::removable);
+    boot_with_drive_b(keys);
   }
 
-  // Record n (from 1) of ".PO".
-  Bytes po_record(int n) {
-    const Bytes po = file(".PO");
-    const size_t at = size_t(n - 1) * common::po_record_length;
-    if (po.size() < at + common::po_record_length) return {};
-    return Bytes(po.begin() + std::ptrdiff_t(at), po.begin() + std::ptrdiff_t(at + common::po_record_length));
-  }
   common::OpenPoList open_list() {
     plat::Runtime rt(hm->machine(), "TEST");
     return common::load_open_order_list(rt, prefix, status());
@@ -256,35 +179,18 @@ class MerchandiseReceivedTest : public entry_fixture::EntryFixture {
         size_t(status().cell(common::status_cell::journal_records_used)) * common::journal_record_length;
     return Bytes(j.begin(), j.begin() + std::ptrdiff_t(std::min(used, j.size())));
   }
-  int session_byte(int n) const { return session_at_end[size_t(n)]; }
-
   RcvCompany company;
-  std::function<void()> after_setup;
-  bool reached_queue_runner = false;
   int forms_runs = 0;
   bool forms_return = false;
   bool real_forms = false;  // the real C03FRM instead of the stand-in
-  int setup_runs = 0;
   common::ReceivedLinesHandIn hand_in;
-  std::array<int, launcher::session_field::size + 1> session_at_end{};
 
  private:
   void build_company(plat::Runtime& rt) {
-    plat::Memory& m = rt.machine().memory();
-    const auto area = launcher::LauncherArea::find(m);
-    ASSERT_TRUE(area.has_value());
-    launcher::SharedMemory shared(*area);
-    shared.allocate_block(4, common::index_entry_size * (index_capacity + 1));
-    const uint16_t block = shared.block_address(4);
-    const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
-    session.set_company_code("ACME01");
-    session.set_today_date(company.today);
-    session.set_index_capacity(index_capacity);
-    session.set_index_loaded(1);
-    session.set_print_destination(company.print_destination);
-    entry_fixture::clear_item_index(rt, area->segment(), block, index_capacity);
+    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
+    test_support::session_block(rt).set_print_destination(company.print_destination);
     write_rcv_company(rt, prefix, company, [&](int k, int number, int record) {
-      entry_fixture::put_item_index_entry(rt, area->segment(), block, k, number, record);
+      test_support::put_item_index_entry(rt, block, k, number, record);
     });
   }
 };

@@ -428,8 +428,10 @@ class ReceiptFaultTest : public MerchandiseReceivedTest {
       f.fail_nth_write = nth;
       f.fail_nth_write_code = code;
     };
+    // The last <Enter> answers a terminal error's "Press RETURN", so that a
+    // failed run too ends at the queue runner.
     start(accept_date + "2<Enter><Enter>Y<Enter>INV-77<Enter>" + take_order_line +
-          "4<Enter>2<Enter><Enter><Enter><Enter>" + finish_receipt + "<F1>  <F1>");
+          "4<Enter>2<Enter><Enter><Enter><Enter>" + finish_receipt + "<F1>  <F1><Enter>");
     run();
     plat::DriveFaults& f = hm->dos().drive('B')->faults;
     f.fail_nth_write = 0;
