@@ -1,8 +1,21 @@
 // A bookkeeping year walked through the keys alone: the real invctl binary on
 // a new machine folder, one session per step of tests/e2e/year/NN-*.keys,
 // each session typed as a user would type it. After every step the test
-// checks what a bookkeeper would check: the screen's messages and the
+// checks what a bookkeeper would check: the screen's messages, the reports
+// printed on disk (kept whole under tests/e2e/year/expected/), the trial
+// balance against a recomputation from the documents entered, each item's
+// stock on hand, on order and on backorder, the FIFO cost of sales, and the
 // company files. A failure names the step whose session went wrong.
+//
+// The road: a company created and configured (01); customers, vendors and
+// items (02); orders from the low-balance suggestions (03) received in part
+// and in full (04-05); invoices with a backorder (06); Post Ledger (07);
+// prompt accounts and branches (08); an order (09) received with a markup,
+// freight and a branch distribution, price labels (10); the rest, the
+// backorder collected, a credit memo (11); journal entries (12); the
+// journals and listings (13); posting and the statements (14); transfers to
+// general accounting and receivables (15); DIF and worksheet (16); End of
+// Period (17); January 2027 (18) posted (19); End of Year (20).
 //
 // This is the picture of what the system does: read the key files in order.
 #include <gtest/gtest.h>
@@ -38,6 +51,7 @@ struct ItemState {
   double on_hand, on_order, on_backorder, reorder_point;
   int department;
   double branch_1, branch_2;
+  double cost_of_sales_ptd, cost_of_sales_ytd;
 };
 std::map<int, ItemState> items_of(const std::string& file) {
   std::map<int, ItemState> out;
@@ -49,8 +63,9 @@ std::map<int, ItemState> items_of(const std::string& file) {
     const int number = std::stoi(a.item_key.substr(0, 4));
     if (number == 0) continue;
     EXPECT_EQ(out.count(number), 0u) << "item " << number << " is stored twice";
-    out[number] = {a.description,   a.quantity_on_hand(), b.qty_on_order,  b.qty_on_backorder,
-                   a.reorder_point, a.department(),       b.branch_qty[0], b.branch_qty[1]};
+    out[number] = {a.description,       a.quantity_on_hand(), b.qty_on_order,  b.qty_on_backorder,
+                   a.reorder_point,     a.department(),       b.branch_qty[0], b.branch_qty[1],
+                   b.cost_of_sales_ptd, b.cost_of_sales_ytd};
   }
   return out;
 }
@@ -78,15 +93,19 @@ class YearWalk : public ::testing::Test {
     const fs::path rpt = machine_ / "C" / "I-ACME01.RPT";
     const std::string text = read_text(rpt);
     fs::remove(rpt);
-    const fs::path expected = steps_folder / "expected" / (step + ".rpt");
+    expect_as_kept(step, text, step + ".rpt");
+    return text;
+  }
+  // `text`, a file the step made, compared whole with
+  // tests/e2e/year/expected/<name> (written anew with INVCTL_YEAR_REGENERATE=1).
+  static void expect_as_kept(const std::string& step, const std::string& text, const std::string& name) {
+    const fs::path expected = steps_folder / "expected" / name;
     if (std::getenv("INVCTL_YEAR_REGENERATE") != nullptr) {
       fs::create_directories(expected.parent_path());
       test_support::write_text(expected, text);
     }
     EXPECT_TRUE(fs::exists(expected)) << "step " << step << ": no expected report " << expected;
-    EXPECT_EQ(text, read_text(expected))
-        << "step " << step << ": the printed report differs from " << expected;
-    return text;
+    EXPECT_EQ(text, read_text(expected)) << "step " << step << ": the file made differs from " << expected;
   }
   std::string company_file(const std::string& ext) const {
     return read_text(machine_ / "C" / ("I-ACME01" + ext));
@@ -104,6 +123,18 @@ class YearWalk : public ::testing::Test {
       EXPECT_EQ(it.on_hand, want.on_hand) << "step " << step << ": item " << n << " on hand";
       EXPECT_EQ(it.on_order, want.on_order) << "step " << step << ": item " << n << " on order";
       EXPECT_EQ(it.on_backorder, want.on_backorder) << "step " << step << ": item " << n << " on backorder";
+    }
+  }
+  // Each item's cost of sales for the period and the year, in cents.
+  void expect_cost_of_sales(const std::string& step,
+                            const std::map<int, std::pair<double, double>>& expected) {
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    for (const auto& [n, want] : expected) {
+      ASSERT_TRUE(items.count(n)) << "step " << step << ": item " << n << " is gone";
+      EXPECT_EQ(items.at(n).cost_of_sales_ptd, want.first)
+          << "step " << step << ": item " << n << " period cost";
+      EXPECT_EQ(items.at(n).cost_of_sales_ytd, want.second)
+          << "step " << step << ": item " << n << " year cost";
     }
   }
   // The trial balance of `report` (its last one) balances and holds exactly
@@ -443,49 +474,55 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
       EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": no " << t << " printed";
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
+  // The books at the end of March, every account recomputed from the
+  // documents of steps 3 to 12 (cents, debit +, credit -).
+  // Merchandise: the two January orders, then 20 + 4 hoses at 9.50 and 10
+  // packets of seed at 1.20, with 18.75 of freight on the invoice.
+  const long purchases = 20 * 850 + 10 * 1800 + 50 * 110 + 12 * 900 + 24 * 950 + 10 * 120;
+  const long freight = 1875, handling = 4000;
+  // Sales at list price (the hoses' new price 19.00 for the backorder),
+  // one hammer returned; 7.25% tax on each taxable invoice line.
+  const long sales_hardware = 5 * 1495 - 1495, sales_garden = 10 * 249 + 12 * 1999 + 3 * 1900;
+  const auto tax = [](long cents) { return std::lround(double(cents) * 0.0725); };
+  const long tax_total = tax(5 * 1495) + tax(12 * 1999) + tax(3 * 1900) - tax(1495);
+  const long cash = 5 * 1495 + 10 * 249 + tax(5 * 1495) - handling;
+  const long receivable = 12 * 1999 + tax(12 * 1999) + 3 * 1900 + tax(3 * 1900) - 1495 - tax(1495);
+  // FIFO: the hammers sold came from the first layer (8.50), and the one
+  // returned goes back at that cost; the seed and the hoses of February
+  // from their only layers; the 3 hoses of the backorder from the 9.50 layer.
+  const long cost_hardware = 5 * 850 - 850, cost_garden = 10 * 110 + 12 * 900 + 3 * 950;
+  const long shrink = 1800, overage = 6 * 900;  // a wrench set short; 6 hammers found at 9.00
+  const long income =
+      sales_hardware + sales_garden - cost_hardware - cost_garden - freight - handling + overage - shrink;
+  const std::map<int, long> march = {{1000, cash},
+                                     {1100, receivable},
+                                     {1200, purchases - cost_hardware - cost_garden - shrink + overage},
+                                     {2000, -(purchases + freight)},
+                                     {2100, -tax_total},
+                                     {3900, -income},
+                                     {4000, -sales_hardware},
+                                     {4100, -sales_garden},
+                                     {5000, cost_hardware},
+                                     {5100, cost_garden},
+                                     {6100, freight},
+                                     {6200, handling},
+                                     {8000, -overage},
+                                     {8100, 0},
+                                     {8500, shrink},
+                                     {8600, 0},
+                                     {9999, income}};
   {
     const std::string step = "14-post-statements";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_no_error(step, s);
     const std::string report = step_report(step);
-    // Every account recomputed from the documents of steps 3 to 12 (cents).
-    // Merchandise: the two January orders, then 20 + 4 hoses at 9.50 and 10
-    // packets of seed at 1.20, with 18.75 of freight on the invoice.
-    const long purchases = 20 * 850 + 10 * 1800 + 50 * 110 + 12 * 900 + 24 * 950 + 10 * 120;
-    const long freight = 1875, handling = 4000;
-    // Sales at list price (the hoses' new price 19.00 for the backorder),
-    // one hammer returned; 7.25% tax on each taxable invoice line.
-    const long sales_hardware = 5 * 1495 - 1495, sales_garden = 10 * 249 + 12 * 1999 + 3 * 1900;
-    const auto tax = [](long cents) { return std::lround(double(cents) * 0.0725); };
-    const long tax_total = tax(5 * 1495) + tax(12 * 1999) + tax(3 * 1900) - tax(1495);
-    const long cash = 5 * 1495 + 10 * 249 + tax(5 * 1495) - handling;
-    const long receivable = 12 * 1999 + tax(12 * 1999) + 3 * 1900 + tax(3 * 1900) - 1495 - tax(1495);
-    // FIFO: the hammers sold came from the first layer (8.50), and the one
-    // returned goes back at that cost; the seed and the hoses of February
-    // from their only layers; the 3 hoses of the backorder from the 9.50 layer.
-    const long cost_hardware = 5 * 850 - 850, cost_garden = 10 * 110 + 12 * 900 + 3 * 950;
-    const long shrink = 1800, overage = 6 * 900;  // a wrench set short; 6 hammers found at 9.00
-    const long income =
-        sales_hardware + sales_garden - cost_hardware - cost_garden - freight - handling + overage - shrink;
-    expect_trial_balance(step, report,
-                         {{1000, cash},
-                          {1100, receivable},
-                          {1200, purchases - cost_hardware - cost_garden - shrink + overage},
-                          {2000, -(purchases + freight)},
-                          {2100, -tax_total},
-                          {3900, -income},
-                          {4000, -sales_hardware},
-                          {4100, -sales_garden},
-                          {5000, cost_hardware},
-                          {5100, cost_garden},
-                          {6100, freight},
-                          {6200, handling},
-                          {8000, -overage},
-                          {8100, 0},
-                          {8500, shrink},
-                          {8600, 0},
-                          {9999, income}});
+    expect_trial_balance(step, report, march);
+    // Each item's cost of sales by FIFO, for the period and the year.
+    expect_cost_of_sales(step, {{1, {5 * 850 - 850, 5 * 850 - 850}},
+                                {2, {0, 0}},
+                                {3, {10 * 110, 10 * 110}},
+                                {4, {12 * 900 + 3 * 950, 12 * 900 + 3 * 950}}});
     for (const char* t : {"Income Statement", "Net Income                           177.33",
                           "I/C - Customers In Numeric Order", "I/C - Vendors In Alphabetic Order"})
       EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": the statements lack " << t;
@@ -516,6 +553,92 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     EXPECT_EQ(ar[15], 4) << "step " << step << ": invoices indexed in receivables";
     EXPECT_EQ(read_text(machine_ / "C" / "A-ACME01.J").size(), size_t(ar[11]) * 10) << "step " << step;
     EXPECT_EQ(read_text(machine_ / "C" / "A-ACME01.CI").size(), 4u * 10) << "step " << step;
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "16-dif-worksheet";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "This command builds data files in DIF format.");
+    expect_shown(step, s, "3.  I/C Inventory Item Ledger");
+    expect_no_error(step, s);
+    // The DIF file is text: kept whole; its four rows are the four items.
+    const std::string dif = read_text(machine_ / "C" / "I-ACME01.DIL");
+    expect_as_kept(step, dif, step + ".dif");
+    EXPECT_NE(dif.find("TUPLES\r\n0, 4 "), std::string::npos)
+        << "step " << step << ": four items in the DIF file";
+    // The worksheet: a Lotus file (its first record BOF, version 0404h)
+    // holding the items.
+    const std::string wks = read_text(machine_ / "C" / "ACMEINV.WKS");
+    EXPECT_EQ(wks.substr(0, 6), std::string("\x00\x00\x02\x00\x04\x04", 6)) << "step " << step;
+    for (const char* item : {"HAMMER", "WRENCH SET", "TOMATO SEED", "GARDEN HOSE"})
+      EXPECT_NE(wks.find(item), std::string::npos) << "step " << step << ": the worksheet lacks " << item;
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "17-end-of-period";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Process End-of-Period");
+    expect_no_error(step, s);
+    // The balances carried forward unchanged; the journal starts afresh;
+    // the items' period figures cleared, their year figures kept.
+    expect_trial_balance(step, step_report(step), march);
+    EXPECT_EQ(company_file(".J").size(), 0u) << "step " << step << ": the journal is not empty";
+    expect_cost_of_sales(step, {{1, {0, 5 * 850 - 850}}, {3, {0, 10 * 110}}, {4, {0, 12 * 900 + 3 * 950}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "18-january-2027";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "Location Number 1--> 10");
+    expect_shown(step, s, "Central Location---> 12");
+    expect_shown(step, s, "1000 AMOUNT TENDERED           128.27");  // 8 x 14.95 + 8.67 tax
+    expect_no_error(step, s);
+    expect_stock(step, {{1, {14, 0, 0}}, {2, {9, 0, 0}}, {3, {50, 0, 0}}, {4, {21, 0, 0}}});
+    const std::map<int, ItemState> items = items_of(company_file(".INV"));
+    EXPECT_EQ(items.at(1).branch_1, 10 - 8) << "step " << step << ": hammers at branch 1";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  // January 2027: 8 hammers sold for cash; by FIFO they leave the oldest
+  // layers, bought at 8.50 in January 2026, not the 9.00 ones found in
+  // March; Delta Tools paid 174.00.
+  const long january_sales = 8 * 1495, january_tax = std::lround(8 * 1495 * 0.0725), january_cost = 8 * 850;
+  const long january_income = january_sales - january_cost, paid = 17400;
+  std::map<int, long> january = march;
+  january[1000] += january_sales + january_tax - paid;
+  january[1200] -= january_cost;
+  january[2000] += paid;
+  january[2100] -= january_tax;
+  january[3900] -= january_income;
+  january[4000] -= january_sales;
+  january[5000] += january_cost;
+  january[9999] += january_income;
+  {
+    const std::string step = "19-post-january";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_no_error(step, s);
+    expect_trial_balance(step, step_report(step), january);
+    expect_cost_of_sales(step, {{1, {january_cost, 5 * 850 - 850 + january_cost}}});
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "20-end-of-year";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_shown(step, s, "I/C - Process End-of-Year");
+    expect_no_error(step, s);
+    // Income and expense accounts closed; the balance sheet and the capital
+    // keep their balances; the items' year figures cleared.
+    std::map<int, long> closed = january;
+    for (auto& [n, v] : closed)
+      if (n >= 4000) v = 0;
+    expect_trial_balance(step, step_report(step), closed);
+    EXPECT_EQ(company_file(".J").size(), 0u) << "step " << step << ": the journal is not empty";
+    expect_cost_of_sales(step, {{1, {0, 0}}, {2, {0, 0}}, {3, {0, 0}}, {4, {0, 0}}});
+    expect_stock(step, {{1, {14, 0, 0}}, {2, {9, 0, 0}}, {3, {50, 0, 0}}, {4, {21, 0, 0}}});
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
 }
