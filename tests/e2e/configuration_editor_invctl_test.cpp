@@ -20,23 +20,10 @@ using test_support::quoted;
 using test_support::read_text;
 using test_support::write_text;
 
-class ConfigurationEditorSession : public ::testing::Test {
+class ConfigurationEditorSession : public test_support::InvctlSessionTest {
  protected:
-  // Runs one invctl session on the machine folder with `keys`; returns its
-  // screens (every screen at a key wait).
-  std::string session(const std::string& keys) {
-    ++sessions_;
-    const fs::path key_file = dir_ / ("keys" + std::to_string(sessions_) + ".txt");
-    const fs::path screens = dir_ / ("screens" + std::to_string(sessions_) + ".txt");
-    write_text(key_file, keys);
-    const std::string cmd = test_support::headless_invctl_command(machine_, key_file, screens) + " >" +
-                            quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
-    EXPECT_EQ(test_support::exit_status(std::system(cmd.c_str())), 0) << read_text(dir_ / "stderr");
-    return read_text(screens);
-  }
-  std::string company_file(const std::string& ext) const {
-    return read_text(machine_ / "C" / ("I-ACME01" + ext));
-  }
+  ConfigurationEditorSession() : InvctlSessionTest("invctl-config-e2e-") {}
+
   // Every file of the machine folder that holds `text`.
   std::vector<std::string> files_holding(const std::string& text) const {
     std::vector<std::string> out;
@@ -45,11 +32,6 @@ class ConfigurationEditorSession : public ::testing::Test {
         out.push_back(e.path().string());
     return out;
   }
-
-  test_support::ScratchFolder scratch_{"invctl-config-e2e-"};
-  fs::path dir_ = scratch_.path();
-  fs::path machine_ = dir_ / "machine";
-  int sessions_ = 0;
 };
 
 std::string lines(const std::vector<std::string>& ls) {

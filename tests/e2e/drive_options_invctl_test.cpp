@@ -17,19 +17,10 @@ using test_support::quoted;
 using test_support::read_text;
 using test_support::write_text;
 
-class DriveOptionsSession : public ::testing::Test {
+class DriveOptionsSession : public test_support::InvctlSessionTest {
  protected:
-  // One invctl session with `keys`; returns every screen it showed.
-  std::string session(const std::string& keys) {
-    ++sessions_;
-    const fs::path key_file = dir_ / ("keys" + std::to_string(sessions_) + ".txt");
-    const fs::path screens = dir_ / ("screens" + std::to_string(sessions_) + ".txt");
-    write_text(key_file, keys);
-    const std::string cmd = test_support::headless_invctl_command(machine_, key_file, screens) + " >" +
-                            quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
-    EXPECT_EQ(test_support::exit_status(std::system(cmd.c_str())), 0) << read_text(dir_ / "stderr");
-    return read_text(screens);
-  }
+  DriveOptionsSession() : InvctlSessionTest("invctl-drive-options-") {}
+
   // Drive C's line of machine.cfg, with `options` after its folder.
   void mount_c_with(const std::string& options) {
     std::string cfg = read_text(machine_ / "machine.cfg");
@@ -48,11 +39,6 @@ class DriveOptionsSession : public ::testing::Test {
     }
     return out;
   }
-
-  test_support::ScratchFolder scratch_{"invctl-drive-options-"};
-  fs::path dir_ = scratch_.path();
-  fs::path machine_ = dir_ / "machine";
-  int sessions_ = 0;
 };
 
 TEST_F(DriveOptionsSession, AWriteProtectedDiskAndAFullDiskShowTheirMessagesAndChangeNothing) {

@@ -19,9 +19,8 @@
 
 #include "app/install.h"
 #include "app/program_table.h"
-#include "common/memory_image.h"
 #include "common/record_access.h"
-#include "entry/merchandise_received_fixture.h"
+#include "e2e/receiving_machine.h"
 #include "launcher/launcher.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
@@ -33,8 +32,7 @@ namespace fs = std::filesystem;
 
 using Folder = std::map<std::string, std::string>;  // host name -> bytes
 
-constexpr std::string_view company = "C:I-ACME01";
-const std::string company_and_dates = "4<Enter><Enter>ACME01<Enter><Enter>12/17/26<Enter>12/17/26<Enter>";
+const std::string company_and_dates = e2e_test::company_and_dates();
 
 struct Road {
   const char* name;
@@ -68,18 +66,7 @@ bool full_sweep() {
 
 class FaultSweep : public ::testing::Test {
  protected:
-  FaultSweep() {
-    std::string error;
-    EXPECT_TRUE(app::install_machine(machine_, programs_, error)) << error;
-    plat::HeadlessMachine hm(programs_, {}, {}, machine_);
-    plat::Runtime rt(hm.machine(), "TEST");
-    std::vector<uint8_t> index(4, 0);
-    rcv_test::write_rcv_company(rt, company, rcv_test::RcvCompany{}, [&](int, int number, int record) {
-      for (int w : {2 * number, record}) index.insert(index.end(), {uint8_t(w & 0xFF), uint8_t(w >> 8)});
-    });
-    common::write_memory_image(rt, common::slot::sequential, std::string(company) + ".XX", index);
-    rt.close_all();
-  }
+  FaultSweep() { e2e_test::install_receiving_machine(machine_, programs_); }
 
   fs::path drive_c() const { return machine_ / "C"; }
   // The company files of drive C (the printed report aside; the disk tests'
@@ -170,8 +157,9 @@ class FaultSweep : public ::testing::Test {
         // Run again without a fault: the road completes, once.
         const Run again = run(road.keys);
         expect_whole(where + ", run again");
-        EXPECT_EQ(again.screens.find("Terminal error"), std::string::npos)
-            << again.screens.substr(again.screens.find("Terminal error") > 3000 ? again.screens.find("Terminal error") - 3000 : 0, 4000);
+        EXPECT_EQ(again.screens.find("Terminal error"), std::string::npos) << again.screens.substr(
+            again.screens.find("Terminal error") > 3000 ? again.screens.find("Terminal error") - 3000 : 0,
+            4000);
         const Folder now = data();
         for (const auto& [name, bytes] : after) {
           const auto it = now.find(name);

@@ -22,9 +22,8 @@
 
 #include "app/install.h"
 #include "app/program_table.h"
-#include "common/memory_image.h"
 #include "common/record_access.h"
-#include "entry/merchandise_received_fixture.h"
+#include "e2e/receiving_machine.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "support/invctl_run.h"
@@ -37,24 +36,11 @@ namespace fs = std::filesystem;
 using test_support::read_text;
 using test_support::write_text;
 
-constexpr std::string_view company = "C:I-ACME01";
-const std::string company_and_dates = "4<Enter><Enter>ACME01<Enter><Enter>12/17/26<Enter>12/17/26<Enter>";
+const std::string company_and_dates = e2e_test::company_and_dates();
 
 class KillTest : public ::testing::Test {
  protected:
-  KillTest() {
-    std::string error;
-    const plat::ProgramTable programs = app::make_program_table();
-    EXPECT_TRUE(app::install_machine(machine_, programs, error)) << error;
-    plat::HeadlessMachine hm(programs, {}, {}, machine_);
-    plat::Runtime rt(hm.machine(), "TEST");
-    std::vector<uint8_t> index(4, 0);
-    rcv_test::write_rcv_company(rt, company, rcv_test::RcvCompany{}, [&](int, int number, int record) {
-      for (int w : {2 * number, record}) index.insert(index.end(), {uint8_t(w & 0xFF), uint8_t(w >> 8)});
-    });
-    common::write_memory_image(rt, common::slot::sequential, std::string(company) + ".XX", index);
-    rt.close_all();
-  }
+  KillTest() { e2e_test::install_receiving_machine(machine_, app::make_program_table()); }
 
   // Starts invctl on the machine folder with `keys`; its pid.
   pid_t start(const std::string& keys, const fs::path& screens) {

@@ -12,10 +12,9 @@
 #include "app/install.h"
 #include "app/program_table.h"
 #include "common/journal_file.h"
-#include "common/memory_image.h"
 #include "common/prompt_accounts.h"
 #include "common/status_file.h"
-#include "entry/merchandise_received_fixture.h"
+#include "e2e/receiving_machine.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "support/invctl_run.h"
@@ -27,48 +26,21 @@ using test_support::quoted;
 using test_support::read_text;
 using test_support::write_text;
 
-constexpr std::string_view company = "C:I-ACME01";
+using e2e_test::company;
+using e2e_test::company_and_dates;
 
-// The company of the receiving tests (inventory, payables, vendors 10 and
-// 30, three items, an open order of vendor 10), its department selling to
-// the income account "Overage" so that invoices have a sales account.
-void write_company(const fs::path& machine) {
-  std::string error;
-  const plat::ProgramTable programs = app::make_program_table();
-  ASSERT_TRUE(app::install_machine(machine, programs, error)) << error;
-  plat::HeadlessMachine hm(programs, {}, {}, machine);
-  plat::Runtime rt(hm.machine(), "TEST");
-  std::vector<uint8_t> index(4, 0);
-  rcv_test::write_rcv_company(rt, company, rcv_test::RcvCompany{}, [&](int, int number, int record) {
-    for (int w : {2 * number, record}) index.insert(index.end(), {uint8_t(w & 0xFF), uint8_t(w >> 8)});
-  });
-  common::write_memory_image(rt, common::slot::sequential, std::string(company) + ".XX", index);
-  common::PromptAccounts prompts = common::read_prompt_accounts_file(rt, company);
-  prompts.department_sales_account(1) = int16_t(rcv_test::overage);
-  common::write_prompt_accounts_file(rt, company, prompts);
-  rt.close_all();
-}
-
-class TwoDigitYearsSession : public ::testing::Test {
+class TwoDigitYearsSession : public test_support::InvctlSessionTest {
  protected:
-  TwoDigitYearsSession() { write_company(machine_); }
-
-  // One headless invctl run; its screens.
-  std::string session(const std::string& keys) {
-    ++sessions_;
-    const fs::path key_file = dir_ / ("keys" + std::to_string(sessions_) + ".txt");
-    const fs::path screens = dir_ / ("screens" + std::to_string(sessions_) + ".txt");
-    write_text(key_file, keys);
-    const std::string cmd = test_support::headless_invctl_command(machine_, key_file, screens) + " >" +
-                            quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
-    EXPECT_EQ(test_support::exit_status(std::system(cmd.c_str())), 0) << read_text(dir_ / "stderr");
-    return read_text(screens);
+  // The company of the receiving tests, its department selling to the
+  // income account "Overage" so that invoices have a sales account.
+  TwoDigitYearsSession() : InvctlSessionTest("invctl-years-e2e-") {
+    e2e_test::install_receiving_machine(machine_, app::make_program_table(), [](plat::Runtime& rt) {
+      common::PromptAccounts prompts = common::read_prompt_accounts_file(rt, company);
+      prompts.department_sales_account(1) = int16_t(rcv_test::overage);
+      common::write_prompt_accounts_file(rt, company, prompts);
+    });
   }
 
-  // Company ACME01 with both of the module menu's dates.
-  static std::string company_and_dates(const std::string& date) {
-    return "4<Enter><Enter>ACME01<Enter><Enter>" + date + "<Enter>" + date + "<Enter>";
-  }
   // Reports to the disk file; the queue run of `menu_1` then (on menu 2)
   // Post Ledger and the trial balance.
   static std::string print_and_post(const std::string& menu_1) {
@@ -88,11 +60,6 @@ class TwoDigitYearsSession : public ::testing::Test {
     rt.close_all();
     return date;
   }
-
-  test_support::ScratchFolder scratch_{"invctl-years-e2e-"};
-  fs::path dir_ = scratch_.path();
-  fs::path machine_ = dir_ / "machine";
-  int sessions_ = 0;
 };
 
 // The line of `text` that starts at `start`, searched from `from`.

@@ -1,12 +1,15 @@
 // Running the real invctl binary from a test: a scratch folder of its own,
-// shell quoting, the headless command line and the files it leaves.
+// shell quoting, the headless command line, the files it leaves and a test
+// of sessions on one machine folder.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,11 +65,41 @@ class ScratchFolder {
 // The command that runs invctl headless on `machine` with the key script
 // `keys`, every screen at a key wait written to `screens`, stdin from
 // /dev/null; the caller adds where stdout and stderr go.
-inline std::string headless_invctl_command(const std::filesystem::path& machine, const std::filesystem::path& keys,
+inline std::string headless_invctl_command(const std::filesystem::path& machine,
+                                           const std::filesystem::path& keys,
                                            const std::filesystem::path& screens) {
-  return quoted(INVCTL_BINARY) + " --machine " + quoted(machine.string()) + " --keys " + quoted(keys.string()) +
-         " --screens " + quoted(screens.string()) + " </dev/null";
+  return quoted(INVCTL_BINARY) + " --machine " + quoted(machine.string()) + " --keys " +
+         quoted(keys.string()) + " --screens " + quoted(screens.string()) + " </dev/null";
 }
+
+// A test of headless invctl sessions on a machine folder in a scratch folder
+// of its own: each session types its own key file and leaves its own screens
+// file, and must exit with status 0.
+class InvctlSessionTest : public ::testing::Test {
+ protected:
+  explicit InvctlSessionTest(std::string_view scratch_prefix) : scratch_(scratch_prefix) {}
+
+  // One session with `keys`; every screen it showed at a key wait.
+  std::string session(const std::string& keys) {
+    ++sessions_;
+    const std::filesystem::path key_file = dir_ / ("keys" + std::to_string(sessions_) + ".txt");
+    const std::filesystem::path screens = dir_ / ("screens" + std::to_string(sessions_) + ".txt");
+    write_text(key_file, keys);
+    const std::string cmd = headless_invctl_command(machine_, key_file, screens) + " >" +
+                            quoted((dir_ / "stdout").string()) + " 2>" + quoted((dir_ / "stderr").string());
+    EXPECT_EQ(exit_status(std::system(cmd.c_str())), 0) << read_text(dir_ / "stderr");
+    return read_text(screens);
+  }
+  // A file of company ACME01 on drive C.
+  std::string company_file(const std::string& extension) const {
+    return read_text(machine_ / "C" / ("I-ACME01" + extension));
+  }
+
+  ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.path();
+  std::filesystem::path machine_ = dir_ / "machine";
+  int sessions_ = 0;
+};
 #endif
 
 }  // namespace test_support
