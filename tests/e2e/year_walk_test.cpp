@@ -83,7 +83,29 @@ class YearWalk : public ::testing::Test {
                             quoted((dir_ / (step + ".stdout")).string()) + " 2>" + quoted(err.string());
     const int rc = test_support::exit_status(std::system(cmd.c_str()));
     EXPECT_EQ(rc, 0) << "step " << step << ": invctl ended with " << rc << ": " << read_text(err);
+    expect_company_whole(step);
     return read_text(screens);
+  }
+  // What the company's files must hold after any session: no scratch file
+  // left behind, whole records in the record files, the journal as long as
+  // the status file counts it, and one item per item index position.
+  void expect_company_whole(const std::string& step) const {
+    const fs::path c = machine_ / "C";
+    if (!fs::exists(c / "I-ACME01.S")) return;  // before the company exists
+    for (const auto& e : fs::directory_iterator(c)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".~"), std::string::npos) << "step " << step << ": " << name << " left behind";
+    }
+    const std::vector<double> status = numbers_of(company_file(".S"));
+    ASSERT_GT(status.size(), 16u) << "step " << step << ": the status file is short";
+    const size_t journal = company_file(".J").size();
+    EXPECT_EQ(journal % 17, 0u) << "step " << step << ": the journal holds a broken record";
+    EXPECT_EQ(journal / 17, size_t(status[7])) << "step " << step << ": journal records used";
+    const std::string items = company_file(".INV");
+    EXPECT_EQ(items.size() % (2 * common::item_record_length), 0u) << "step " << step << ": item records";
+    EXPECT_EQ(items_of(items).size(), size_t(status[16]) - 1)
+        << "step " << step << ": items against the index";
+    EXPECT_EQ(company_file(".L").size() % 51, 0u) << "step " << step << ": ledger records";
   }
   // The report file the step printed on disk (removed, so that each step's
   // report stands alone), compared whole with tests/e2e/year/expected/<step>.rpt.
