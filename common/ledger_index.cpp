@@ -39,6 +39,13 @@ int find_account(const LedgerIndex& index, const SectionStarts& starts, int kind
   check_section(index, starts, kind);
   // The keys are halved, not the number doubled: a number that is no whole
   // or half number (1000.25) or too large for a key matches nothing.
+  // A section is sorted by key: a binary search finds the first entry of the
+  // number. Only an index that is out of order (damaged) can hide a number
+  // from it; the whole section is then looked through as before.
+  const auto begin = index.entries.begin();
+  const auto hit = std::partition_point(begin + first, begin + end,
+                                        [number](const LedgerIndexEntry& e) { return e.key / 2.0 < number; });
+  if (hit != begin + end && hit->key / 2.0 == number) return int(hit - begin);
   for (int p = first; p < end; ++p)
     if (index.entries[size_t(p)].key / 2.0 == number) return p;
   return 0;

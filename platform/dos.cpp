@@ -294,12 +294,8 @@ void Dos::check_write(Drive& d, int64_t bytes) {
   count_op(d, FaultOp::write);
   if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
   // Held writes reach the disk only at the commit: their room is checked now.
-  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0) {
-    struct statvfs st {};
-    if (::statvfs(d.folder.c_str(), &st) == 0 &&
-        h->growth() + bytes > int64_t(uint64_t(st.f_bavail) * st.f_frsize))
-      raise(err::disk_full);
-  }
+  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0 && !h->room_for(bytes))
+    raise(err::disk_full);
 }
 
 void Dos::check_create(Drive& d) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// The bytes a held file takes on the disk once written.
+int64_t held_bytes(const HeldFile& f) { return f.present ? f.size : 0; }
+
 // Opens a host file for reading, or -1 when it is not there.
 int open_existing(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
@@ -83,13 +87,28 @@ int apply_file(const fs::path& folder, const std::string& host, const HeldFile& 
     const int fd = host::open_file(path, O_RDWR | O_CREAT);
     int code = 0;
     try {
+      // Blocks that follow each other go to the file in one write.
+      int64_t size = host::size_of(fd);
+      std::vector<uint8_t> run;
+      int64_t run_at = 0;
+      const auto write_run = [&] {
+        if (run.empty()) return;
+        host::write_at(fd, run_at, run, size);
+        size = std::max(size, run_at + int64_t(run.size()));
+        run.clear();
+      };
       for (const auto& [n, block] : f.blocks) {
         const int64_t at = n * held_block_size;
         if (at >= f.size) continue;
         const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
-        host::write_at(fd, at, std::span<const uint8_t>(block.data(), count), host::size_of(fd));
+        if (run_at + int64_t(run.size()) != at) {
+          write_run();
+          run_at = at;
+        }
+        run.insert(run.end(), block.begin(), block.begin() + std::ptrdiff_t(count));
       }
-      if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
+      write_run();
+      if (size != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
       if (code == 0) code = host::sync_file(fd);
     } catch (const RuntimeError& e) {
       code = e.code;
@@ -111,9 +130,20 @@ const HeldFile* HeldWrites::held(const std::string& host) const {
 }
 
 int64_t HeldWrites::disk_size(const std::string& host) const {
+  if (const auto it = disk_->sizes.find(host); it != disk_->sizes.end()) return it->second;
   struct stat st {};
-  if (::stat((folder_ / host).c_str(), &st) != 0) return -1;
-  return st.st_size;
+  const int64_t size = ::stat((folder_ / host).c_str(), &st) != 0 ? -1 : int64_t(st.st_size);
+  disk_->sizes.emplace(host, size);
+  return size;
+}
+
+bool HeldWrites::room_for(int64_t bytes) const {
+  if (!free_bytes_) {
+    struct statvfs st {};
+    if (::statvfs(folder_.c_str(), &st) != 0) return true;  // the commit finds out
+    free_bytes_ = int64_t(uint64_t(st.f_bavail) * st.f_frsize);
+  }
+  return growth() + bytes <= *free_bytes_;
 }
 
 bool HeldWrites::present(const std::string& host) const {
@@ -129,32 +159,53 @@ int64_t HeldWrites::size(const std::string& host) const {
 std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const {
   const HeldFile* f = held(host);
   if (f != nullptr && !f->present) return 0;
-  const int fd = (f != nullptr && f->fresh) ? -1 : open_existing(folder_ / host);
-  const int64_t size = f != nullptr ? f->size : (fd >= 0 ? host::size_of(fd) : 0);
+  const bool on_disk = f == nullptr || !f->fresh;
+  const int64_t size = f != nullptr ? f->size : std::max<int64_t>(0, disk_size(host));
   const auto n = std::size_t(std::clamp<int64_t>(size - offset, 0, int64_t(count)));
   std::fill_n(out, n, uint8_t{0});
   std::size_t done = 0;
-  try {
-    while (done < n) {
-      const int64_t at = offset + int64_t(done);
-      const int64_t block = at / held_block_size;
-      const auto within = std::size_t(at - block * held_block_size);
-      const std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
-      const std::vector<uint8_t>* held_block = nullptr;
-      if (f != nullptr)
-        if (const auto it = f->blocks.find(block); it != f->blocks.end()) held_block = &it->second;
-      if (held_block != nullptr)
-        std::copy_n(held_block->begin() + std::ptrdiff_t(within), chunk, out + done);
-      else if (fd >= 0)
-        host::read_at(fd, at, out + done, chunk);  // bytes past the disk's end stay zero
-      done += chunk;
-    }
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    throw;
+  while (done < n) {
+    const int64_t at = offset + int64_t(done);
+    const int64_t block = at / held_block_size;
+    const auto within = std::size_t(at - block * held_block_size);
+    const std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
+    const std::vector<uint8_t>* held_block = nullptr;
+    if (f != nullptr)
+      if (const auto it = f->blocks.find(block); it != f->blocks.end()) held_block = &it->second;
+    if (held_block != nullptr)
+      std::copy_n(held_block->begin() + std::ptrdiff_t(within), chunk, out + done);
+    else if (on_disk)
+      read_disk(host, at, out + done, chunk);
+    done += chunk;
   }
-  if (fd >= 0) ::close(fd);
   return n;
+}
+
+void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const {
+  std::size_t done = 0;
+  while (done < count) {
+    const int64_t at = offset + int64_t(done);
+    const int64_t page = at / disk_page_bytes;
+    const auto within = std::size_t(at - page * disk_page_bytes);
+    const std::size_t chunk = std::min(count - done, std::size_t(disk_page_bytes) - within);
+    auto& pages = disk_->pages[host];
+    auto it = pages.find(page);
+    if (it == pages.end()) {
+      const int fd = open_existing(folder_ / host);
+      if (fd < 0) return;  // not there: zeros
+      std::vector<uint8_t> bytes(std::size_t(disk_page_bytes), 0);
+      try {
+        host::read_at(fd, page * disk_page_bytes, bytes.data(), bytes.size());  // past the end: zeros
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      ::close(fd);
+      it = pages.emplace(page, std::move(bytes)).first;
+    }
+    std::copy_n(it->second.begin() + std::ptrdiff_t(within), chunk, out + done);
+    done += chunk;
+  }
 }
 
 std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
@@ -163,6 +214,8 @@ std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
   return out;
 }
 
+// A file first touched is held as the disk has it: it adds nothing to the
+// growth, which each change of a held file keeps up to date.
 HeldFile& HeldWrites::touch(const std::string& host) {
   auto it = files_.find(host);
   if (it != files_.end()) return it->second;
@@ -175,6 +228,7 @@ HeldFile& HeldWrites::touch(const std::string& host) {
 
 void HeldWrites::write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes) {
   HeldFile& f = touch(host);
+  growth_ -= held_bytes(f);
   if (!f.present) {
     f = HeldFile{};
     f.fresh = true;
@@ -198,16 +252,19 @@ void HeldWrites::write(const std::string& host, int64_t offset, std::span<const 
     done += chunk;
   }
   f.size = std::max(f.size, offset + int64_t(bytes.size()));
+  growth_ += held_bytes(f);
 }
 
 void HeldWrites::create(const std::string& host) {
   HeldFile& f = touch(host);
+  growth_ -= held_bytes(f);
   f = HeldFile{};
   f.fresh = true;
 }
 
 void HeldWrites::remove(const std::string& host) {
   HeldFile& f = touch(host);
+  growth_ -= held_bytes(f);
   f = HeldFile{};
   f.present = false;
 }
@@ -218,13 +275,6 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
   create(to);
   write(to, 0, bytes);
   remove(from);
-}
-
-int64_t HeldWrites::growth() const {
-  int64_t total = 0;
-  for (const auto& [host, f] : files_)
-    total += (f.present ? f.size : 0) - std::max<int64_t>(0, disk_size(host));
-  return std::max<int64_t>(0, total);
 }
 
 // ---- the redo log ----

@@ -30,10 +30,12 @@
 // its own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,7 +61,8 @@ inline constexpr int64_t held_block_size = 512;
 // The held writes of one drive's folder, by host file name.
 class HeldWrites {
  public:
-  explicit HeldWrites(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  explicit HeldWrites(std::filesystem::path folder)
+      : folder_(std::move(folder)), disk_(std::make_shared<DiskView>()) {}
 
   const std::filesystem::path& folder() const { return folder_; }
   const std::map<std::string, HeldFile>& files() const { return files_; }
@@ -78,13 +81,29 @@ class HeldWrites {
   void remove(const std::string& host);
   void rename(const std::string& from, const std::string& to);  // `to` takes `from`'s bytes
   // Bytes the group adds to the drive beyond what its files hold on the disk.
-  int64_t growth() const;
+  int64_t growth() const { return std::max<int64_t>(0, growth_); }
+  // Room on the disk for what the group adds: whether `bytes` more fit.
+  bool room_for(int64_t bytes) const;
 
  private:
   HeldFile& touch(const std::string& host);
+  // Nothing on the disk changes under a group until its commit: the size of
+  // a host file there (-1: none) and its bytes are read once, into a view
+  // the copies of a nested group share.
   int64_t disk_size(const std::string& host) const;
+  void read_disk(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
+  static constexpr int64_t disk_page_bytes = 32768;
+  struct DiskView {
+    std::map<std::string, int64_t> sizes;
+    std::map<std::string, std::map<int64_t, std::vector<uint8_t>>> pages;
+  };
   std::filesystem::path folder_;
   std::map<std::string, HeldFile> files_;
+  std::shared_ptr<DiskView> disk_;
+  // What the held files add beyond their sizes on the disk, kept up to date
+  // by every change of a held file.
+  int64_t growth_ = 0;
+  mutable std::optional<int64_t> free_bytes_;  // the disk's free space when first asked
 };
 
 // The log's bytes for a drive's held writes, and back; nullopt for a log

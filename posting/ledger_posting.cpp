@@ -155,6 +155,7 @@ void LedgerPosting::main() {
   index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
   if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
+  entries_.assign(size_t(records_used_) + 1, std::nullopt);
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,
@@ -245,9 +246,9 @@ bool LedgerPosting::post_account(Report& report, int position) {
     if (detail.account_number != number) common::damaged_file();
     const int head = r - 1 - detail.line;
     if (head < 1) common::damaged_file();
-    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
-    if (size_t(detail.line) >= entry.lines.size()) common::damaged_file();
-    if (!post(posted_line(entry), detail.amount)) return false;
+    const PostedEntry& entry = posted_entry(head);
+    if (detail.line >= entry.lines) common::damaged_file();
+    if (!post(entry.line, detail.amount)) return false;
     r = area_.mode == LinkMode::company_files ? detail.account_chain_link
                                               : area_.links.at(size_t(r))[account_chain];
   }
@@ -277,6 +278,15 @@ bool LedgerPosting::post_account(Report& report, int position) {
   common::write_ledger_record(rt(), index_, position, posted);
   total_balance_ += posted.period_amount + posted.balance_forward;
   return true;
+}
+
+const LedgerPosting::PostedEntry& LedgerPosting::posted_entry(int head) {
+  std::optional<PostedEntry>& kept = entries_[size_t(head)];
+  if (!kept) {
+    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
+    kept = PostedEntry{int(entry.lines.size()), posted_line(entry)};
+  }
+  return *kept;
 }
 
 bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account,

@@ -10,6 +10,7 @@
 // again; only a posting that went through marks the journal as posted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ class LedgerPosting : public common::ModuleProgram {
   static int page_length(common::Report& report);
   static bool past_page_end(common::Report& report);
   static bool break_page_when(common::Report& report, bool due);
+  // What the posting needs of the entry whose head is record `head`: its
+  // line count and its print line, read from the journal the first time
+  // one of its lines is posted and kept for the entry's other lines.
+  struct PostedEntry {
+    int lines = 0;
+    common::ReportLine line;
+  };
+  const PostedEntry& posted_entry(int head);
 
   std::string prefix_;
   std::string as_of_date_;
@@ -61,6 +70,7 @@ class LedgerPosting : public common::ModuleProgram {
   common::LedgerIndex index_;
   PostingWorkArea area_;
   std::vector<bool> summary_used_;
+  std::vector<std::optional<PostedEntry>> entries_;  // by head record
   int records_used_ = 0;
   double total_forward_ = 0;
   double total_current_ = 0;

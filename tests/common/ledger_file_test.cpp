@@ -173,6 +173,22 @@ TEST(LedgerIndexOps, FindComparesTheHalvedKeys) {
   EXPECT_THROW(common::find_account(index, s, 6, 1), plat::RuntimeError);  // not a section of accounts
 }
 
+// Every account of a full section is found at its own position, and so is
+// one of a section whose order a damaged file broke.
+TEST(LedgerIndexOps, FindMeetsEveryAccountOfALargeSectionInOrderOrNot) {
+  LedgerIndex index;
+  index.entries.push_back({0, 0});
+  for (int c = 1; c <= 4000; ++c) index.entries.push_back({int16_t(2 * c), int16_t(c)});
+  const SectionStarts s{1, 1, 4001, 4001, 4001, 4001, 4001, 4001};
+  for (int c = 1; c <= 4000; ++c) ASSERT_EQ(common::find_account(index, s, 1, c), c) << c;
+  EXPECT_EQ(common::find_account(index, s, 1, 0), 0);
+  EXPECT_EQ(common::find_account(index, s, 1, 4001), 0);
+  EXPECT_EQ(common::find_account(index, s, 1, 17.5), 0);
+  std::swap(index.entries[10], index.entries[3000]);
+  EXPECT_EQ(common::find_account(index, s, 1, 3000), 10);
+  EXPECT_EQ(common::find_account(index, s, 1, 10), 3000);
+}
+
 TEST(LedgerIndexOps, InsertionPositionsAndHeadings) {
   LedgerIndex index = common::new_company_ledger_index();
   SectionStarts s{1, 18, 18, 18, 18, 18, 18, 18};

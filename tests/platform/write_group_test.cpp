@@ -133,6 +133,58 @@ TEST_F(WriteGroupTest, HeldWritesAreReadBackAndReachTheDiskOnlyAtTheCommit) {
   EXPECT_EQ(slurp(c_file("I-ACME.L")), "AAAAbbbbCCCCDDDDEEEE");
 }
 
+// The room a group needs is what its files add to the disk: kept up to date
+// by each change, it equals the held sizes less the sizes on the disk.
+TEST_F(WriteGroupTest, TheGrowthOfAGroupFollowsEveryKindOfChange) {
+  lay_out_company();
+  plat::HeldWrites h(folder());
+  const auto recomputed = [&] {
+    int64_t total = 0;
+    for (const auto& [host, f] : h.files()) {
+      std::error_code ec;
+      const auto on_disk = fs::file_size(folder() / host, ec);
+      total += (f.present ? f.size : 0) - (ec ? 0 : int64_t(on_disk));
+    }
+    return std::max<int64_t>(0, total);
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"record beyond the end", [&] { h.write("I-ACME.L", 20, bytes_of("EEEE")); }},
+      {"record inside", [&] { h.write("I-ACME.L", 0, bytes_of("aaaa")); }},
+      {"new file", [&] { h.create("I-ACME.NEW"); }},
+      {"new file written", [&] { h.write("I-ACME.NEW", 0, bytes_of(std::string(700, 'n'))); }},
+      {"file removed", [&] { h.remove("OLD.TMP"); }},
+      {"renamed over a file", [&] { h.rename("I-ACME.NEW", "I-ACME.S"); }},
+      {"rewritten shorter", [&] { h.create("I-ACME.J"); }},
+      {"removed file made again", [&] { h.write("OLD.TMP", 0, bytes_of("o")); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    EXPECT_EQ(h.growth(), recomputed());
+  }
+  EXPECT_EQ(h.growth(), 12 + 700 - 10 - 8 + 1 - 3);
+}
+
+// A file patched in many places: runs of blocks reach the disk whole, what
+// lies between them stays as it was.
+TEST_F(WriteGroupTest, ACommitWritesEveryHeldBlockOfAPatchedFile) {
+  std::string disk(5000, '.');
+  for (size_t i = 0; i < disk.size(); ++i) disk[i] = char('a' + i % 26);
+  spit(c_file("I-ACME.L"), disk);
+  dos->begin_group();
+  dos->open(1, "I-ACME.L", FileMode::random, 100);
+  std::string want = disk;
+  for (int record : {1, 2, 3, 6, 7, 12, 30, 50, 51, 60}) {
+    const std::string rec(100, char('A' + record % 26));
+    dos->put(1, record, bytes_of(rec));
+    if (want.size() < size_t(record) * 100) want.resize(size_t(record) * 100, '\0');
+    want.replace(size_t(record - 1) * 100, 100, rec);
+  }
+  dos->close(1);
+  dos->commit_group();
+  EXPECT_EQ(slurp(c_file("I-ACME.L")), want);
+}
+
 TEST_F(WriteGroupTest, AnAbandonedGroupWritesNothingAndAnInnerOneDropsOnlyItsOwn) {
   lay_out_company();
   const Folder before = snapshot();
