@@ -96,6 +96,27 @@ class InvoiceEntry : public common::ModuleProgram {
   // A new line, or with `editing` the index of a stored line under review
   // (its sales tax field first).
   LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1);
+  // The steps of a line, one field each; `done` when the line ends.
+  enum class LineStep { item, ordered, price, discount, tax, done };
+  // A line under way: the line and whether it has an item yet (both the
+  // caller's), the item's facts and how the line ended.
+  struct LineDraft {
+    InvoiceLine& line;
+    bool& have_item;
+    int editing = -1;
+    common::Item item{};
+    bool taxable = true;
+    double available = 0;
+    LineEnd end = LineEnd::stored;
+  };
+  LineStep take_line_item(LineDraft& d);
+  LineStep take_line_ordered(LineDraft& d);
+  LineStep take_line_price(LineDraft& d);
+  LineStep take_line_discount(LineDraft& d);
+  LineStep take_line_tax(LineDraft& d);
+  static LineStep line_end(LineDraft& d, LineEnd end);
+  void derive_line(LineDraft& d);
+  int line_number_field(int row, int column, int length, const std::string& shown);
   enum class ReviewEnd { new_line, summary, flush };
   ReviewEnd review_lines();
   // Shows the item facts of a line: false when the item is gone.

@@ -20,6 +20,11 @@ namespace {
 
 namespace cell = common::status_cell;
 
+// A field answered: accepted, or Enter on the shown value.
+bool taken(int exit) {
+  return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
+}
+
 constexpr int exit_f1 = common::field_exit::key_code_1;
 constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
 // F3 has key code 6 while the item number is asked.
@@ -287,8 +292,7 @@ InvoiceEntry::ReviewEnd InvoiceEntry::review_lines() {
       if (answer == exit_f1) return ReviewEnd::summary;
       if (answer == exit_f2) return ReviewEnd::flush;
       if (answer == common::field_exit::back) break;
-      const bool taken = answer == common::field_exit::accepted || answer == common::field_exit::empty_enter;
-      if (!taken) continue;
+      if (!taken(answer)) continue;
       if (editor().field_text() == "N") {
         InvoiceLine line = lines_[size_t(index)];
         bool have_item = true;
@@ -370,166 +374,182 @@ void InvoiceEntry::show_line(const InvoiceLine& line) {
 }
 
 InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing) {
-  enum class Step { item, ordered, price, discount, tax };
-  common::Screen& s = screen();
-  common::Item item;
-  bool taxable = true;
-  double available = 0;
-  const auto derive = [&] {
-    line.sold = line.ordered > 0 ? std::max(0.0, std::min(line.ordered, available)) : line.ordered;
-    if (taxable) line.tax = computed_line_tax(line, tax_rate_);
-    show_line(line);
-  };
-  const auto number_field = [&](int row, int column, int length, const std::string& shown) {
-    return editor().input_number_field(common::Field{row, column, common::FieldType::number, length, shown});
-  };
-  const auto taken = [](int exit) {
-    return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
-  };
-
-  Step step = Step::item;
+  LineDraft d{line, have_item, editing};
+  LineStep step = LineStep::item;
   if (editing >= 0) {
     draw_line_frame(editing + 1);
-    if (show_item_facts(line.item_number, item, available)) {
-      taxable = item.a.taxable();
+    if (show_item_facts(line.item_number, d.item, d.available)) {
+      d.taxable = d.item.a.taxable();
       show_line(line);
-      step = Step::tax;
+      step = LineStep::tax;
     }
   } else {
     draw_line_frame(int(lines_.size()) + 1);
   }
   for (;;) {
     switch (step) {
-      case Step::item: {
-        editor().set_function_keys(key_kind_end_flush_review);
-        editor().draw_key_legend();
-        const int exit = editor().input_digits_field(
-            common::Field{item_row, field_column, common::FieldType::digits, 4, ""});
-        editor().set_function_keys(key_kind_end_flush);
-        editor().draw_key_legend();
-        if (exit == exit_f3 && editing < 0 && !lines_.empty()) return LineEnd::review;
-        if (exit == exit_f1 || exit == exit_f3 || exit == common::field_exit::back) return LineEnd::end_lines;
-        if (exit == exit_f2) return LineEnd::flush;
-        if (exit != common::field_exit::accepted) break;
-        const int number = int(editor().field_value());
-        if (editing < 0 && int(lines_.size()) >= invoice_line_capacity) {
-          s.show_error_message("50 Items Per Invoice Maximum");
-          break;
-        }
-        const int position = item_position(number);
-        if (position == 0) {
-          s.show_error_message("Invalid Item Number");
-          break;
-        }
-        bool elsewhere = false;
-        for (size_t i = 0; i < lines_.size(); ++i)
-          if (int(i) != editing && lines_[i].item_number == number) elsewhere = true;
-        if (elsewhere) {
-          s.show_error_message("Item Number Already In Invoice");
-          break;
-        }
-        item = common::read_item(rt(), item_block_, position);
-        taxable = item.a.taxable();
-        available = available_quantity(item);
-        if (!have_item || line.item_number != number) {
-          line = InvoiceLine{};
-          line.item_number = number;
-          line.list_price = item.a.list_price;
-        }
-        have_item = true;
-        s.locate_clear_line(item_row, field_column);
-        s.print(common::plain_number_text(number));
-        s.print_at(description_row, label_column + 17, item.a.description);
-        s.print_at(on_hand_row, value_column, common::plain_number_text(available));
-        derive();
-        step = Step::ordered;
+      case LineStep::item:
+        step = take_line_item(d);
         break;
-      }
-      case Step::ordered: {
-        const int exit = number_field(ordered_row, field_column, 5, common::plain_number_text(line.ordered));
-        if (exit == common::field_exit::back) {
-          step = Step::item;
-          break;
-        }
-        if (!taken(exit)) break;
-        const double ordered = exit == common::field_exit::empty_enter
-                                   ? line.ordered
-                                   : typed_quantity(editor().field_text(), editor().field_value());
-        if (ordered > invoice_quantity_limit) {
-          s.show_error_message("Maximum Quantity Is 65,000");
-          break;
-        }
-        line.ordered = ordered;
-        derive();
-        step = Step::price;
+      case LineStep::ordered:
+        step = take_line_ordered(d);
         break;
-      }
-      case Step::price: {
-        const int exit = number_field(price_row, amount_field_column, 8, amount_field_text(line.list_price));
-        if (exit == common::field_exit::back) {
-          step = Step::ordered;
-          break;
-        }
-        if (!taken(exit)) break;
-        const double price =
-            exit == common::field_exit::empty_enter ? line.list_price : editor().field_value();
-        if (price < 0) {
-          s.show_error_message("Positive Number, Please");
-          break;
-        }
-        line.list_price = price;
-        derive();
-        step = Step::discount;
+      case LineStep::price:
+        step = take_line_price(d);
         break;
-      }
-      case Step::discount: {
-        const int exit =
-            number_field(discount_row, amount_field_column, 4, amount_field_text(line.discount * 100));
-        if (exit == common::field_exit::back) {
-          step = Step::price;
-          break;
-        }
-        if (!taken(exit)) break;
-        const double hundredths =
-            exit == common::field_exit::empty_enter ? line.discount * 100 : editor().field_value();
-        if (hundredths < 0 || hundredths > invoice_discount_limit) {
-          s.show_error_message("Invalid Discount Quantity");
-          break;
-        }
-        line.discount = hundredths / 100;
-        derive();
-        step = Step::tax;
+      case LineStep::discount:
+        step = take_line_discount(d);
         break;
-      }
-      case Step::tax: {
-        const double computed = line.tax;
-        const int exit = number_field(tax_row, amount_field_column, 7, amount_field_text(computed));
-        if (exit == common::field_exit::back) {
-          step = Step::discount;
-          break;
-        }
-        if (!taken(exit)) break;
-        if (exit == common::field_exit::empty_enter) return LineEnd::stored;
-        const double tax = editor().field_value();
-        if (tax == computed || tax == 0) {
-          line.tax = tax;
-          return LineEnd::stored;
-        }
-        if (tax > invoice_tax_limit) {
-          s.show_error_message("Invalid Sales Tax Amount");
-          break;
-        }
-        s.show_error_message("CAUTION: Sales Tax Not" + printed_number(tax_rate_.percent()) + "%");
-        const bool ok = ask_yes_no(question_row, label_column, "Tax amount OK? (Y/N) ");
-        s.locate_clear_line(question_row, 0);
-        if (ok) {
-          line.tax = tax;
-          return LineEnd::stored;
-        }
+      case LineStep::tax:
+        step = take_line_tax(d);
         break;
-      }
+      case LineStep::done:
+        return d.end;
     }
   }
+}
+
+// The sold quantity, the computed tax of a taxable item and the line shown
+// again after a field of the line changed.
+void InvoiceEntry::derive_line(LineDraft& d) {
+  InvoiceLine& line = d.line;
+  line.sold = line.ordered > 0 ? std::max(0.0, std::min(line.ordered, d.available)) : line.ordered;
+  if (d.taxable) line.tax = computed_line_tax(line, tax_rate_);
+  show_line(line);
+}
+
+int InvoiceEntry::line_number_field(int row, int column, int length, const std::string& shown) {
+  return editor().input_number_field(common::Field{row, column, common::FieldType::number, length, shown});
+}
+
+InvoiceEntry::LineStep InvoiceEntry::line_end(LineDraft& d, LineEnd end) {
+  d.end = end;
+  return LineStep::done;
+}
+
+InvoiceEntry::LineStep InvoiceEntry::take_line_item(LineDraft& d) {
+  common::Screen& s = screen();
+  editor().set_function_keys(key_kind_end_flush_review);
+  editor().draw_key_legend();
+  const int exit =
+      editor().input_digits_field(common::Field{item_row, field_column, common::FieldType::digits, 4, ""});
+  editor().set_function_keys(key_kind_end_flush);
+  editor().draw_key_legend();
+  if (exit == exit_f3 && d.editing < 0 && !lines_.empty()) return line_end(d, LineEnd::review);
+  if (exit == exit_f1 || exit == exit_f3 || exit == common::field_exit::back)
+    return line_end(d, LineEnd::end_lines);
+  if (exit == exit_f2) return line_end(d, LineEnd::flush);
+  if (exit != common::field_exit::accepted) return LineStep::item;
+  const int number = int(editor().field_value());
+  if (d.editing < 0 && int(lines_.size()) >= invoice_line_capacity) {
+    s.show_error_message("50 Items Per Invoice Maximum");
+    return LineStep::item;
+  }
+  const int position = item_position(number);
+  if (position == 0) {
+    s.show_error_message("Invalid Item Number");
+    return LineStep::item;
+  }
+  bool elsewhere = false;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (int(i) != d.editing && lines_[i].item_number == number) elsewhere = true;
+  if (elsewhere) {
+    s.show_error_message("Item Number Already In Invoice");
+    return LineStep::item;
+  }
+  d.item = common::read_item(rt(), item_block_, position);
+  d.taxable = d.item.a.taxable();
+  d.available = available_quantity(d.item);
+  if (!d.have_item || d.line.item_number != number) {
+    d.line = InvoiceLine{};
+    d.line.item_number = number;
+    d.line.list_price = d.item.a.list_price;
+  }
+  d.have_item = true;
+  s.locate_clear_line(item_row, field_column);
+  s.print(common::plain_number_text(number));
+  s.print_at(description_row, label_column + 17, d.item.a.description);
+  s.print_at(on_hand_row, value_column, common::plain_number_text(d.available));
+  derive_line(d);
+  return LineStep::ordered;
+}
+
+InvoiceEntry::LineStep InvoiceEntry::take_line_ordered(LineDraft& d) {
+  InvoiceLine& line = d.line;
+  const int exit = line_number_field(ordered_row, field_column, 5, common::plain_number_text(line.ordered));
+  if (exit == common::field_exit::back) return LineStep::item;
+  if (!taken(exit)) return LineStep::ordered;
+  const double ordered = exit == common::field_exit::empty_enter
+                             ? line.ordered
+                             : typed_quantity(editor().field_text(), editor().field_value());
+  if (ordered > invoice_quantity_limit) {
+    screen().show_error_message("Maximum Quantity Is 65,000");
+    return LineStep::ordered;
+  }
+  line.ordered = ordered;
+  derive_line(d);
+  return LineStep::price;
+}
+
+InvoiceEntry::LineStep InvoiceEntry::take_line_price(LineDraft& d) {
+  InvoiceLine& line = d.line;
+  const int exit = line_number_field(price_row, amount_field_column, 8, amount_field_text(line.list_price));
+  if (exit == common::field_exit::back) return LineStep::ordered;
+  if (!taken(exit)) return LineStep::price;
+  const double price = exit == common::field_exit::empty_enter ? line.list_price : editor().field_value();
+  if (price < 0) {
+    screen().show_error_message("Positive Number, Please");
+    return LineStep::price;
+  }
+  line.list_price = price;
+  derive_line(d);
+  return LineStep::discount;
+}
+
+InvoiceEntry::LineStep InvoiceEntry::take_line_discount(LineDraft& d) {
+  InvoiceLine& line = d.line;
+  const int exit =
+      line_number_field(discount_row, amount_field_column, 4, amount_field_text(line.discount * 100));
+  if (exit == common::field_exit::back) return LineStep::price;
+  if (!taken(exit)) return LineStep::discount;
+  const double hundredths =
+      exit == common::field_exit::empty_enter ? line.discount * 100 : editor().field_value();
+  if (hundredths < 0 || hundredths > invoice_discount_limit) {
+    screen().show_error_message("Invalid Discount Quantity");
+    return LineStep::discount;
+  }
+  line.discount = hundredths / 100;
+  derive_line(d);
+  return LineStep::tax;
+}
+
+// The sales tax field: the computed tax, none, or after a warning any other
+// amount the user confirms.
+InvoiceEntry::LineStep InvoiceEntry::take_line_tax(LineDraft& d) {
+  common::Screen& s = screen();
+  InvoiceLine& line = d.line;
+  const double computed = line.tax;
+  const int exit = line_number_field(tax_row, amount_field_column, 7, amount_field_text(computed));
+  if (exit == common::field_exit::back) return LineStep::discount;
+  if (!taken(exit)) return LineStep::tax;
+  if (exit == common::field_exit::empty_enter) return line_end(d, LineEnd::stored);
+  const double tax = editor().field_value();
+  if (tax == computed || tax == 0) {
+    line.tax = tax;
+    return line_end(d, LineEnd::stored);
+  }
+  if (tax > invoice_tax_limit) {
+    s.show_error_message("Invalid Sales Tax Amount");
+    return LineStep::tax;
+  }
+  s.show_error_message("CAUTION: Sales Tax Not" + printed_number(tax_rate_.percent()) + "%");
+  const bool ok = ask_yes_no(question_row, label_column, "Tax amount OK? (Y/N) ");
+  s.locate_clear_line(question_row, 0);
+  if (ok) {
+    line.tax = tax;
+    return line_end(d, LineEnd::stored);
+  }
+  return LineStep::tax;
 }
 
 }  // namespace entry
