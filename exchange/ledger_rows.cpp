@@ -59,61 +59,108 @@ bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind) {
   return false;
 }
 
+namespace {
+
+// The labels of a payroll employee: the employee's facts, then each amount
+// of the period for the month, the quarter and the year.
+std::vector<std::string> pr_employee_labels() {
+  std::vector<std::string> l = {"Employee Number",
+                                "Last Name",
+                                "First Name",
+                                "Middle Initial",
+                                "Address L1",
+                                "Address L2",
+                                "Address L3",
+                                "Social Security Number",
+                                "Phone",
+                                "Date of Hire",
+                                "Date of Termination",
+                                "Department Number",
+                                "FIT Exempt",
+                                "FIT Filing Status",
+                                "FIT Exemptions",
+                                "SIT Exempt",
+                                "SIT Filing Status",
+                                "SIT Exemptions",
+                                "Pay Type",
+                                "Salary Amount",
+                                "Rate 1 Rate",
+                                "Rate 1 Standard Hours",
+                                "Rate 2 Rate",
+                                "Rate 2 Standard Hours",
+                                "Rate 3 Rate",
+                                "Rate 3 Standard Hours",
+                                "Commission Schedule No."};
+  for (const char* item :
+       {"Gross Pay", "Reported Tips", "Sick Pay", "Vacation Pay", "Expense Reim", "Deductions", "Net Pay",
+        "Rate 1 Hours", "Rate 2 Hours", "Rate 3 Hours", "Tips Deemed Wages", "Sick Days", "Vacation Days"})
+    for (const char* p : {" MTD", " QTD", " YTD"}) l.push_back(std::string(item) + p);
+  return l;
+}
+
+std::vector<std::string> ar_customer_labels(bool open_item) {
+  std::vector<std::string> l = {"Customer Number",    "Customer Name",       "Address L1",
+                                "Address L2",         "Address L3",          "Phone",
+                                "Account Type",       "Payment Definition",  "User Category",
+                                "Times Past Due YTD", "Times Past Due Life", "Credits This Period",
+                                "Debits This Period"};
+  if (open_item)
+    l.insert(l.end(), {"Revolving Balance", "Aging Period 2", "Aging Period 3", "Aging Period 4"});
+  else
+    l.push_back("Customer Balance");
+  l.insert(l.end(), {"Finance Charges YTD", "Total Charges YTD", "High Balance"});
+  return l;
+}
+
+std::vector<std::string> ap_vendor_labels() {
+  return {"Vendor Number",
+          "Vendor Name",
+          "Address L1",
+          "Address L2",
+          "Address L3",
+          "Phone",
+          "Due Days",
+          "Discount Days",
+          "Discount Percent",
+          "Current Purchases",
+          "Current Payments",
+          "High Balance",
+          "Balance Forward",
+          "Current Activity",
+          "Year To Date",
+          "Balance Fwd Purchases",
+          "Balance Fwd Payments",
+          "YTD Payments",
+          "YTD Purchases"};
+}
+
+std::vector<std::string> ic_item_labels() {
+  std::vector<std::string> l = {
+      "Item Number",    "Description",   "Primary Vendor No.",  "Vendor Reference",  "Category",
+      "Department No.", "Unit Measure",  "List Price",          "Period Turn",       "Annual Turn",
+      "On Hand L1",     "Cost L1",       "On Hand L2",          "Cost L2",           "On Hand L3",
+      "Cost L3",        "Total On Hand", "Total Extended Cost", "Quantity On Order", "Quantity On Backorder",
+      "Period Sales",   "Period Cost",   "YTD Sales",           "YTD Cost",          "Reorder Quantity",
+      "Central"};
+  for (int b = 1; b <= 10; ++b) l.push_back("BR" + std::to_string(b));
+  l.push_back("Reorder Point");
+  return l;
+}
+
+}  // namespace
+
 std::vector<std::string> dif_labels(LedgerKind kind, bool open_item) {
   switch (kind) {
-    case LedgerKind::pr_employees: {
-      std::vector<std::string> l = {"Employee Number",
-                                    "Last Name",
-                                    "First Name",
-                                    "Middle Initial",
-                                    "Address L1",
-                                    "Address L2",
-                                    "Address L3",
-                                    "Social Security Number",
-                                    "Phone",
-                                    "Date of Hire",
-                                    "Date of Termination",
-                                    "Department Number",
-                                    "FIT Exempt",
-                                    "FIT Filing Status",
-                                    "FIT Exemptions",
-                                    "SIT Exempt",
-                                    "SIT Filing Status",
-                                    "SIT Exemptions",
-                                    "Pay Type",
-                                    "Salary Amount",
-                                    "Rate 1 Rate",
-                                    "Rate 1 Standard Hours",
-                                    "Rate 2 Rate",
-                                    "Rate 2 Standard Hours",
-                                    "Rate 3 Rate",
-                                    "Rate 3 Standard Hours",
-                                    "Commission Schedule No."};
-      for (const char* item : {"Gross Pay", "Reported Tips", "Sick Pay", "Vacation Pay", "Expense Reim",
-                               "Deductions", "Net Pay", "Rate 1 Hours", "Rate 2 Hours", "Rate 3 Hours",
-                               "Tips Deemed Wages", "Sick Days", "Vacation Days"})
-        for (const char* p : {" MTD", " QTD", " YTD"}) l.push_back(std::string(item) + p);
-      return l;
-    }
+    case LedgerKind::pr_employees:
+      return pr_employee_labels();
     case LedgerKind::ga_employees: {
       std::vector<std::string> l = {"Account Name", "Account Number"};
       for (int a = 1; a <= ga_max_exported_accounts; ++a)
         for (const char* p : {" MTD", " QTD", " YTD"}) l.push_back("Account" + std::to_string(a) + p);
       return l;
     }
-    case LedgerKind::ar_customers: {
-      std::vector<std::string> l = {"Customer Number",    "Customer Name",       "Address L1",
-                                    "Address L2",         "Address L3",          "Phone",
-                                    "Account Type",       "Payment Definition",  "User Category",
-                                    "Times Past Due YTD", "Times Past Due Life", "Credits This Period",
-                                    "Debits This Period"};
-      if (open_item)
-        l.insert(l.end(), {"Revolving Balance", "Aging Period 2", "Aging Period 3", "Aging Period 4"});
-      else
-        l.push_back("Customer Balance");
-      l.insert(l.end(), {"Finance Charges YTD", "Total Charges YTD", "High Balance"});
-      return l;
-    }
+    case LedgerKind::ar_customers:
+      return ar_customer_labels(open_item);
     case LedgerKind::ga_general:
       return {"Account Name",   "Balance Forward", "Current Activity", "Year To Date Balance",
               "Account Number", "Department",      "Account Type",     "Account Category"};
@@ -126,43 +173,9 @@ std::vector<std::string> dif_labels(LedgerKind kind, bool open_item) {
       return {"Account Name",    "Address L1",       "Address L2",           "Address L3",
               "Balance Forward", "Current Activity", "Year To Date Balance", "Account Number"};
     case LedgerKind::ap_vendors:
-      return {"Vendor Number",
-              "Vendor Name",
-              "Address L1",
-              "Address L2",
-              "Address L3",
-              "Phone",
-              "Due Days",
-              "Discount Days",
-              "Discount Percent",
-              "Current Purchases",
-              "Current Payments",
-              "High Balance",
-              "Balance Forward",
-              "Current Activity",
-              "Year To Date",
-              "Balance Fwd Purchases",
-              "Balance Fwd Payments",
-              "YTD Payments",
-              "YTD Purchases"};
-    case LedgerKind::ic_items: {
-      std::vector<std::string> l = {"Item Number",        "Description",
-                                    "Primary Vendor No.", "Vendor Reference",
-                                    "Category",           "Department No.",
-                                    "Unit Measure",       "List Price",
-                                    "Period Turn",        "Annual Turn",
-                                    "On Hand L1",         "Cost L1",
-                                    "On Hand L2",         "Cost L2",
-                                    "On Hand L3",         "Cost L3",
-                                    "Total On Hand",      "Total Extended Cost",
-                                    "Quantity On Order",  "Quantity On Backorder",
-                                    "Period Sales",       "Period Cost",
-                                    "YTD Sales",          "YTD Cost",
-                                    "Reorder Quantity",   "Central"};
-      for (int b = 1; b <= 10; ++b) l.push_back("BR" + std::to_string(b));
-      l.push_back("Reorder Point");
-      return l;
-    }
+      return ap_vendor_labels();
+    case LedgerKind::ic_items:
+      return ic_item_labels();
   }
   return {};
 }
@@ -327,84 +340,99 @@ void LedgerReader::open() {
 LedgerRow LedgerReader::row(int i) {
   if (kind_ == LedgerKind::pr_employees) return pr_employee_row(i + 1);
   const IndexPair& e = entries_.at(size_t(i));
-  LedgerRow r;
-  if (kind_ == LedgerKind::ic_items) {
-    const common::Item item = common::read_item_at(rt_, e.record);
-    const common::ItemRecordA& a = item.a;
-    const common::ItemRecordB& b = item.b;
-    const double number = e.key / 2;
-    const double on_hand = a.quantity_on_hand();
-    double extended = 0;
-    for (size_t l = 0; l < 3; ++l) extended += a.layer_qty[l] * b.layer_cost[l];
-    double central = on_hand;
-    for (int br = 0; br < branch_count_; ++br) central -= b.branch_qty[size_t(br)];
-    auto branch = [&](int br) { return br < branch_count_ ? b.branch_qty[size_t(br)] : 0.0; };
-    const std::string description = common::right_trim(a.description);
-    const std::string vendor_ref = common::right_trim(a.vendor_ref);
-    const std::string category = a.category();
-    const std::string unit = common::right_trim(b.stocking_unit);
-    r.dif = {integer_cell(number),
-             text_cell(description),
-             integer_cell(a.primary_vendor),
-             text_cell(vendor_ref),
-             text_cell(category),
-             integer_cell(a.department()),
-             text_cell(unit),
-             amount_cell(a.list_price),
-             quantity_cell(a.units_sold_ptd),
-             quantity_cell(a.units_sold_ytd),
-             quantity_cell(a.layer_qty[0]),
-             amount_cell(b.layer_cost[0]),
-             quantity_cell(a.layer_qty[1]),
-             amount_cell(b.layer_cost[1]),
-             quantity_cell(a.layer_qty[2]),
-             amount_cell(b.layer_cost[2]),
-             quantity_cell(on_hand),
-             amount_cell(extended),
-             integer_cell(b.qty_on_order),
-             integer_cell(b.qty_on_backorder),
-             amount_cell(b.sales_ptd),
-             amount_cell(b.cost_of_sales_ptd),
-             amount_cell(b.sales_ytd),
-             amount_cell(b.cost_of_sales_ytd),
-             integer_cell(a.reorder_qty),
-             quantity_cell(central)};
-    for (int br = 0; br < 10; ++br) r.dif.push_back(quantity_cell(branch(br)));
-    r.dif.push_back(integer_cell(a.reorder_point));
-    r.wks = {integer_cell(number),
-             text_cell(description),
-             integer_cell(a.primary_vendor),
-             text_cell(vendor_ref),
-             text_cell(category),
-             centred_cell(std::to_string(a.department())),
-             centred_cell(unit),
-             integer_cell(a.reorder_point),
-             integer_cell(a.reorder_qty),
-             integer_cell(b.qty_on_order),
-             integer_cell(b.qty_on_backorder),
-             quantity_cell(a.units_sold_ptd),
-             quantity_cell(a.units_sold_ytd),
-             amount_cell(a.list_price),
-             quantity_cell(a.layer_qty[0]),
-             amount_cell(b.layer_cost[0]),
-             quantity_cell(a.layer_qty[1]),
-             amount_cell(b.layer_cost[1]),
-             quantity_cell(a.layer_qty[2]),
-             amount_cell(b.layer_cost[2]),
-             quantity_cell(on_hand),
-             amount_cell(extended),
-             amount_cell(b.sales_ptd),
-             amount_cell(b.cost_of_sales_ptd),
-             amount_cell(b.sales_ytd),
-             amount_cell(b.cost_of_sales_ytd),
-             quantity_cell(central)};
-    for (int br = 0; br < 10; ++br) r.wks.push_back(quantity_cell(branch(br)));
-    return r;
+  switch (kind_) {
+    case LedgerKind::ic_items:
+      return ic_item_row(e);
+    case LedgerKind::ap_vendors:
+      return ap_vendor_row(e);
+    case LedgerKind::ar_customers:
+      return ar_customer_row(e);
+    case LedgerKind::ga_employees:
+      return ga_employee_row(e);
+    default:
+      return ledger_record_row(e);
   }
+}
 
-  if (kind_ == LedgerKind::ap_vendors) return ap_vendor_row(e);
-  if (kind_ == LedgerKind::ar_customers) return ar_customer_row(e);
-  if (kind_ == LedgerKind::ga_employees) return ga_employee_row(e);
+LedgerRow LedgerReader::ic_item_row(const IndexPair& e) {
+  LedgerRow r;
+  const common::Item item = common::read_item_at(rt_, e.record);
+  const common::ItemRecordA& a = item.a;
+  const common::ItemRecordB& b = item.b;
+  const double number = e.key / 2;
+  const double on_hand = a.quantity_on_hand();
+  double extended = 0;
+  for (size_t l = 0; l < 3; ++l) extended += a.layer_qty[l] * b.layer_cost[l];
+  double central = on_hand;
+  for (int br = 0; br < branch_count_; ++br) central -= b.branch_qty[size_t(br)];
+  auto branch = [&](int br) { return br < branch_count_ ? b.branch_qty[size_t(br)] : 0.0; };
+  const std::string description = common::right_trim(a.description);
+  const std::string vendor_ref = common::right_trim(a.vendor_ref);
+  const std::string category = a.category();
+  const std::string unit = common::right_trim(b.stocking_unit);
+  r.dif = {integer_cell(number),
+           text_cell(description),
+           integer_cell(a.primary_vendor),
+           text_cell(vendor_ref),
+           text_cell(category),
+           integer_cell(a.department()),
+           text_cell(unit),
+           amount_cell(a.list_price),
+           quantity_cell(a.units_sold_ptd),
+           quantity_cell(a.units_sold_ytd),
+           quantity_cell(a.layer_qty[0]),
+           amount_cell(b.layer_cost[0]),
+           quantity_cell(a.layer_qty[1]),
+           amount_cell(b.layer_cost[1]),
+           quantity_cell(a.layer_qty[2]),
+           amount_cell(b.layer_cost[2]),
+           quantity_cell(on_hand),
+           amount_cell(extended),
+           integer_cell(b.qty_on_order),
+           integer_cell(b.qty_on_backorder),
+           amount_cell(b.sales_ptd),
+           amount_cell(b.cost_of_sales_ptd),
+           amount_cell(b.sales_ytd),
+           amount_cell(b.cost_of_sales_ytd),
+           integer_cell(a.reorder_qty),
+           quantity_cell(central)};
+  for (int br = 0; br < 10; ++br) r.dif.push_back(quantity_cell(branch(br)));
+  r.dif.push_back(integer_cell(a.reorder_point));
+  r.wks = {integer_cell(number),
+           text_cell(description),
+           integer_cell(a.primary_vendor),
+           text_cell(vendor_ref),
+           text_cell(category),
+           centred_cell(std::to_string(a.department())),
+           centred_cell(unit),
+           integer_cell(a.reorder_point),
+           integer_cell(a.reorder_qty),
+           integer_cell(b.qty_on_order),
+           integer_cell(b.qty_on_backorder),
+           quantity_cell(a.units_sold_ptd),
+           quantity_cell(a.units_sold_ytd),
+           amount_cell(a.list_price),
+           quantity_cell(a.layer_qty[0]),
+           amount_cell(b.layer_cost[0]),
+           quantity_cell(a.layer_qty[1]),
+           amount_cell(b.layer_cost[1]),
+           quantity_cell(a.layer_qty[2]),
+           amount_cell(b.layer_cost[2]),
+           quantity_cell(on_hand),
+           amount_cell(extended),
+           amount_cell(b.sales_ptd),
+           amount_cell(b.cost_of_sales_ptd),
+           amount_cell(b.sales_ytd),
+           amount_cell(b.cost_of_sales_ytd),
+           quantity_cell(central)};
+  for (int br = 0; br < 10; ++br) r.wks.push_back(quantity_cell(branch(br)));
+  return r;
+}
+
+// The rows of the general ledger and of the customer and vendor accounts
+// kept in a general or an inventory ledger file.
+LedgerRow LedgerReader::ledger_record_row(const IndexPair& e) {
+  LedgerRow r;
   const common::LedgerRecord rec = common::read_ledger_record_at(rt_, e.record);
   const int number = e.key / 2;
   const double ytd = rec.balance_forward + rec.period_amount;

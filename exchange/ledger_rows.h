@@ -99,6 +99,8 @@ class LedgerReader {
  private:
   Module supplier() const;
   std::string file(std::string_view extension) const;
+  LedgerRow ic_item_row(const IndexPair& e);
+  LedgerRow ledger_record_row(const IndexPair& e);
   LedgerRow ap_vendor_row(const IndexPair& e);
   LedgerRow ar_customer_row(const IndexPair& e);
   LedgerRow ga_employee_row(const IndexPair& e);
