@@ -13,6 +13,7 @@
 // session's option byte; C03TRN comes back with the option to run in it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,18 @@ class EditAccounts : public common::ModuleProgram {
   void display_account(int section);
   void change_account(int section);
   void add_accounts(int section);
+  // A new account as typed: number, name and (customers, vendors) address.
+  struct NewAccount {
+    double number = 0;
+    std::string name;
+    std::array<std::string, 3> lines{};
+    int with_address = 0;
+  };
+  std::string draw_add_form(int section);
+  // false on F1 (the adding ends).
+  bool take_new_number(int section, const std::string& proposal, double& number);
+  bool take_new_name_and_address(int section, std::string& last_name, NewAccount& account);
+  void store_new_account(int section, const NewAccount& account);
   void delete_account(int section);
   void scroll_accounts(int section);
   void refuse_journal_entries(int section);

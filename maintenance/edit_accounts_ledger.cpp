@@ -338,136 +338,164 @@ void EditAccounts::change_account(int section) {
 // ---- add ----
 
 void EditAccounts::add_accounts(int section) {
+  std::string last_name;
+  for (;;) {
+    const std::string proposal = draw_add_form(section);
+    NewAccount account;
+    if (!take_new_number(section, proposal, account.number)) return;
+    screen().locate_clear_lines(prompt_row, 0, 2);
+    if (!take_new_name_and_address(section, last_name, account)) continue;
+    store_new_account(section, account);
+  }
+}
+
+// The form of a new account; the number proposed for it (after the last
+// customer or vendor), or none.
+std::string EditAccounts::draw_add_form(int section) {
   const SectionNames& n = names(section);
   common::Screen& s = screen();
   const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
-  auto& starts = status_.section_start;
-  std::string last_name;
+  const auto& starts = status_.section_start;
+  draw_ledger_heading(section);
+  s.print_at(add_headline_row, 0, " Adding New " + str(n.kind));
+  s.print_at(number_row, 0, " Number:");
+  s.print_at(name_row, 0, " Name:");
+  if (customer_or_vendor)
+    for (int i = 0; i < 3; ++i)
+      s.print_at(first_address_row + i, 0, " Address line " + std::to_string(i + 1) + ":");
+
+  std::string proposal;
+  if (customer_or_vendor) {
+    const int first = starts[size_t(section)];
+    const int end = starts[size_t(section) + 1];
+    const int next = end > first ? ledger_.entries[size_t(end - 1)].key / 2 + 1 : 1;
+    if (next <= 9999) proposal = std::to_string(next);
+  }
+  s.print_at(prompt_row, 0, " Enter new " + str(n.kind_lower) + " number ");
+  s.print_at(ok_row, 0, " or press ");
+  print_inverse(ctx().fkey_prefix + "1 ");
+  return proposal;
+}
+
+bool EditAccounts::take_new_number(int section, const std::string& proposal, double& number) {
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
+  const auto& starts = status_.section_start;
   for (;;) {
-    draw_ledger_heading(section);
-    s.print_at(add_headline_row, 0, " Adding New " + str(n.kind));
-    s.print_at(number_row, 0, " Number:");
-    s.print_at(name_row, 0, " Name:");
-    if (customer_or_vendor)
-      for (int i = 0; i < 3; ++i)
-        s.print_at(first_address_row + i, 0, " Address line " + std::to_string(i + 1) + ":");
-
-    std::string proposal;
-    if (customer_or_vendor) {
-      const int first = starts[size_t(section)];
-      const int end = starts[size_t(section) + 1];
-      const int next = end > first ? ledger_.entries[size_t(end - 1)].key / 2 + 1 : 1;
-      if (next <= 9999) proposal = std::to_string(next);
-    }
-    s.print_at(prompt_row, 0, " Enter new " + str(n.kind_lower) + " number ");
-    s.print_at(ok_row, 0, " or press ");
-    print_inverse(ctx().fkey_prefix + "1 ");
-
-    double number = 0;
-    for (;;) {
-      editor().set_function_keys(key_set_menu);
-      const int exit = editor().input_digits_field(
-          common::Field{number_row, number_column, common::FieldType::digits, 4, proposal});
-      if (exit == exit_f1) return;
-      if (exit == common::field_exit::back) continue;
-      if (exit == common::field_exit::empty_enter && proposal.empty()) continue;
-      number = editor().field_value();
-      const double lowest = customer_or_vendor ? 1 : 1000;
-      if (number < lowest || number > 9999) {
-        s.show_error_message("Invalid " + str(n.kind) + " Number");
-        continue;
-      }
-      if (common::find_account(ledger_, starts, section, number) != 0) {
-        s.show_error_message(str(n.kind) + " Already Exists");
-        continue;
-      }
-      const int all_sections = starts[common::ledger_section::free_area] - starts[0];
-      const int gl = starts[1] - starts[0];
-      if (all_sections >= common::ledger_max_section_entries || gl >= common::ledger_max_gl_entries) {
-        s.show_error_message("Account Limit Exceeded");
-        continue;
-      }
-      break;
-    }
-    s.locate_clear_lines(prompt_row, 0, 2);
-
-    std::array<std::string, 3> lines{};
-    int with_address = 0;
-    enum class Step { naming, addressing, confirming } step = Step::naming;
-    int address_start = 1;
-    bool restart = false;
-    for (;;) {
-      if (step == Step::naming) {
-        s.locate_clear_lines(prompt_row, 0, 2);
-        s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
-        const std::optional<std::string> typed = ask_name(name_row, name_column, last_name, true);
-        if (!typed) {
-          restart = true;
-          break;
-        }
-        last_name = *typed;
-        step = customer_or_vendor ? Step::addressing : Step::confirming;
-        address_start = 1;
-      } else if (step == Step::addressing) {
-        const int r = address_dialogue(lines, address_start);
-        if (r < 0) {
-          step = Step::naming;
-          continue;
-        }
-        with_address = r;
-        step = Step::confirming;
-      } else {
-        if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
-        s.locate_clear_line(ok_row, 0);
-        step = customer_or_vendor ? Step::addressing : Step::naming;
-        address_start = with_address ? 3 : 1;
-      }
-    }
-    if (restart) continue;
-
-    s.locate_clear_lines(prompt_row, 0, 2);
-    s.locate(prompt_row, 0);
-    s.print_centred("Adding  " + str(n.kind));
-    changed_ = true;
-    const int count_before = starts[common::ledger_section::end];
-    if (common::make_room(ledger_, starts) == common::ledger_limit_status) {
-      s.show_error_message("Account Limit Exceeded");
+    editor().set_function_keys(key_set_menu);
+    const int exit = editor().input_digits_field(
+        common::Field{number_row, number_column, common::FieldType::digits, 4, proposal});
+    if (exit == exit_f1) return false;
+    if (exit == common::field_exit::back) continue;
+    if (exit == common::field_exit::empty_enter && proposal.empty()) continue;
+    number = editor().field_value();
+    const double lowest = customer_or_vendor ? 1 : 1000;
+    if (number < lowest || number > 9999) {
+      s.show_error_message("Invalid " + str(n.kind) + " Number");
       continue;
     }
-    const bool appended = starts[common::ledger_section::end] != count_before;
     if (common::find_account(ledger_, starts, section, number) != 0) {
       s.show_error_message(str(n.kind) + " Already Exists");
       continue;
     }
-    if (appended || with_address) {
-      const GrowthKind kind = with_address ? GrowthKind::add_account_address : GrowthKind::add_account;
-      if (!disk_has_room(kind)) {
-        if (appended) {
-          ledger_.entries.pop_back();
-          starts[common::ledger_section::end] = int16_t(count_before);
-        }
-        s.show_error_message("Disk Capacity Exceeded");
+    const int all_sections = starts[common::ledger_section::free_area] - starts[0];
+    const int gl = starts[1] - starts[0];
+    if (all_sections >= common::ledger_max_section_entries || gl >= common::ledger_max_gl_entries) {
+      s.show_error_message("Account Limit Exceeded");
+      continue;
+    }
+    return true;
+  }
+}
+
+// The name, for a customer or vendor the address, and the confirmation;
+// false when the name is left with backspace (the account starts again).
+bool EditAccounts::take_new_name_and_address(int section, std::string& last_name, NewAccount& account) {
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
+  enum class Step { naming, addressing, confirming } step = Step::naming;
+  int address_start = 1;
+  for (;;) {
+    if (step == Step::naming) {
+      s.locate_clear_lines(prompt_row, 0, 2);
+      s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
+      const std::optional<std::string> typed = ask_name(name_row, name_column, last_name, true);
+      if (!typed) return false;
+      last_name = *typed;
+      step = customer_or_vendor ? Step::addressing : Step::confirming;
+      address_start = 1;
+    } else if (step == Step::addressing) {
+      const int r = address_dialogue(account.lines, address_start);
+      if (r < 0) {
+        step = Step::naming;
         continue;
       }
-    }
-    plat::WriteGroup edit(rt());
-    const int position = common::insertion_position(ledger_, starts, section, number);
-    common::insert_entry(ledger_, starts, position, section);
-    ledger_.entries[size_t(position)].key = common::ledger_key(number);
-    common::LedgerRecord record;
-    record.number = number;
-    record.name = last_name;
-    if (customer_or_vendor) {
-      const int address = with_address ? common::allocate_address_record(rt()) : 0;
-      record.class_or_address = int16_t(address);
-      if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{lines});
+      account.with_address = r;
+      step = Step::confirming;
     } else {
-      record.class_or_address = int16_t(common::account_class(number));
+      if (ask_ok(ok_row, 0, " OK? (Y/N) ")) {
+        account.name = last_name;
+        return true;
+      }
+      s.locate_clear_line(ok_row, 0);
+      step = customer_or_vendor ? Step::addressing : Step::naming;
+      address_start = account.with_address ? 3 : 1;
     }
-    common::write_ledger_record(rt(), ledger_, position, record);
-    save_ledger_files();
-    edit.commit();
   }
+}
+
+// Makes room in the index, checks the disk and writes the account (its
+// index entry, record and address) as one edit; an error leaves the files
+// as they were.
+void EditAccounts::store_new_account(int section, const NewAccount& account) {
+  const SectionNames& n = names(section);
+  common::Screen& s = screen();
+  const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
+  auto& starts = status_.section_start;
+  s.locate_clear_lines(prompt_row, 0, 2);
+  s.locate(prompt_row, 0);
+  s.print_centred("Adding  " + str(n.kind));
+  changed_ = true;
+  const int count_before = starts[common::ledger_section::end];
+  if (common::make_room(ledger_, starts) == common::ledger_limit_status) {
+    s.show_error_message("Account Limit Exceeded");
+    return;
+  }
+  const bool appended = starts[common::ledger_section::end] != count_before;
+  if (common::find_account(ledger_, starts, section, account.number) != 0) {
+    s.show_error_message(str(n.kind) + " Already Exists");
+    return;
+  }
+  if (appended || account.with_address) {
+    const GrowthKind kind = account.with_address ? GrowthKind::add_account_address : GrowthKind::add_account;
+    if (!disk_has_room(kind)) {
+      if (appended) {
+        ledger_.entries.pop_back();
+        starts[common::ledger_section::end] = int16_t(count_before);
+      }
+      s.show_error_message("Disk Capacity Exceeded");
+      return;
+    }
+  }
+  plat::WriteGroup edit(rt());
+  const int position = common::insertion_position(ledger_, starts, section, account.number);
+  common::insert_entry(ledger_, starts, position, section);
+  ledger_.entries[size_t(position)].key = common::ledger_key(account.number);
+  common::LedgerRecord record;
+  record.number = account.number;
+  record.name = account.name;
+  if (customer_or_vendor) {
+    const int address = account.with_address ? common::allocate_address_record(rt()) : 0;
+    record.class_or_address = int16_t(address);
+    if (address != 0) common::write_address_record(rt(), address, common::AddressRecord{account.lines});
+  } else {
+    record.class_or_address = int16_t(common::account_class(account.number));
+  }
+  common::write_ledger_record(rt(), ledger_, position, record);
+  save_ledger_files();
+  edit.commit();
 }
 
 // ---- delete ----
