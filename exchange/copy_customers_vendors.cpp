@@ -66,34 +66,13 @@ void Transfers::copy_source(const std::string& source, int section) {
   screen().print_centred(section == 1 ? " Copying Customers -- Please Stand By "
                                       : " Copying Vendors -- Please Stand By ");
   screen().colour_restore();
-  const bool ar = source == "A/R";
-  const bool ap = source == "A/P";
-  int from = 0;
-  int to = -1;
-  if (ap) {
-    const auto cells = read_ap_status_cells(rt(), target_prefix_ + ".S");
-    from = int(cells.at(14)) - 1;
-    to = int(cells.at(15)) - 2;
-  } else {
-    const auto st = read_target_status(rt(), status_slot, target_prefix_ + ".S",
-                                       ar ? TargetModule::receivables : TargetModule::general_accounting);
-    const int k = ar ? 4 : section;
-    from = st.start(k);
-    to = st.start(k + 1) - 1;
-  }
-  rt().open(source_index_slot, target_prefix_ + ".X", plat::FileMode::random, 1);
-  const int length = ar   ? ar_customer_record_length
-                     : ap ? ap_vendor_record_length
-                          : common::ledger_record_length;
-  rt().open(source_data_slot,
-            target_prefix_ + (ar   ? ".CL"
-                              : ap ? ".10"
-                                   : ".L"),
-            plat::FileMode::random, length);
-  const bool addresses = copy_addresses_ && !(source == "G/A");
-  if (addresses) common::open_address_file(rt(), ic_prefix_);
-  bool ledger_changed = false;
-  const char data_letter = ctx().data_drive.empty() ? 'A' : ctx().data_drive[0];
+  CopyRun run;
+  run.section = section;
+  run.ar = source == "A/R";
+  run.ap = source == "A/P";
+  open_copy_source(run);
+  run.addresses = copy_addresses_ && !(source == "G/A");
+  if (run.addresses) common::open_address_file(rt(), ic_prefix_);
   // Every record copied is named by the index and status written at the end
   // of the source, also when an error stops the copy half-way: the copy
   // runs under a local trap, what it added is saved, then the error goes on.
@@ -101,121 +80,177 @@ void Transfers::copy_source(const std::string& source, int section) {
   // status reach the disk together.
   plat::WriteGroup group(rt());
   // The index and status as they stand after the last whole copied record.
-  common::LedgerIndex kept_index = index_;
-  common::SectionStarts kept_starts = status_.section_start;
-  int kept_added = entries_added_;
-  int allocated_address = 0;  // allocated for the record being copied
+  run.kept_index = index_;
+  run.kept_starts = status_.section_start;
+  run.kept_added = entries_added_;
   const int error = rt().trap([&] {
-    for (int n = from; n <= to; ++n) {
-      screen().print_at(18, 4,
-                        " Status " + common::plain_number_text(n - from + 1) + ":" +
-                            common::plain_number_text(to - from + 1) + "  ");
-      const TargetIndexEntry e = read_index_entry_bytes(rt(), source_index_slot, n);
-      const int number = ar ? e.key : e.key / 2;
-      // The I/C ledger holds numbers 1 to 9999; another module's number
-      // outside them is named and left behind.
-      if (number < 1 || number > max_copied_number) {
-        screen().show_error_message(std::string(section == 1 ? "Customer " : "Vendor ") +
-                                    common::plain_number_text(number) + " Not Copied: Number Above 9999");
-        continue;
-      }
-      if (common::find_account(index_, status_.section_start, section, number) != 0) continue;
-      std::string name;
-      std::array<std::string, 3> lines{};
-      if (ar) {
-        const auto c = decode_ar_customer(rt().get(source_data_slot, e.record),
-                                          rt().get(source_data_slot, e.record + 1));
-        name = c.name;
-        lines = c.address;
-      } else if (ap) {
-        const auto v =
-            decode_ap_vendor(rt().get(source_data_slot, e.record), rt().get(source_data_slot, e.record + 1));
-        name = v.name.substr(0, 22);
-        lines = v.address;
-      } else {
-        name = common::decode_ledger_record(rt().get(source_data_slot, e.record)).name;
-      }
-      auto& starts = status_.section_start;
-      const bool free_empty = starts[6] == starts[7];
-      if (free_empty && starts[6] > copy_entry_limit) {
-        screen().show_error_message("Account Limit Exceeded");
-        return;
-      }
-      if (common::make_room(index_, starts) != 0) {
-        screen().show_error_message("Account Limit Exceeded");
-        return;
-      }
-      const plat::FreeSpace f = rt().free_space(data_letter);
-      const int cluster_bytes = std::max(1, f.sectors_per_cluster * f.bytes_per_sector);
-      const int needed = 2 + (addresses ? 1 : 0) + 4 * entries_added_ / cluster_bytes;
-      if (f.free_clusters < needed) {
-        if (free_empty) starts[7] = starts[6];
-        screen().show_error_message("Disk Capacity Exceeded");
-        return;
-      }
-      if (section == 2) {
-        bool copy = false;
-        for (;;) {
-          screen().locate_clear_lines(10, 0, 2);
-          screen().locate(10, 0);
-          screen().print_centred(common::plain_number_text(number) + " " + common::right_trim(name));
-          screen().locate(12, 0);
-          screen().print_centred(ap ? "Copy this vendor to I/C? " : "Copy this account to I/C? ");
-          editor_->input_text_field({12, centre_left(ap ? 12 : 13), common::FieldType::text, 1, "", 3});
-          const std::string a = common::upper_case_answer(editor_->field_text());
-          if (a == "Y" || a == "N") {
-            copy = a == "Y";
-            break;
-          }
-        }
-        screen().locate_clear_lines(10, 0, 2);
-        if (!copy) {
-          if (free_empty) starts[7] = starts[6];
-          continue;
-        }
-      }
-      const int p = common::insertion_position(index_, starts, section, number);
-      common::insert_entry(index_, starts, p, section);
-      index_.entries[size_t(p)].key = common::ledger_key(number);
-      ++entries_added_;
-      common::LedgerRecord rec;
-      if (addresses) {
-        const int address = common::allocate_address_record(rt());
-        allocated_address = address;
-        common::AddressRecord ad;
-        for (size_t i = 0; i < 3; ++i) ad.lines[i] = common::fixed_width(common::right_trim(lines[i]), 30);
-        common::write_address_record(rt(), address, ad);
-        rec.class_or_address = int16_t(address);
-      }
-      rec.number = number;
-      rec.name = common::right_trim(std::string_view(name).substr(0, std::min<size_t>(name.size(), 27)));
-      common::write_ledger_record(rt(), index_, p, rec);
-      ledger_changed = true;
-      kept_index = index_;
-      kept_starts = status_.section_start;
-      kept_added = entries_added_;
-      allocated_address = 0;
-    }
+    for (int n = run.from; n <= run.to; ++n)
+      if (!copy_record(run, n)) return;
   });
   if (error != 0) {
     // The record that was being copied is not kept: its index entry and
     // its address record go back to free.
-    index_ = kept_index;
-    status_.section_start = kept_starts;
-    entries_added_ = kept_added;
-    if (allocated_address != 0) rt().trap([&] { common::free_address_record(rt(), allocated_address); });
+    index_ = run.kept_index;
+    status_.section_start = run.kept_starts;
+    entries_added_ = run.kept_added;
+    if (run.allocated_address != 0)
+      rt().trap([&] { common::free_address_record(rt(), run.allocated_address); });
   }
   rt().trap([&] {
     rt().close(source_index_slot);
     rt().close(source_data_slot);
   });
-  if (addresses) rt().trap([&] { common::close_address_file(rt()); });
-  if (ledger_changed) {
+  if (run.addresses) rt().trap([&] { common::close_address_file(rt()); });
+  if (run.ledger_changed) {
     common::write_status_file(rt(), ic_prefix_, status_);
     common::write_ledger_index(rt(), ic_prefix_, index_);
   }
   group.commit();
   if (error != 0) plat::raise(error);
+}
+
+// The index entries of the source's customers or vendors, and its index
+// and record files opened.
+void Transfers::open_copy_source(CopyRun& run) {
+  if (run.ap) {
+    const auto cells = read_ap_status_cells(rt(), target_prefix_ + ".S");
+    run.from = int(cells.at(14)) - 1;
+    run.to = int(cells.at(15)) - 2;
+  } else {
+    const auto st = read_target_status(rt(), status_slot, target_prefix_ + ".S",
+                                       run.ar ? TargetModule::receivables : TargetModule::general_accounting);
+    const int k = run.ar ? 4 : run.section;
+    run.from = st.start(k);
+    run.to = st.start(k + 1) - 1;
+  }
+  rt().open(source_index_slot, target_prefix_ + ".X", plat::FileMode::random, 1);
+  const int length = run.ar   ? ar_customer_record_length
+                     : run.ap ? ap_vendor_record_length
+                              : common::ledger_record_length;
+  rt().open(source_data_slot,
+            target_prefix_ + (run.ar   ? ".CL"
+                              : run.ap ? ".10"
+                                       : ".L"),
+            plat::FileMode::random, length);
+}
+
+// Index entry n of the source: copied, passed over, or false when the copy
+// stops (the ledger or the disk is full).
+bool Transfers::copy_record(CopyRun& run, int n) {
+  screen().print_at(18, 4,
+                    " Status " + common::plain_number_text(n - run.from + 1) + ":" +
+                        common::plain_number_text(run.to - run.from + 1) + "  ");
+  const TargetIndexEntry e = read_index_entry_bytes(rt(), source_index_slot, n);
+  CopiedAccount account;
+  account.number = run.ar ? e.key : e.key / 2;
+  // The I/C ledger holds numbers 1 to 9999; another module's number
+  // outside them is named and left behind.
+  if (account.number < 1 || account.number > max_copied_number) {
+    screen().show_error_message(std::string(run.section == 1 ? "Customer " : "Vendor ") +
+                                common::plain_number_text(account.number) + " Not Copied: Number Above 9999");
+    return true;
+  }
+  if (common::find_account(index_, status_.section_start, run.section, account.number) != 0) return true;
+  read_source_account(run, e.record, account);
+  auto& starts = status_.section_start;
+  const bool free_empty = starts[6] == starts[7];
+  if (!room_for_copy(run, free_empty)) return false;
+  if (run.section == 2 && !ask_copy_account(run, account)) {
+    if (free_empty) starts[7] = starts[6];
+    return true;
+  }
+  store_copied_account(run, account);
+  return true;
+}
+
+void Transfers::read_source_account(const CopyRun& run, int record, CopiedAccount& account) {
+  if (run.ar) {
+    const auto c =
+        decode_ar_customer(rt().get(source_data_slot, record), rt().get(source_data_slot, record + 1));
+    account.name = c.name;
+    account.lines = c.address;
+  } else if (run.ap) {
+    const auto v =
+        decode_ap_vendor(rt().get(source_data_slot, record), rt().get(source_data_slot, record + 1));
+    account.name = v.name.substr(0, 22);
+    account.lines = v.address;
+  } else {
+    account.name = common::decode_ledger_record(rt().get(source_data_slot, record)).name;
+  }
+}
+
+// Room in the ledger index and on the data disk for one more account;
+// false (the message shown) when there is none.
+bool Transfers::room_for_copy(const CopyRun& run, bool free_empty) {
+  auto& starts = status_.section_start;
+  if (free_empty && starts[6] > copy_entry_limit) {
+    screen().show_error_message("Account Limit Exceeded");
+    return false;
+  }
+  if (common::make_room(index_, starts) != 0) {
+    screen().show_error_message("Account Limit Exceeded");
+    return false;
+  }
+  const char data_letter = ctx().data_drive.empty() ? 'A' : ctx().data_drive[0];
+  const plat::FreeSpace f = rt().free_space(data_letter);
+  const int cluster_bytes = std::max(1, f.sectors_per_cluster * f.bytes_per_sector);
+  const int needed = 2 + (run.addresses ? 1 : 0) + 4 * entries_added_ / cluster_bytes;
+  if (f.free_clusters < needed) {
+    if (free_empty) starts[7] = starts[6];
+    screen().show_error_message("Disk Capacity Exceeded");
+    return false;
+  }
+  return true;
+}
+
+// A vendor (or G/A account) is copied only when the user says so.
+bool Transfers::ask_copy_account(const CopyRun& run, const CopiedAccount& account) {
+  bool copy = false;
+  for (;;) {
+    screen().locate_clear_lines(10, 0, 2);
+    screen().locate(10, 0);
+    screen().print_centred(common::plain_number_text(account.number) + " " +
+                           common::right_trim(account.name));
+    screen().locate(12, 0);
+    screen().print_centred(run.ap ? "Copy this vendor to I/C? " : "Copy this account to I/C? ");
+    editor_->input_text_field({12, centre_left(run.ap ? 12 : 13), common::FieldType::text, 1, "", 3});
+    const std::string a = common::upper_case_answer(editor_->field_text());
+    if (a == "Y" || a == "N") {
+      copy = a == "Y";
+      break;
+    }
+  }
+  screen().locate_clear_lines(10, 0, 2);
+  return copy;
+}
+
+// The account's index entry, address and record; afterwards the index and
+// status are kept as they stand.
+void Transfers::store_copied_account(CopyRun& run, const CopiedAccount& account) {
+  auto& starts = status_.section_start;
+  const int p = common::insertion_position(index_, starts, run.section, account.number);
+  common::insert_entry(index_, starts, p, run.section);
+  index_.entries[size_t(p)].key = common::ledger_key(account.number);
+  ++entries_added_;
+  common::LedgerRecord rec;
+  if (run.addresses) {
+    const int address = common::allocate_address_record(rt());
+    run.allocated_address = address;
+    common::AddressRecord ad;
+    for (size_t i = 0; i < 3; ++i)
+      ad.lines[i] = common::fixed_width(common::right_trim(account.lines[i]), 30);
+    common::write_address_record(rt(), address, ad);
+    rec.class_or_address = int16_t(address);
+  }
+  const std::string& name = account.name;
+  rec.number = account.number;
+  rec.name = common::right_trim(std::string_view(name).substr(0, std::min<size_t>(name.size(), 27)));
+  common::write_ledger_record(rt(), index_, p, rec);
+  run.ledger_changed = true;
+  run.kept_index = index_;
+  run.kept_starts = status_.section_start;
+  run.kept_added = entries_added_;
+  run.allocated_address = 0;
 }
 
 void Transfers::ask_for_program_disk(const std::string& source) {

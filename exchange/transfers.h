@@ -7,6 +7,7 @@
 // key per block of 80 entries kept in memory to find the block to scan.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,32 @@ class Transfers : public common::ModuleProgram {
   void edit_accounts_menu();
   void copy_customers_vendors();
   void copy_source(const std::string& source, int section);
+  // One source's copy under way: what the source is, the index entries to
+  // copy, and the ledger as it stood after the last whole copied account.
+  struct CopyRun {
+    int section = 1;  // 1 customers, 2 vendors
+    bool ar = false;
+    bool ap = false;
+    bool addresses = false;
+    int from = 0;
+    int to = -1;
+    bool ledger_changed = false;
+    common::LedgerIndex kept_index;
+    common::SectionStarts kept_starts{};
+    int kept_added = 0;
+    int allocated_address = 0;  // allocated for the account being copied
+  };
+  struct CopiedAccount {
+    int number = 0;
+    std::string name;
+    std::array<std::string, 3> lines{};
+  };
+  void open_copy_source(CopyRun& run);
+  bool copy_record(CopyRun& run, int n);
+  void read_source_account(const CopyRun& run, int record, CopiedAccount& account);
+  bool room_for_copy(const CopyRun& run, bool free_empty);
+  bool ask_copy_account(const CopyRun& run, const CopiedAccount& account);
+  void store_copied_account(CopyRun& run, const CopiedAccount& account);
   void ask_for_program_disk(const std::string& source);
   // "Do you wish to copy addresses": false when the prompt is to start again.
   bool ask_copy_addresses();
