@@ -4,6 +4,7 @@
 // which it goes back to that program.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class FormsProgram : public common::ModuleProgram {
   Flow choose_daily_invoice();
   void document_from_hand_in();
   Flow header_dialogue();
+  void read_header_names();
+  void show_header_values();
+  std::vector<std::function<Flow()>> header_steps(size_t& terms_step);
+  Flow walk_header_steps(const std::vector<std::function<Flow()>>& steps, size_t terms_step);
   Flow print_document();
   Flow print_copies();
   Flow alignment_test(int row, bool labels);

@@ -100,21 +100,30 @@ FormsProgram::Flow FormsProgram::edit_copies() {
 FormsProgram::Flow FormsProgram::header_dialogue() {
   editor_->set_function_keys(dialogue_key_kind);
   editor_->draw_key_legend(dialogue_key_kind);
-  const bool po = doc_.type == FormType::purchase_order;
   // The names and addresses come from the ledger and the address file.
-  if (command_ == 11 || command_ == 13) {
-    int address = 0;
-    if (po) {
-      doc_.name = ledger_name(common::ledger_section::vendors, doc_.account_number, &address);
-    } else {
-      doc_.name = doc_.account_number == 0
-                      ? "Cash"
-                      : ledger_name(common::ledger_section::customers, doc_.account_number, &address);
-    }
-    read_address(address, doc_.ship_to);
-    doc_.sold_to = doc_.ship_to;
-    doc_.ship_to_name = doc_.sold_to_name = doc_.name;
+  if (command_ == 11 || command_ == 13) read_header_names();
+  show_header_values();
+  size_t terms_step = 0;
+  const std::vector<std::function<Flow()>> steps = header_steps(terms_step);
+  return walk_header_steps(steps, terms_step);
+}
+
+void FormsProgram::read_header_names() {
+  int address = 0;
+  if (doc_.type == FormType::purchase_order) {
+    doc_.name = ledger_name(common::ledger_section::vendors, doc_.account_number, &address);
+  } else {
+    doc_.name = doc_.account_number == 0
+                    ? "Cash"
+                    : ledger_name(common::ledger_section::customers, doc_.account_number, &address);
   }
+  read_address(address, doc_.ship_to);
+  doc_.sold_to = doc_.ship_to;
+  doc_.ship_to_name = doc_.sold_to_name = doc_.name;
+}
+
+void FormsProgram::show_header_values() {
+  const bool po = doc_.type == FormType::purchase_order;
   show_header_screen();
   common::Screen& s = screen();
   if (!po) {
@@ -126,10 +135,14 @@ FormsProgram::Flow FormsProgram::header_dialogue() {
     }
   }
   s.print_at(po ? 16 : 22, date_column, po ? doc_.delivery_date : std::to_string(copies_));
+}
 
-  // The steps of the dialogue, in order; backspace goes one back.
+// The steps of the dialogue, in order; backspace goes one back. The copies
+// are the last step; `terms_step` is where a cash invoice's "N" to the
+// address question goes.
+std::vector<std::function<FormsProgram::Flow()>> FormsProgram::header_steps(size_t& terms_step) {
   std::vector<std::function<Flow()>> steps;
-  if (po) {
+  if (doc_.type == FormType::purchase_order) {
     for (size_t i = 0; i < 3; ++i)
       steps.emplace_back([this, i] { return edit_text(12 + int(i), value_column, 30, doc_.ship_to[i]); });
     steps.emplace_back([this] { return edit_delivery_date(); });
@@ -151,7 +164,9 @@ FormsProgram::Flow FormsProgram::header_dialogue() {
         const Flow f = edit_text(11 + int(i), value_column, 30, doc_.ship_to[i]);
         if (f == Flow::go_on) {
           doc_.sold_to[i] = doc_.ship_to[i];
-          screen().print_at(16 + int(i), value_column, doc_.sold_to[i] + std::string(30 - std::min<size_t>(30, doc_.sold_to[i].size()), ' '));
+          screen().print_at(
+              16 + int(i), value_column,
+              doc_.sold_to[i] + std::string(30 - std::min<size_t>(30, doc_.sold_to[i].size()), ' '));
         }
         return f;
       });
@@ -161,15 +176,21 @@ FormsProgram::Flow FormsProgram::header_dialogue() {
     steps.emplace_back([this] { return edit_text(20, value_column, 30, doc_.info_1); });
     steps.emplace_back([this] { return edit_text(21, value_column, 30, doc_.info_2); });
   }
-  const size_t terms_step = steps.size() - 3;
+  terms_step = steps.size() - 3;
   steps.emplace_back([this] { return edit_copies(); });
-  const size_t copies_step = steps.size() - 1;
+  return steps;
+}
 
+// Walks the steps to the "All OK?" question; its "N" goes back to the copies.
+FormsProgram::Flow FormsProgram::walk_header_steps(const std::vector<std::function<Flow()>>& steps,
+                                                   size_t terms_step) {
+  const bool po = doc_.type == FormType::purchase_order;
+  const size_t copies_step = steps.size() - 1;
   size_t at = 0;
   for (;;) {
     if (at == steps.size()) {
       const int ok = ask_yes_no(23, "All OK? (Y/N)");
-      s.locate_clear_line(23, 0);
+      screen().locate_clear_line(23, 0);
       if (ok == 'Y') return Flow::go_on;
       if (ok == 5) return Flow::end_program;
       if (ok == 4) {
