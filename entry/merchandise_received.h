@@ -124,6 +124,36 @@ class MerchandiseReceived : public common::ModuleProgram {
   // the distribution) of an existing entry.
   enum class LineEnd { stored, end_key, flush_key, review_key, back_first };
   LineEnd take_line(int n, bool reviewing);
+  // The steps of an entry form, one field each; `done` when the line ends
+  // otherwise than stored.
+  enum class LineStep { item, received, cancelled, cost, list, markup, distribution, store, done };
+  // An entry form under way.
+  struct LineDraft {
+    int n = 0;
+    bool reviewing = false;
+    int count = 0;  // the entries shown as "N OF count"
+    ReceiptLine line{};
+    common::Item item{};
+    double on_order = 0;
+    double received_default = 0;
+    double earlier_total = 0;  // the other lines' extended costs
+    LineEnd end = LineEnd::stored;
+  };
+  LineStep take_order_line_item(LineDraft& d);
+  LineStep take_line_item(LineDraft& d);
+  LineStep item_taken(LineDraft& d);
+  LineStep take_received(LineDraft& d);
+  LineStep take_cancelled(LineDraft& d);
+  LineStep take_unit_cost(LineDraft& d);
+  LineStep take_list_price(LineDraft& d);
+  LineStep take_markup(LineDraft& d);
+  LineStep take_line_distribution(LineDraft& d);
+  static LineStep line_end(LineDraft& d, LineEnd end);
+  void load_line_item(LineDraft& d, int position);
+  void show_line_total(const LineDraft& d);
+  void show_figures(const LineDraft& d);
+  void show_quantities(const ReceiptLine& line);
+  void clear_field(int label);
   Flow flush_question();  // restart on "Y", go_on otherwise
   LineEnd review_lines();
   Flow end_of_entry();

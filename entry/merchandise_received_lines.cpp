@@ -132,280 +132,320 @@ MerchandiseReceived::Flow MerchandiseReceived::flush_question() {
 }
 
 MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewing) {
-  common::Screen& s = screen();
-  enum class Step { item, received, cancelled, cost, list, markup, distribution, store };
-  const int count = reviewing ? int(lines_.size()) : n + 1;
-  ReceiptLine line = reviewing ? lines_[size_t(n)] : ReceiptLine{};
-  common::Item item;
-  double on_order = 0;
-  double received_default = 0;
-  const double earlier_total = [&] {
-    double sum = 0;
-    for (int k = 0; k < int(lines_.size()); ++k)
-      if (k != n) sum += lines_[size_t(k)].extended;
-    return sum;
-  }();
-  const auto show_total = [&] {
-    print_amount(row_of(total_label), value_column, earlier_total + line.extended);
-  };
-  const auto show_figures = [&] {
-    print_amount(row_of(cost_label), value_column, line.unit_cost);
-    print_amount(row_of(extended_label), value_column, line.extended);
-    print_amount(row_of(list_label), value_column, line.list_price);
-    s.locate_clear_line(row_of(markup_label), value_column);
-    s.print_at(row_of(markup_label), value_column,
-               markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
-    show_total();
-  };
-  // A field's row is cleared from the value column, so that the shown value
-  // does not stand beside the one being typed.
-  const auto clear_field = [&](int label) { s.locate_clear_line(row_of(label), value_column); };
-  const auto load_item = [&](int position) {
-    item = common::read_item(rt(), item_block_, position);
-    line.position = position;
-  };
+  LineDraft d;
+  d.n = n;
+  d.reviewing = reviewing;
+  d.count = reviewing ? int(lines_.size()) : n + 1;
+  if (reviewing) d.line = lines_[size_t(n)];
+  for (int k = 0; k < int(lines_.size()); ++k)
+    if (k != n) d.earlier_total += lines_[size_t(k)].extended;
 
   editor().set_function_keys(n >= 1 && !reviewing ? kind_end_flush_review : kind_end_flush);
   editor().draw_key_legend();
-  draw_line_form(n, count, reviewing);
-  Step step = Step::item;
+  draw_line_form(n, d.count, reviewing);
+  LineStep step = LineStep::item;
   if (reviewing) {
-    load_item(line.position);
-    on_order = is_order_line(n) ? order_.order.lines[size_t(n)].line.line_qty
-               : option_ == 2   ? 0
-                                : item.b.qty_on_order;
-    show_line(line, item, on_order);
-    s.print_at(row_of(received_label), value_column, number_text(line.received));
-    if (option_ == 2) s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
-    show_figures();
-    step = branch_count_ > 0 ? Step::distribution : Step::markup;
+    load_line_item(d, d.line.position);
+    d.on_order = is_order_line(n) ? order_.order.lines[size_t(n)].line.line_qty
+                 : option_ == 2   ? 0
+                                  : d.item.b.qty_on_order;
+    show_line(d.line, d.item, d.on_order);
+    show_quantities(d.line);
+    show_figures(d);
+    step = branch_count_ > 0 ? LineStep::distribution : LineStep::markup;
   } else {
-    show_total();
+    show_line_total(d);
   }
 
   for (;;) {
     switch (step) {
-      case Step::item: {
-        if (is_order_line(n)) {
-          const common::PurchaseOrderLine& ol = order_.order.lines[size_t(n)].line;
-          line.item = ol.item_number;
-          const int position = common::find_item_in_index(
-              rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), ol.item_number);
-          if (position == 0) {
-            // The item has left the item file since the order was written:
-            // nothing of it can be received.
-            s.show_error_message("Invalid Item Number");
-            line = ReceiptLine{ol.item_number};
-            lines_.push_back(line);
-            return LineEnd::stored;
-          }
-          load_item(position);
-          on_order = ol.line_qty;
-          received_default = ol.line_qty;
-          line.unit_cost = ol.unit_cost;
-        } else {
-          const int exit = editor().input_digits_field(
-              common::Field{row_of(item_label), value_column, common::FieldType::digits, 4, ""});
-          if (exit == fx::back) {
-            if (n == 0) return LineEnd::back_first;
-            continue;
-          }
-          if (exit == exit_f1) return LineEnd::end_key;
-          if (exit == exit_f2) return LineEnd::flush_key;
-          if (exit == exit_f3) return LineEnd::review_key;
-          if (exit != fx::accepted) continue;
-          const int number = int(editor().field_value());
-          const int position = common::find_item_in_index(
-              rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), number);
-          if (position == 0) {
-            s.show_error_message("Invalid Item Number");
-            continue;
-          }
-          if (n >= receipt_line_capacity) {
-            s.show_error_message(std::to_string(receipt_line_capacity) + " Items Per Invoice Maximum");
-            continue;
-          }
-          line = ReceiptLine{};
-          line.item = number;
-          load_item(position);
-          on_order = option_ == 2 ? 0 : item.b.qty_on_order;
-          received_default = 0;
-          line.unit_cost = option_ == 1 ? item.b.layer_cost[0] : 0;
-        }
-        line.list_price = item.a.list_price;
-        show_line(line, item, on_order);
-        step = Step::received;
+      case LineStep::item:
+        step = is_order_line(n) ? take_order_line_item(d) : take_line_item(d);
         break;
-      }
-      case Step::received: {
-        editor().set_function_keys(kind_end_flush);
-        const std::string shown = reviewing               ? number_text(line.received)
-                                  : received_default != 0 ? number_text(received_default)
-                                                          : std::string();
-        clear_field(received_label);
-        const int exit = editor().input_number_field(
-            common::Field{row_of(received_label), value_column, common::FieldType::number, 5, shown});
-        if (exit == fx::back) {
-          if (reviewing) continue;
-          if (is_order_line(n)) {
-            if (n == 0) return LineEnd::back_first;
-            continue;
-          }
-          draw_line_form(n, count, false);
-          show_total();
-          editor().set_function_keys(n >= 1 ? kind_end_flush_review : kind_end_flush);
-          editor().draw_key_legend();
-          step = Step::item;
-          break;
-        }
-        if (exit == exit_f2 && option_ == 2 && !reviewing) return LineEnd::flush_key;
-        if (exit != fx::accepted && exit != fx::empty_enter) continue;
-        // A decimal point typed is cut off: whole units only.
-        double q = editor().field_value();
-        if (editor().result().decimal_state > 0) q = std::trunc(q / 100);
-        if (exit == fx::empty_enter) q = shown.empty() ? 0 : common::parse_number(shown);
-        if (q < 0) {
-          bool earlier = false;
-          for (int k = 0; k < n; ++k) earlier = earlier || lines_[size_t(k)].item == line.item;
-          if (earlier) {
-            s.show_error_message("Item Number Already In Invoice");
-            continue;
-          }
-          if (item.a.quantity_on_hand() + q < 0) {
-            s.show_error_message("Returning More Than On Hand");
-            continue;
-          }
-          // The units go back at what they cost: the value the layers give
-          // up for them, worked out on a copy of the item.
-          const double value = returned_value(common::layers_of(item), -q, costing_);
-          line.unit_cost = value / -q;
-          line.extended = -value;
-        } else {
-          line.extended = std::floor(q * line.unit_cost);
-        }
-        line.received = q;
-        s.locate_clear_line(row_of(received_label), value_column);
-        s.print_at(row_of(received_label), value_column, number_text(q));
-        show_figures();
-        step = option_ == 2 ? Step::cancelled : q < 0 ? Step::list : Step::cost;
+      case LineStep::received:
+        step = take_received(d);
         break;
-      }
-      case Step::cancelled: {
-        clear_field(cancelled_label);
-        const int exit = editor().input_digits_field(common::Field{row_of(cancelled_label), value_column,
-                                                                   common::FieldType::digits, 5,
-                                                                   number_text(line.cancelled)});
-        if (exit == fx::back) {
-          s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
-          step = Step::received;
-          break;
-        }
-        if (exit != fx::accepted && exit != fx::empty_enter) continue;
-        line.cancelled = editor().field_value();
-        s.locate_clear_line(row_of(cancelled_label), value_column);
-        s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
-        step = line.received < 0 ? Step::list : Step::cost;
+      case LineStep::cancelled:
+        step = take_cancelled(d);
         break;
-      }
-      case Step::cost: {
-        clear_field(cost_label);
-        const int exit = editor().input_number_field(common::Field{row_of(cost_label), value_column,
-                                                                   common::FieldType::number, 9,
-                                                                   common::amount_text(line.unit_cost)});
-        if (exit == fx::back) {
-          show_figures();
-          step = option_ == 2 ? Step::cancelled : Step::received;
-          break;
-        }
-        if (exit != fx::accepted && exit != fx::empty_enter) continue;
-        const double cost = exit == fx::empty_enter ? line.unit_cost : editor().field_value();
-        if (cost < 0) {
-          s.show_error_message("Positive Number, Please");
-          continue;
-        }
-        if (cost > receipt_amount_limit) {
-          s.show_error_message("Invalid Amount");
-          continue;
-        }
-        line.unit_cost = cost;
-        line.extended = std::floor(line.received * cost);
-        show_figures();
-        step = Step::list;
+      case LineStep::cost:
+        step = take_unit_cost(d);
         break;
-      }
-      case Step::list: {
-        clear_field(list_label);
-        const int exit = editor().input_number_field(common::Field{row_of(list_label), value_column,
-                                                                   common::FieldType::number, 9,
-                                                                   common::amount_text(line.list_price)});
-        if (exit == fx::back) {
-          show_figures();
-          step = line.received >= 0 ? Step::cost : option_ == 2 ? Step::cancelled : Step::received;
-          break;
-        }
-        if (exit != fx::accepted && exit != fx::empty_enter) continue;
-        const double price = exit == fx::empty_enter ? line.list_price : editor().field_value();
-        if (price < 0) {
-          s.show_error_message("Positive Number, Please");
-          continue;
-        }
-        if (price > receipt_amount_limit) {
-          s.show_error_message("Invalid Amount");
-          continue;
-        }
-        line.list_price = std::floor(price);
-        show_figures();
-        step = Step::markup;
+      case LineStep::list:
+        step = take_list_price(d);
         break;
-      }
-      case Step::markup: {
-        const std::string shown = markup_text(markup_percent(line.list_price, line.unit_cost));
-        clear_field(markup_label);
-        const int exit = editor().input_number_field(
-            common::Field{row_of(markup_label), value_column, common::FieldType::number, 5,
-                          shown.size() <= 5 ? shown : std::string()});
-        if (exit == fx::back) {
-          show_figures();
-          step = Step::list;
-          break;
-        }
-        if (exit == fx::empty_enter) {
-          show_figures();
-          step = branch_count_ > 0 ? Step::distribution : Step::store;
-          break;
-        }
-        if (exit != fx::accepted) continue;
-        // Typed like an amount: hundredths of a percent.
-        const double price = marked_up_price(line.unit_cost, editor().field_value() / 100);
-        if (price < 0 || price > receipt_amount_limit) {
-          s.show_error_message("Invalid Amount");
-          continue;
-        }
-        line.list_price = price;
-        show_figures();
-        step = Step::list;
+      case LineStep::markup:
+        step = take_markup(d);
         break;
-      }
-      case Step::distribution:
-        if (!take_distribution(line, item, n)) {
-          draw_line_form(n, count, reviewing);
-          show_line(line, item, on_order);
-          s.print_at(row_of(received_label), value_column, number_text(line.received));
-          if (option_ == 2) s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
-          show_figures();
-          step = Step::markup;
-          break;
-        }
-        step = Step::store;
+      case LineStep::distribution:
+        step = take_line_distribution(d);
         break;
-      case Step::store:
+      case LineStep::store:
         if (reviewing)
-          lines_[size_t(n)] = line;
+          lines_[size_t(n)] = d.line;
         else
-          lines_.push_back(line);
+          lines_.push_back(d.line);
         return LineEnd::stored;
+      case LineStep::done:
+        return d.end;
     }
   }
+}
+
+void MerchandiseReceived::show_line_total(const LineDraft& d) {
+  print_amount(row_of(total_label), value_column, d.earlier_total + d.line.extended);
+}
+
+void MerchandiseReceived::show_figures(const LineDraft& d) {
+  common::Screen& s = screen();
+  const ReceiptLine& line = d.line;
+  print_amount(row_of(cost_label), value_column, line.unit_cost);
+  print_amount(row_of(extended_label), value_column, line.extended);
+  print_amount(row_of(list_label), value_column, line.list_price);
+  s.locate_clear_line(row_of(markup_label), value_column);
+  s.print_at(row_of(markup_label), value_column,
+             markup_text(markup_percent(line.list_price, line.unit_cost)) + "%");
+  show_line_total(d);
+}
+
+// The received (and on an open-order receipt the cancelled) quantity of a line.
+void MerchandiseReceived::show_quantities(const ReceiptLine& line) {
+  common::Screen& s = screen();
+  s.print_at(row_of(received_label), value_column, number_text(line.received));
+  if (option_ == 2) s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
+}
+
+// A field's row is cleared from the value column, so that the shown value
+// does not stand beside the one being typed.
+void MerchandiseReceived::clear_field(int label) { screen().locate_clear_line(row_of(label), value_column); }
+
+void MerchandiseReceived::load_line_item(LineDraft& d, int position) {
+  d.item = common::read_item(rt(), item_block_, position);
+  d.line.position = position;
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::line_end(LineDraft& d, LineEnd end) {
+  d.end = end;
+  return LineStep::done;
+}
+
+// The item of an order line comes from the order, with its quantity and cost.
+MerchandiseReceived::LineStep MerchandiseReceived::take_order_line_item(LineDraft& d) {
+  const common::PurchaseOrderLine& ol = order_.order.lines[size_t(d.n)].line;
+  d.line.item = ol.item_number;
+  const int position = common::find_item_in_index(
+      rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), ol.item_number);
+  if (position == 0) {
+    // The item has left the item file since the order was written:
+    // nothing of it can be received.
+    screen().show_error_message("Invalid Item Number");
+    d.line = ReceiptLine{ol.item_number};
+    lines_.push_back(d.line);
+    return line_end(d, LineEnd::stored);
+  }
+  load_line_item(d, position);
+  d.on_order = ol.line_qty;
+  d.received_default = ol.line_qty;
+  d.line.unit_cost = ol.unit_cost;
+  return item_taken(d);
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::take_line_item(LineDraft& d) {
+  common::Screen& s = screen();
+  const int exit = editor().input_digits_field(
+      common::Field{row_of(item_label), value_column, common::FieldType::digits, 4, ""});
+  if (exit == fx::back) {
+    if (d.n == 0) return line_end(d, LineEnd::back_first);
+    return LineStep::item;
+  }
+  if (exit == exit_f1) return line_end(d, LineEnd::end_key);
+  if (exit == exit_f2) return line_end(d, LineEnd::flush_key);
+  if (exit == exit_f3) return line_end(d, LineEnd::review_key);
+  if (exit != fx::accepted) return LineStep::item;
+  const int number = int(editor().field_value());
+  const int position = common::find_item_in_index(
+      rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), number);
+  if (position == 0) {
+    s.show_error_message("Invalid Item Number");
+    return LineStep::item;
+  }
+  if (d.n >= receipt_line_capacity) {
+    s.show_error_message(std::to_string(receipt_line_capacity) + " Items Per Invoice Maximum");
+    return LineStep::item;
+  }
+  d.line = ReceiptLine{};
+  d.line.item = number;
+  load_line_item(d, position);
+  d.on_order = option_ == 2 ? 0 : d.item.b.qty_on_order;
+  d.received_default = 0;
+  d.line.unit_cost = option_ == 1 ? d.item.b.layer_cost[0] : 0;
+  return item_taken(d);
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::item_taken(LineDraft& d) {
+  d.line.list_price = d.item.a.list_price;
+  show_line(d.line, d.item, d.on_order);
+  return LineStep::received;
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::take_received(LineDraft& d) {
+  common::Screen& s = screen();
+  ReceiptLine& line = d.line;
+  editor().set_function_keys(kind_end_flush);
+  const std::string shown = d.reviewing               ? number_text(line.received)
+                            : d.received_default != 0 ? number_text(d.received_default)
+                                                      : std::string();
+  clear_field(received_label);
+  const int exit = editor().input_number_field(
+      common::Field{row_of(received_label), value_column, common::FieldType::number, 5, shown});
+  if (exit == fx::back) {
+    if (d.reviewing) return LineStep::received;
+    if (is_order_line(d.n)) {
+      if (d.n == 0) return line_end(d, LineEnd::back_first);
+      return LineStep::received;
+    }
+    draw_line_form(d.n, d.count, false);
+    show_line_total(d);
+    editor().set_function_keys(d.n >= 1 ? kind_end_flush_review : kind_end_flush);
+    editor().draw_key_legend();
+    return LineStep::item;
+  }
+  if (exit == exit_f2 && option_ == 2 && !d.reviewing) return line_end(d, LineEnd::flush_key);
+  if (exit != fx::accepted && exit != fx::empty_enter) return LineStep::received;
+  // A decimal point typed is cut off: whole units only.
+  double q = editor().field_value();
+  if (editor().result().decimal_state > 0) q = std::trunc(q / 100);
+  if (exit == fx::empty_enter) q = shown.empty() ? 0 : common::parse_number(shown);
+  if (q < 0) {
+    bool earlier = false;
+    for (int k = 0; k < d.n; ++k) earlier = earlier || lines_[size_t(k)].item == line.item;
+    if (earlier) {
+      s.show_error_message("Item Number Already In Invoice");
+      return LineStep::received;
+    }
+    if (d.item.a.quantity_on_hand() + q < 0) {
+      s.show_error_message("Returning More Than On Hand");
+      return LineStep::received;
+    }
+    // The units go back at what they cost: the value the layers give
+    // up for them, worked out on a copy of the item.
+    const double value = returned_value(common::layers_of(d.item), -q, costing_);
+    line.unit_cost = value / -q;
+    line.extended = -value;
+  } else {
+    line.extended = std::floor(q * line.unit_cost);
+  }
+  line.received = q;
+  s.locate_clear_line(row_of(received_label), value_column);
+  s.print_at(row_of(received_label), value_column, number_text(q));
+  show_figures(d);
+  return option_ == 2 ? LineStep::cancelled : q < 0 ? LineStep::list : LineStep::cost;
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::take_cancelled(LineDraft& d) {
+  common::Screen& s = screen();
+  ReceiptLine& line = d.line;
+  clear_field(cancelled_label);
+  const int exit = editor().input_digits_field(common::Field{
+      row_of(cancelled_label), value_column, common::FieldType::digits, 5, number_text(line.cancelled)});
+  if (exit == fx::back) {
+    s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
+    return LineStep::received;
+  }
+  if (exit != fx::accepted && exit != fx::empty_enter) return LineStep::cancelled;
+  line.cancelled = editor().field_value();
+  s.locate_clear_line(row_of(cancelled_label), value_column);
+  s.print_at(row_of(cancelled_label), value_column, number_text(line.cancelled));
+  return line.received < 0 ? LineStep::list : LineStep::cost;
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::take_unit_cost(LineDraft& d) {
+  common::Screen& s = screen();
+  ReceiptLine& line = d.line;
+  clear_field(cost_label);
+  const int exit = editor().input_number_field(common::Field{
+      row_of(cost_label), value_column, common::FieldType::number, 9, common::amount_text(line.unit_cost)});
+  if (exit == fx::back) {
+    show_figures(d);
+    return option_ == 2 ? LineStep::cancelled : LineStep::received;
+  }
+  if (exit != fx::accepted && exit != fx::empty_enter) return LineStep::cost;
+  const double cost = exit == fx::empty_enter ? line.unit_cost : editor().field_value();
+  if (cost < 0) {
+    s.show_error_message("Positive Number, Please");
+    return LineStep::cost;
+  }
+  if (cost > receipt_amount_limit) {
+    s.show_error_message("Invalid Amount");
+    return LineStep::cost;
+  }
+  line.unit_cost = cost;
+  line.extended = std::floor(line.received * cost);
+  show_figures(d);
+  return LineStep::list;
+}
+
+MerchandiseReceived::LineStep MerchandiseReceived::take_list_price(LineDraft& d) {
+  common::Screen& s = screen();
+  ReceiptLine& line = d.line;
+  clear_field(list_label);
+  const int exit = editor().input_number_field(common::Field{
+      row_of(list_label), value_column, common::FieldType::number, 9, common::amount_text(line.list_price)});
+  if (exit == fx::back) {
+    show_figures(d);
+    return line.received >= 0 ? LineStep::cost : option_ == 2 ? LineStep::cancelled : LineStep::received;
+  }
+  if (exit != fx::accepted && exit != fx::empty_enter) return LineStep::list;
+  const double price = exit == fx::empty_enter ? line.list_price : editor().field_value();
+  if (price < 0) {
+    s.show_error_message("Positive Number, Please");
+    return LineStep::list;
+  }
+  if (price > receipt_amount_limit) {
+    s.show_error_message("Invalid Amount");
+    return LineStep::list;
+  }
+  line.list_price = std::floor(price);
+  show_figures(d);
+  return LineStep::markup;
+}
+
+// The markup sets the list price from the unit cost; Enter keeps the price.
+MerchandiseReceived::LineStep MerchandiseReceived::take_markup(LineDraft& d) {
+  ReceiptLine& line = d.line;
+  const std::string shown = markup_text(markup_percent(line.list_price, line.unit_cost));
+  clear_field(markup_label);
+  const int exit =
+      editor().input_number_field(common::Field{row_of(markup_label), value_column, common::FieldType::number,
+                                                5, shown.size() <= 5 ? shown : std::string()});
+  if (exit == fx::back) {
+    show_figures(d);
+    return LineStep::list;
+  }
+  if (exit == fx::empty_enter) {
+    show_figures(d);
+    return branch_count_ > 0 ? LineStep::distribution : LineStep::store;
+  }
+  if (exit != fx::accepted) return LineStep::markup;
+  // Typed like an amount: hundredths of a percent.
+  const double price = marked_up_price(line.unit_cost, editor().field_value() / 100);
+  if (price < 0 || price > receipt_amount_limit) {
+    screen().show_error_message("Invalid Amount");
+    return LineStep::markup;
+  }
+  line.list_price = price;
+  show_figures(d);
+  return LineStep::list;
+}
+
+// Backspace out of the distribution shows the line again at its markup.
+MerchandiseReceived::LineStep MerchandiseReceived::take_line_distribution(LineDraft& d) {
+  if (take_distribution(d.line, d.item, d.n)) return LineStep::store;
+  draw_line_form(d.n, d.count, d.reviewing);
+  show_line(d.line, d.item, d.on_order);
+  show_quantities(d.line);
+  show_figures(d);
+  return LineStep::markup;
 }
 
 // ---------------------------------------------------------------------------
