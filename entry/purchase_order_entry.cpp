@@ -684,22 +684,24 @@ bool PurchaseOrderEntry::end_of_entry() {
 // Recording
 
 void PurchaseOrderEntry::record_order() {
-  common::Screen& s = screen();
   editor().set_function_keys(kind_end_flush);
   // The room is counted before anything is written: a list with 500 orders,
   // or a bitmap without a record for the head and every line, refuses the
   // order and leaves the files as they were.
   if (!open_list_.has_room() || common::free_po_records(rt(), prefix_) < 1 + int(lines_.size())) {
-    s.show_error_message("PO Limit Exceeded");
+    screen().show_error_message("PO Limit Exceeded");
     return;
   }
   const float order_date = float(std::atoi(date_[2].c_str()) * 10000 + std::atoi(date_[0].c_str()) * 100 +
                                  std::atoi(date_[1].c_str()));
-  // The items' quantities on order, worked out before anything is written.
-  struct ItemChange {
-    int position = 0;
-    common::Item after;
-  };
+  write_order(order_date, items_on_order());
+  if (print_to_screen_) return;
+  if (!ask_print_order()) return;
+  hand_in_order(order_date);
+}
+
+// The items' quantities on order, worked out before anything is written.
+std::vector<PurchaseOrderEntry::ItemChange> PurchaseOrderEntry::items_on_order() {
   std::vector<ItemChange> items;
   const int end = int(status_.cell(cell::item_index_end));
   for (const OrderLine& l : lines_) {
@@ -716,14 +718,17 @@ void PurchaseOrderEntry::record_order() {
     on_order += l.quantity;
     if (on_order >= po_on_order_limit) {
       on_order = po_on_order_limit;
-      s.show_error_message("Maximum Quantity Is 65,000");
+      screen().show_error_message("Maximum Quantity Is 65,000");
     }
   }
+  return items;
+}
 
-  // The order is one write group, written whole at its commit or not at
-  // all: the records taken from the bitmap, the head and the lines, the
-  // items raised, and the list and the status file last. A write that fails
-  // drops the group and the error goes on to the terminal-error handler.
+// The order is one write group, written whole at its commit or not at
+// all: the records taken from the bitmap, the head and the lines, the
+// items raised, and the list and the status file last. A write that fails
+// drops the group and the error goes on to the terminal-error handler.
+void PurchaseOrderEntry::write_order(float order_date, const std::vector<ItemChange>& items) {
   const common::OpenPoList list_before = open_list_;
   const common::StatusFile status_before = status_;
   int error = 0;
@@ -762,15 +767,20 @@ void PurchaseOrderEntry::record_order() {
     status_ = status_before;
     plat::raise(error);
   }
+}
 
-  if (print_to_screen_) return;
-  s.print_at(22, 0, "Print this purchase order? (Y/N)");
+bool PurchaseOrderEntry::ask_print_order() {
+  screen().print_at(22, 0, "Print this purchase order? (Y/N)");
   for (;;) {
     const int exit = editor().input_yes_no_field(common::Field{22, 33, common::FieldType::yes_no, 1, ""});
-    if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) return;
-    if (exit == fx::accepted && editor().field_text() == "Y") break;
+    if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) return false;
+    if (exit == fx::accepted && editor().field_text() == "Y") return true;
   }
-  s.show_one_moment(ctx().message_row);
+}
+
+// The order goes to the forms program in the hand-in block.
+void PurchaseOrderEntry::hand_in_order(float order_date) {
+  screen().show_one_moment(ctx().message_row);
   common::PurchaseOrderHandIn doc;
   doc.last_line = int16_t(lines_.size() - 1);
   doc.vendor_number = int16_t(vendor_);

@@ -70,8 +70,17 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   // of F1 or F2 typed during the review.
   int review();
   void retype_line(OrderLine& line);
-  bool end_of_entry();                         // true: record
+  bool end_of_entry();  // true: record
   void record_order();
+  // An item of the order with its quantity on order raised.
+  struct ItemChange {
+    int position = 0;
+    common::Item after;
+  };
+  std::vector<ItemChange> items_on_order();
+  void write_order(float order_date, const std::vector<ItemChange>& items);
+  bool ask_print_order();  // true on "Y"
+  void hand_in_order(float order_date);
   void draw_frame(const std::string& screen_id);
   void draw_line_form(int n);
   std::string vendor_name(int vendor);
