@@ -24,6 +24,7 @@
 #include "maintenance/create_company.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "support/test_company.h"
 
 namespace posting_test {
 
@@ -112,10 +113,7 @@ inline SampleCompany write_sample_company(plat::Runtime& rt, std::string_view pr
   change(4999.5, 8, 9);
   change(9999, 0, 1234, 4);
   auto add = [&](int section, const common::LedgerRecord& value) {
-    common::make_room(index, status.section_start);
-    const int p = common::insertion_position(index, status.section_start, section, value.number);
-    const int r = common::insert_entry(index, status.section_start, p, section);
-    index.entries[size_t(p)].key = common::ledger_key(value.number);
+    const int r = test_support::insert_ledger_account(index, status.section_start, section, value.number);
     common::write_ledger_record_at(rt, r, value);
     return SampleAccount{section, r, value};
   };

@@ -26,6 +26,7 @@
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "posting/programs.h"
+#include "support/test_company.h"
 
 namespace posting_test {
 
@@ -240,28 +241,15 @@ class PostLedgerTest : public common_test::ProgramTest {
     common::write_configuration_file(rt, prefix, configuration());
     common::write_prompt_accounts_file(rt, prefix, prompts());
     common::StatusFile status = common::new_company_status(870601);
-    common::LedgerIndex index = common::new_company_ledger_index();
-    std::vector<std::pair<int, common::LedgerRecord>> ledger;
-    int record = 1;
-    for (const common::LedgerRecord& r : common::initial_ledger()) ledger.emplace_back(record++, r);
+    const std::vector<Account> accounts = sample_accounts();
+    std::vector<test_support::LedgerAccount> ledger;
+    for (const Account& a : accounts)
+      ledger.push_back({a.section, double(a.number), a.name, a.balance_forward});
+    const test_support::LedgerRecords written = test_support::write_ledger(rt, prefix, ledger, status);
+    // The accounts' records follow the initial ones.
     records.clear();
-    for (const Account& a : sample_accounts()) {
-      ASSERT_EQ(common::make_room(index, status.section_start), 0);
-      const int p = common::insertion_position(index, status.section_start, a.section, a.number);
-      const int r = common::insert_entry(index, status.section_start, p, a.section);
-      index.entries[size_t(p)].key = common::ledger_key(a.number);
-      common::LedgerRecord l;
-      l.class_or_address = int16_t(a.section == 0 ? common::account_class(a.number) : 0);
-      l.number = a.number;
-      l.name = a.name;
-      l.balance_forward = a.balance_forward;
-      ledger.emplace_back(r, l);
-      records.emplace_back(a, r);
-    }
-    common::open_ledger_file(rt, prefix);
-    for (const auto& [r, l] : ledger) common::write_ledger_record_at(rt, r, l);
-    rt.close(common::slot::ledger);
-    common::write_ledger_index(rt, prefix, index);
+    const size_t first = written.size() - accounts.size();
+    for (size_t i = 0; i < accounts.size(); ++i) records.emplace_back(accounts[i], written[first + i].first);
 
     common::create_journal_file(rt, prefix);
     ASSERT_EQ(common::open_journal_file(rt, prefix), 0);

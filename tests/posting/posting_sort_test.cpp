@@ -22,12 +22,8 @@ struct SampleIndex {
   common::LedgerIndex index = common::new_company_ledger_index();
   common::StatusFile status = common::new_company_status(870601);
   SampleIndex() {
-    for (const Account& a : sample_accounts()) {
-      common::make_room(index, status.section_start);
-      const int p = common::insertion_position(index, status.section_start, a.section, a.number);
-      common::insert_entry(index, status.section_start, p, a.section);
-      index.entries[size_t(p)].key = common::ledger_key(a.number);
-    }
+    for (const Account& a : sample_accounts())
+      test_support::insert_ledger_account(index, status.section_start, a.section, a.number);
   }
   int position(int section, int number) const {
     return common::find_account(index, status.section_start, section, number);

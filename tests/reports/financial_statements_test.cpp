@@ -171,7 +171,7 @@ G/L Acct|
 
 // ---- the company ----
 
-using Account = report_test::LedgerAccount;
+using Account = test_support::LedgerAccount;
 
 std::vector<Account> sample_accounts() {
   using S = int;
@@ -245,12 +245,8 @@ class FinancialStatementTest : public report_test::ReportProgramTest {
 
     common::StatusFile status = common::new_company_status(posting_date);
     status.cell(common::status_cell::journal_state) = float(journal_state);
-    common::LedgerIndex index = common::new_company_ledger_index();
-    report_test::LedgerRecords records;
-    ASSERT_NO_FATAL_FAILURE(report_test::add_ledger_accounts(accounts, status, index, records));
-    report_test::write_ledger_records(rt, prefix, records);
+    test_support::write_ledger(rt, prefix, accounts, status);
     if (!with_ledger_file) rt.kill(std::string(prefix) + ".L");
-    common::write_ledger_index(rt, prefix, index);
     common::write_status_file(rt, prefix, status);
 
     // The item index where the queue runner leaves it: a block 4 smaller

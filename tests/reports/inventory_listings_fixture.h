@@ -16,7 +16,6 @@
 #include "common/item_file.h"
 #include "common/status_file.h"
 #include "launcher/session_block.h"
-#include "maintenance/create_company.h"
 #include "support/item_company.h"
 #include "support/report_fixture.h"
 
@@ -153,17 +152,10 @@ class InventoryListingTest : public report_test::ReportProgramTest {
   void start(int option, std::string_view keys = {}) {
     setup.current = {1, 25, uint8_t(option)};
     setup.queue = {{1, 51, 0}};
-    run_report(
+    run_item_report(
         "C03STK", keys,
-        [this](plat::Runtime& rt) {
-          set_up_session(rt);
-          try {
-            write_company(rt);
-          } catch (const plat::RuntimeError& e) {
-            ADD_FAILURE() << "company not written: error " << e.code;
-            throw;
-          }
-        },
+        {.lines_per_page = lines_per_page, .page_foot_lines = page_foot_lines, .id_line = printer_id_line},
+        index_capacity, [this](plat::Runtime& rt) { write_company(rt); },
         [this](const launcher::SessionBlock& s) {
           index_loaded_after = s.index_loaded();
           printer_id_after = s.printer_id_line();
@@ -182,25 +174,12 @@ class InventoryListingTest : public report_test::ReportProgramTest {
   bool queue_ended = false;
 
  private:
-  void set_up_session(plat::Runtime& rt) const {
-    const launcher::SessionBlock s = report_test::set_up_report_session(
-        rt,
-        {.lines_per_page = lines_per_page, .page_foot_lines = page_foot_lines, .id_line = printer_id_line});
-    s.set_index_capacity(index_capacity);
-    s.set_index_loaded(1);
-  }
-
   void write_company(plat::Runtime& rt) const {
-    std::vector<std::string> created;
-    maintenance::write_new_company_files(rt, prefix, "T-1986", created);
-    common::CompanyConfig config = common::new_company_config("T-1986");
-    config.company_name = "ACME SUPPLY CO";
+    common::CompanyConfig config = test_support::test_config("T-1986", "ACME SUPPLY CO");
     config.numbers[common::config_number::department_count] = 2;
     config.texts[common::config_text::branch_count] = std::to_string(branch_count);
-    common::write_configuration_file(rt, prefix, config);
-
-    const common::IndexBlockRef block = report_test::clear_item_index_block(rt, index_capacity);
-    common::StatusFile status = common::read_status_file(rt, prefix);
+    common::StatusFile status = test_support::write_new_company(rt, prefix, config);
+    const common::IndexBlockRef block = test_support::clear_item_index_block(rt, index_capacity);
     status.cell(common::status_cell::item_index_capacity) = index_capacity + 0.01f;
     ASSERT_NO_FATAL_FAILURE(report_test::add_items_through_maintenance(
         rt, prefix, block, status, branch_count, items, [](const TestItem& t) { return make_item(t); }));

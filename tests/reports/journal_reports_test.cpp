@@ -170,7 +170,7 @@ As Of 03/31/86                                                  Page 1|
 
 // ---- the company ----
 
-using Account = report_test::LedgerAccount;
+using Account = test_support::LedgerAccount;
 
 const std::vector<Account> accounts = {
     {common::ledger_section::gl_accounts, 1100, "Cash"},
@@ -256,11 +256,7 @@ class JournalReportTest : public report_test::ReportProgramTest {
     common::write_configuration_file(rt, prefix, config);
 
     common::StatusFile status = common::new_company_status(860301);
-    common::LedgerIndex index = common::new_company_ledger_index();
-    report_test::LedgerRecords records;
-    ASSERT_NO_FATAL_FAILURE(report_test::add_ledger_accounts(accounts, status, index, records));
-    report_test::write_ledger_records(rt, prefix, records);
-    common::write_ledger_index(rt, prefix, index);
+    test_support::write_ledger(rt, prefix, accounts, status);
     common::write_prompt_accounts_file(rt, prefix, common::PromptAccounts{});
 
     common::create_journal_file(rt, prefix);

@@ -15,7 +15,6 @@
 #include "common/item_file.h"
 #include "common/status_file.h"
 #include "launcher/session_block.h"
-#include "maintenance/create_company.h"
 #include "support/item_company.h"
 #include "support/report_fixture.h"
 
@@ -75,17 +74,9 @@ class SalesAnalysisTest : public report_test::ReportProgramTest {
              std::string_view keys = {}) {
     setup.current = current;
     setup.queue = std::move(queue);
-    run_report(
-        "C03ANL", keys,
-        [this](plat::Runtime& rt) {
-          set_up_session(rt);
-          try {
-            write_company(rt);
-          } catch (const plat::RuntimeError& e) {
-            ADD_FAILURE() << "company not written: error " << e.code;
-            throw;
-          }
-        },
+    run_item_report(
+        "C03ANL", keys, {.id_line = printer_id_line}, index_capacity,
+        [this](plat::Runtime& rt) { write_company(rt); },
         [this](const launcher::SessionBlock& s) {
           index_loaded_after = s.index_loaded();
           printer_id_after = s.printer_id_line();
@@ -105,22 +96,11 @@ class SalesAnalysisTest : public report_test::ReportProgramTest {
   launcher::QueueEntry next_after;
 
  private:
-  void set_up_session(plat::Runtime& rt) const {
-    const launcher::SessionBlock s = report_test::set_up_report_session(rt, {.id_line = printer_id_line});
-    s.set_index_capacity(index_capacity);
-    s.set_index_loaded(1);
-  }
-
   void write_company(plat::Runtime& rt) const {
-    std::vector<std::string> created;
-    maintenance::write_new_company_files(rt, prefix, "T-1986", created);
-    common::CompanyConfig config = common::new_company_config("T-1986");
-    config.company_name = "ACME SUPPLY CO";
+    common::CompanyConfig config = test_support::test_config("T-1986", "ACME SUPPLY CO");
     config.numbers[common::config_number::department_count] = 2;
-    common::write_configuration_file(rt, prefix, config);
-
-    const common::IndexBlockRef block = report_test::clear_item_index_block(rt, index_capacity);
-    common::StatusFile status = common::read_status_file(rt, prefix);
+    common::StatusFile status = test_support::write_new_company(rt, prefix, config);
+    const common::IndexBlockRef block = test_support::clear_item_index_block(rt, index_capacity);
     status.cell(common::status_cell::item_index_capacity) = index_capacity + 0.01f;
     status.cell(common::status_cell::last_posting_date) = 860305;
     status.cell(common::status_cell::journal_state) = journal_state;

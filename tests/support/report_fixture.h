@@ -7,23 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "common/item_index.h"
-#include "common/ledger_file.h"
-#include "common/ledger_index.h"
 #include "common/program_fixture.h"
-#include "common/record_access.h"
-#include "common/status_file.h"
-#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
-#include "launcher/shared_memory.h"
 #include "reports/programs.h"
+#include "support/test_company.h"
 
 namespace report_test {
 
@@ -55,10 +48,8 @@ struct PrintSettings {
 // The session of company ACME01 as of 03/31/86 (today 04/02/86) with
 // `print`; the block is returned for what a test sets beyond that.
 inline launcher::SessionBlock set_up_report_session(plat::Runtime& rt, const PrintSettings& print) {
-  plat::Memory& m = rt.machine().memory();
-  const auto a = launcher::LauncherArea::find(m);
-  const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
-  s.set_company_code("ACME01");
+  const launcher::SessionBlock s = test_support::session_block(rt);
+  s.set_company_code(test_support::company_code);
   s.set_as_of_date("03/31/86");
   s.set_today_date("04/02/86");
   s.set_print_destination(uint8_t(print.destination));
@@ -71,59 +62,9 @@ inline launcher::SessionBlock set_up_report_session(plat::Runtime& rt, const Pri
   return s;
 }
 
-// The item index where the queue runner leaves it: block 4 of `capacity`
-// entries (and the spare one), all zero.
-inline common::IndexBlockRef clear_item_index_block(plat::Runtime& rt, int capacity) {
-  plat::Memory& m = rt.machine().memory();
-  const auto area = launcher::LauncherArea::find(m);
-  launcher::SharedMemory shared(*area);
-  const int32_t size = common::index_entry_size * (capacity + 1);
-  shared.allocate_block(4, size);
-  const common::IndexBlockRef block{area->segment(), shared.block_address(4), size};
-  for (int32_t i = 0; i < size; ++i) rt.poke(block.segment, uint16_t(block.address + i), 0);
-  return block;
-}
-
-// A ledger account of a test company: a G/L account, customer or vendor.
-struct LedgerAccount {
-  int section = 0;
-  double number = 0;  // a number ending in .5 is a group heading
-  std::string name;
-  double balance_forward = 0;
-  double period_amount = 0;
-};
-
-// The records of a new company's ledger file, by record number.
-using LedgerRecords = std::vector<std::pair<int, common::LedgerRecord>>;
-
-// The ledger of a new company with `accounts` put in through `index` (and
-// the section starts of `status`) as the account maintenance puts them: the
-// initial records first, then one record an account.
-inline void add_ledger_accounts(const std::vector<LedgerAccount>& accounts, common::StatusFile& status,
-                                common::LedgerIndex& index, LedgerRecords& records) {
-  int record = 1;
-  for (const common::LedgerRecord& r : common::initial_ledger()) records.emplace_back(record++, r);
-  for (const LedgerAccount& a : accounts) {
-    ASSERT_EQ(common::make_room(index, status.section_start), 0);
-    const int p = common::insertion_position(index, status.section_start, a.section, a.number);
-    const int r = common::insert_entry(index, status.section_start, p, a.section);
-    index.entries[size_t(p)].key = common::ledger_key(a.number);
-    common::LedgerRecord l;
-    l.class_or_address = int16_t(a.section == 0 ? common::account_class(a.number) : 0);
-    l.number = a.number;
-    l.name = a.name;
-    l.balance_forward = a.balance_forward;
-    l.period_amount = a.period_amount;
-    records.emplace_back(r, l);
-  }
-}
-
-// Writes `records` into the ledger file of `prefix`.
-inline void write_ledger_records(plat::Runtime& rt, std::string_view prefix, const LedgerRecords& records) {
-  common::open_ledger_file(rt, prefix);
-  for (const auto& [r, l] : records) common::write_ledger_record_at(rt, r, l);
-  rt.close(common::slot::ledger);
-}
+using test_support::clear_item_index_block;
+using test_support::LedgerAccount;
+using test_support::LedgerRecords;
 
 class ReportProgramTest : public common_test::ProgramTest {
  protected:
@@ -151,6 +92,28 @@ class ReportProgramTest : public common_test::ProgramTest {
     boot("C03SET", keys);
     hm->add_drive('B', plat::DriveKind::removable);
     run();
+  }
+
+  // run_report for a report on the items: the session of `print` with the
+  // item index of `capacity` entries loaded, the company written by
+  // `write_company` (a company not written is a failure).
+  void run_item_report(std::string_view program, std::string_view keys, const PrintSettings& print,
+                       int capacity, std::function<void(plat::Runtime&)> write_company,
+                       std::function<void(const launcher::SessionBlock&)> at_end) {
+    run_report(
+        program, keys,
+        [print, capacity, write_company](plat::Runtime& rt) {
+          const launcher::SessionBlock s = set_up_report_session(rt, print);
+          s.set_index_capacity(capacity);
+          s.set_index_loaded(1);
+          try {
+            write_company(rt);
+          } catch (const plat::RuntimeError& e) {
+            ADD_FAILURE() << "company not written: error " << e.code;
+            throw;
+          }
+        },
+        std::move(at_end));
   }
 
   const std::string& printer_output() const { return hm->machine().printer().output(); }
