@@ -167,6 +167,23 @@ class MerchandiseReceived : public common::ModuleProgram {
   // Checks the whole receipt and writes it; false when a check refused it
   // (a message was shown and nothing was written).
   bool post_receipt();
+  // What an accepted receipt writes, worked out before the writes.
+  struct ReceiptWrites {
+    std::map<int, common::Item> items;  // by index position, as they will be written
+    std::vector<OrderLineSettlement> settled;
+    std::vector<int> line_records;
+    std::vector<bool> finished;
+    OrderRelink relink;
+    bool order_done = false;
+    common::JournalEntryBuffer entry;
+  };
+  bool refuse_receipt(std::string_view message);  // false, the message shown
+  common::Item& receipt_item(std::map<int, common::Item>& items, int position);
+  std::string_view receipt_items(std::map<int, common::Item>& items);
+  void settle_order(ReceiptWrites& w);
+  common::JournalEntryBuffer receipt_journal_entry() const;
+  void write_receipt(const ReceiptWrites& w);
+  void write_order_settlement(const ReceiptWrites& w);
   void ask_price_labels();
 
   // ---- screen pieces ----

@@ -153,67 +153,91 @@ MerchandiseReceived::Flow MerchandiseReceived::take_due_date() {
 bool MerchandiseReceived::post_receipt() {
   common::Screen& s = screen();
   s.show_one_moment(ctx().message_row);
-  const int index_end = int(status_.cell(cell::item_index_end));
 
   // ---- the whole receipt is worked out and checked before anything is written ----
-  std::map<int, common::Item> items;  // by index position, as they will be written
-  const auto item_at = [&](int position) -> common::Item& {
-    auto found = items.find(position);
-    if (found == items.end())
-      found = items.emplace(position, common::read_item(rt(), item_block_, position)).first;
-    return found->second;
-  };
-  const auto refuse = [&](std::string_view message) {
-    s.locate_clear_line(ctx().message_row, 0);
-    s.show_error_message(message);
-    return false;
-  };
+  ReceiptWrites w;
+  const std::string_view refused = receipt_items(w.items);
+  if (!refused.empty()) return refuse_receipt(refused);
+  if (option_ == 2) settle_order(w);
+  w.relink = relink_order(w.line_records, w.finished);
+  w.order_done = option_ == 2 && w.relink.first_line == 0;
+  w.entry = receipt_journal_entry();
+  if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
+  const common::JournalCounters counters = common::checked_journal_counters(rt(), status_);
+  if (!w.entry.lines.empty() &&
+      counters.records_used + common::journal_entry_records(w.entry) > common::journal_max_records) {
+    rt().close(common::slot::sequential);
+    return refuse_receipt("Disk Capacity Exceeded");
+  }
+
+  write_receipt(w);
+  rt().close(common::slot::item);
+  common::open_item_file(rt(), prefix_);
+  s.locate_clear_line(ctx().message_row, 0);
+  return true;
+}
+
+bool MerchandiseReceived::refuse_receipt(std::string_view message) {
+  screen().locate_clear_line(ctx().message_row, 0);
+  screen().show_error_message(message);
+  return false;
+}
+
+// The item at an index position as the receipt will write it.
+common::Item& MerchandiseReceived::receipt_item(std::map<int, common::Item>& items, int position) {
+  auto found = items.find(position);
+  if (found == items.end())
+    found = items.emplace(position, common::read_item(rt(), item_block_, position)).first;
+  return found->second;
+}
+
+// The lines' items with their layers, list prices and branch quantities
+// changed; the message of the first check that fails, or none.
+std::string_view MerchandiseReceived::receipt_items(std::map<int, common::Item>& items) {
   for (const ReceiptLine& line : lines_) {
     if (line.position == 0) continue;
-    common::Item& item = item_at(line.position);
+    common::Item& item = receipt_item(items, line.position);
     if (line.received > 0) {
       if (common::receive_into_layers(item, line.received, line.unit_cost) != common::LayerOutcome::done)
-        return refuse("Invalid Amount");
+        return "Invalid Amount";
     } else if (line.received < 0) {
       const common::RemoveResult r = common::remove_from_layers(item, -line.received, costing_);
-      if (r.outcome != common::LayerOutcome::done || r.short_units != 0)
-        return refuse("Returning More Than On Hand");
+      if (r.outcome != common::LayerOutcome::done || r.short_units != 0) return "Returning More Than On Hand";
     }
     if (line.list_price != item.a.list_price) item.a.list_price = line.list_price;
     for (int j = 0; j < branch_count_; ++j) {
       double& q = item.b.branch_qty[size_t(j)];
       q += line.distribution[size_t(j)];
-      if (q > receipt_branch_limit) return refuse("Maximum Quantity is 32,500");
-      if (q < 0) return refuse("Error Distributing Quantity");
+      if (q > receipt_branch_limit) return "Maximum Quantity is 32,500";
+      if (q < 0) return "Error Distributing Quantity";
     }
   }
+  return {};
+}
 
-  // The purchase order: what stays on each line, and the chain of the rest.
-  std::vector<OrderLineSettlement> settled;
-  std::vector<int> line_records;
-  std::vector<bool> finished;
-  if (option_ == 2) {
-    for (size_t k = 0; k < order_.order.lines.size(); ++k) {
-      const common::OrderLineAt& at = order_.order.lines[k];
-      const double received = k < lines_.size() ? lines_[k].received : 0;
-      const double cancelled = k < lines_.size() ? lines_[k].cancelled : 0;
-      const OrderLineSettlement one = settle_order_line(at.line.line_qty, received, cancelled);
-      settled.push_back(one);
-      line_records.push_back(at.record);
-      finished.push_back(one.finished);
-      const int position =
-          k < lines_.size() && lines_[k].position != 0
-              ? lines_[k].position
-              : common::find_item_in_index(rt(), item_block_, index_end, at.line.item_number);
-      if (position == 0) continue;
-      common::Item& item = item_at(position);
-      item.b.qty_on_order = std::max(0.0, item.b.qty_on_order - one.on_order_drop);
-    }
+// The purchase order: what stays on each line, and the items' quantities
+// on order lowered.
+void MerchandiseReceived::settle_order(ReceiptWrites& w) {
+  const int index_end = int(status_.cell(cell::item_index_end));
+  for (size_t k = 0; k < order_.order.lines.size(); ++k) {
+    const common::OrderLineAt& at = order_.order.lines[k];
+    const double received = k < lines_.size() ? lines_[k].received : 0;
+    const double cancelled = k < lines_.size() ? lines_[k].cancelled : 0;
+    const OrderLineSettlement one = settle_order_line(at.line.line_qty, received, cancelled);
+    w.settled.push_back(one);
+    w.line_records.push_back(at.record);
+    w.finished.push_back(one.finished);
+    const int position = k < lines_.size() && lines_[k].position != 0
+                             ? lines_[k].position
+                             : common::find_item_in_index(rt(), item_block_, index_end, at.line.item_number);
+    if (position == 0) continue;
+    common::Item& item = receipt_item(w.items, position);
+    item.b.qty_on_order = std::max(0.0, item.b.qty_on_order - one.on_order_drop);
   }
-  const OrderRelink relink = relink_order(line_records, finished);
-  const bool order_done = option_ == 2 && relink.first_line == 0;
+}
 
-  // The journal entry: one line for each row with an amount, each with the vendor.
+// The journal entry: one line for each row with an amount, each with the vendor.
+common::JournalEntryBuffer MerchandiseReceived::receipt_journal_entry() const {
   common::JournalEntryBuffer entry;
   entry.kind = common::JournalKind::merchandise_purchased;
   entry.date = common::journal_date(date_[0] + "/" + date_[1] + "/" + date_[2]);
@@ -223,62 +247,34 @@ bool MerchandiseReceived::post_receipt() {
   for (const Distribution& d : distribution_)
     if (d.amount != 0)
       entry.lines.push_back(common::JournalLine{int16_t(d.account), int16_t(vendor_), d.amount, 0, 0});
-  if (common::open_journal_file(rt(), prefix_) != 0) plat::raise(plat::err::file_not_found);
-  const common::JournalCounters counters = common::checked_journal_counters(rt(), status_);
-  if (!entry.lines.empty() &&
-      counters.records_used + common::journal_entry_records(entry) > common::journal_max_records) {
-    rt().close(common::slot::sequential);
-    return refuse("Disk Capacity Exceeded");
-  }
+  return entry;
+}
 
-  // ---- the writes: the receipt's items, purchase order, journal entry and
-  // status are one write group, written whole at its commit or not at all.
-  // Within it the journal records go first and the status file last. A
-  // write that fails drops the group, so the company stays as it was
-  // before the receipt, and the error goes on to the terminal-error handler.
+// The writes: the receipt's items, purchase order, journal entry and
+// status are one write group, written whole at its commit or not at all.
+// Within it the journal records go first and the status file last. A
+// write that fails drops the group, so the company stays as it was
+// before the receipt, and the error goes on to the terminal-error handler.
+void MerchandiseReceived::write_receipt(const ReceiptWrites& w) {
   const common::StatusFile status_before = status_;
   const common::OpenPoList list_before = open_list_;
-  const int head_record = option_ == 2 ? open_list_.entries[size_t(order_.list_position)].head_record : 0;
   bool disk_full = false;
   int error = 0;
   {
     plat::WriteGroup receipt(rt());
     error = rt().trap([&] {
-      if (common::write_journal_entry_trapping_full_disk(rt(), entry, status_) == common::file_missing_flag) {
+      if (common::write_journal_entry_trapping_full_disk(rt(), w.entry, status_) ==
+          common::file_missing_flag) {
         disk_full = true;
         return;
       }
       rt().close(common::slot::sequential);
-      if (!entry.lines.empty()) status_.cell(cell::journal_state) = 1;
+      if (!w.entry.lines.empty()) status_.cell(cell::journal_state) = 1;
 
-      for (const auto& [position, item] : items)
+      for (const auto& [position, item] : w.items)
         common::write_item(rt(), item_block_, position, item, branch_count_);
 
-      if (option_ == 2) {
-        for (size_t k = 0; k < line_records.size(); ++k) {
-          if (finished[k]) continue;
-          common::PurchaseOrderLine line = order_.order.lines[k].line;
-          line.line_qty = settled[k].new_remaining;
-          for (const auto& [record, next] : relink.next_of)
-            if (record == line_records[k]) line.next_line = next;
-          common::write_order_line(rt(), line_records[k], line);
-        }
-        if (!order_done) {
-          common::PurchaseOrderHead head = order_.order.head;
-          head.first_line = relink.first_line;
-          common::write_order_header(rt(), head_record, head);
-        }
-        for (size_t k = 0; k < line_records.size(); ++k)
-          if (finished[k]) common::release_po_record(rt(), prefix_, line_records[k]);
-        if (order_done) {
-          common::release_po_record(rt(), prefix_, head_record);
-          common::open_cost_file(rt(), prefix_);
-          common::append_completed_order(rt(), order_.order.head.po_number);
-          rt().close(common::slot::address);
-          common::remove_open_po(open_list_, order_.list_position);
-          common::write_open_order_list(rt(), prefix_, open_list_, status_);
-        }
-      }
+      if (option_ == 2) write_order_settlement(w);
       common::write_status_file(rt(), prefix_, status_);
       receipt.commit();
     });
@@ -291,16 +287,40 @@ bool MerchandiseReceived::post_receipt() {
     status_ = status_before;
   }
   if (disk_full) {
-    s.locate_clear_line(ctx().message_row, 0);
-    s.show_error_message("Disk Capacity Exceeded");
+    screen().locate_clear_line(ctx().message_row, 0);
+    screen().show_error_message("Disk Capacity Exceeded");
     end_program(false);
   }
   if (error != 0) plat::raise(error);
+}
 
-  rt().close(common::slot::item);
-  common::open_item_file(rt(), prefix_);
-  s.locate_clear_line(ctx().message_row, 0);
-  return true;
+// The order's lines that stay, relinked; its head, or when the order is done
+// its release, the completed-order record and its place in the open list.
+void MerchandiseReceived::write_order_settlement(const ReceiptWrites& w) {
+  const int head_record = open_list_.entries[size_t(order_.list_position)].head_record;
+  for (size_t k = 0; k < w.line_records.size(); ++k) {
+    if (w.finished[k]) continue;
+    common::PurchaseOrderLine line = order_.order.lines[k].line;
+    line.line_qty = w.settled[k].new_remaining;
+    for (const auto& [record, next] : w.relink.next_of)
+      if (record == w.line_records[k]) line.next_line = next;
+    common::write_order_line(rt(), w.line_records[k], line);
+  }
+  if (!w.order_done) {
+    common::PurchaseOrderHead head = order_.order.head;
+    head.first_line = w.relink.first_line;
+    common::write_order_header(rt(), head_record, head);
+  }
+  for (size_t k = 0; k < w.line_records.size(); ++k)
+    if (w.finished[k]) common::release_po_record(rt(), prefix_, w.line_records[k]);
+  if (w.order_done) {
+    common::release_po_record(rt(), prefix_, head_record);
+    common::open_cost_file(rt(), prefix_);
+    common::append_completed_order(rt(), order_.order.head.po_number);
+    rt().close(common::slot::address);
+    common::remove_open_po(open_list_, order_.list_position);
+    common::write_open_order_list(rt(), prefix_, open_list_, status_);
+  }
 }
 
 // ---------------------------------------------------------------------------
