@@ -3,8 +3,42 @@
 #include <algorithm>
 
 #include "common/context.h"
+#include "common/field_keys.h"
+#include "common/hand_in_block.h"
+#include "common/low_balance_block.h"
 
 namespace entry {
+
+namespace {
+constexpr uint8_t destination_screen = 0;
+}  // namespace
+
+EntryCompany entry_company(const common::SharedContext& ctx, const launcher::SessionBlock& session) {
+  const std::string code = session.company_code();
+  return {ctx.data_drive + "I-" + code, "(" + ctx.data_drive.substr(0, 1) + ") " + code};
+}
+
+bool session_date_fields(const launcher::SessionBlock& session, std::array<std::string, 3>& fields) {
+  const std::string today = session.today_date();
+  if (today.size() != 8) return false;
+  fields = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
+  return true;
+}
+
+bool prints_to_screen(const launcher::SessionBlock& session) {
+  return session.print_destination() == destination_screen;
+}
+
+void start_order_program(plat::Runtime& rt, const common::SharedContext& ctx, common::Screen& s,
+                         std::optional<common::FieldEditor>& editor, int key_kind) {
+  common::FieldEditorOptions options;
+  options.blank_all_types = true;
+  options.kinds = common::order_entry_key_kinds();
+  editor.emplace(s, options);
+  editor->set_function_keys(key_kind);
+  common::allocate_hand_in_block(rt, ctx);
+  common::allocate_low_balance_block(rt, ctx);
+}
 
 common::IndexBlockRef item_index_block(plat::Runtime& rt, const common::SharedContext& ctx,
                                        const launcher::SessionBlock& session) {

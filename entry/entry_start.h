@@ -2,10 +2,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/context.h"
+#include "common/field_editor.h"
 #include "common/item_index.h"
 #include "common/screen.h"
 #include "launcher/session_block.h"
@@ -35,15 +37,38 @@ inline std::string two_digits(int value) {
   return text.size() < 2 ? "0" + text : text;
 }
 
-// Clears the screen and shows the program's heading, the system title over
-// `heading` (which ends with the company tag), then "One moment" on the
-// message row while the company's files are read.
+// The company an entry program works on, from the session: the prefix of
+// its files ("A:I-ABC") and the tag its headings end with ("(A) ABC").
+struct EntryCompany {
+  std::string prefix;
+  std::string tag;
+};
+EntryCompany entry_company(const common::SharedContext& ctx, const launcher::SessionBlock& session);
+
+// The session's date "MM/DD/YY" as its three two-digit texts into `fields`;
+// false (and `fields` left alone) when the session holds no such date.
+bool session_date_fields(const launcher::SessionBlock& session, std::array<std::string, 3>& fields);
+
+// Whether the session's printout goes to the screen.
+bool prints_to_screen(const launcher::SessionBlock& session);
+
+// The first step of the two order programs (purchase orders, merchandise
+// received): the field editor with the order-entry keys (blanks in every
+// field type) showing `key_kind`, then the hand-in block (5) and the
+// pending list's block (6), asked for in that order by both so that the
+// blocks keep their numbers.
+void start_order_program(plat::Runtime& rt, const common::SharedContext& ctx, common::Screen& s,
+                         std::optional<common::FieldEditor>& editor, int key_kind);
+
 // The item index in block 4, which lies between its own address and block
 // 3, as far as the session's index capacity reaches; an empty block when the
 // directory holds fewer than four blocks.
 common::IndexBlockRef item_index_block(plat::Runtime& rt, const common::SharedContext& ctx,
                                        const launcher::SessionBlock& session);
 
+// Clears the screen and shows the program's heading, the system title over
+// `heading` (which ends with the company tag), then "One moment" on the
+// message row while the company's files are read.
 void show_entry_heading(common::Screen& s, const common::SharedContext& ctx, const std::string& heading);
 
 }  // namespace entry

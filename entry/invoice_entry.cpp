@@ -64,12 +64,10 @@ void InvoiceEntry::start() {
   editor().set_function_keys(key_kind_end_flush);
 
   const launcher::SessionBlock session_block = session();
-  const std::string code = session_block.company_code();
-  const std::string today = session_block.today_date();
-  if (today.size() == 8) date_fields_ = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
-  if (date_fields_[0] == "00" || today.size() != 8) date_fields_ = {};
-  prefix_ = ctx().data_drive + "I-" + code;
-  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+  if (!session_date_fields(session_block, date_fields_) || date_fields_[0] == "00") date_fields_ = {};
+  const EntryCompany company = entry_company(ctx(), session_block);
+  prefix_ = company.prefix;
+  company_tag_ = company.tag;
 
   show_entry_heading(screen(), ctx(), "I/C - Enter Invoice Register: " + company_tag_);
   read_company_files();

@@ -113,10 +113,10 @@ void JournalEntry::start() {
   command_ = *command;
 
   const launcher::SessionBlock session_block = session();
-  const std::string code = session_block.company_code();
   entry_date_ = session_block.today_date();
-  prefix_ = ctx().data_drive + "I-" + code;
-  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
+  const EntryCompany company = entry_company(ctx(), session_block);
+  prefix_ = company.prefix;
+  company_tag_ = company.tag;
 
   std::string title = "I/C - Enter  General Journal: ";
   if (command_ == JournalCommand::inventory_adjustments) title = "I/C - Enter  Inventory Adjustments: ";

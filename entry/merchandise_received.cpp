@@ -33,7 +33,6 @@ constexpr std::array<int, 3> date_label_columns = {18, 35, 50};
 constexpr std::array<int, 3> date_field_columns = {24, 39, 55};
 constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
 constexpr int work_column = 22;
-constexpr int destination_screen = 0;
 
 }  // namespace
 
@@ -119,22 +118,14 @@ void MerchandiseReceived::main() {
 }
 
 void MerchandiseReceived::start() {
-  common::FieldEditorOptions options;
-  options.blank_all_types = true;
-  options.kinds = common::order_entry_key_kinds();
-  editor_.emplace(screen(), options);
-  editor().set_function_keys(kind_end_flush);
-
-  // Block 5 carries the price labels' lines to C03FRM; block 6 is asked for
-  // as C03POE asks for it, so that the blocks keep their numbers.
-  common::allocate_hand_in_block(rt(), ctx());
-  common::allocate_low_balance_block(rt(), ctx());
+  // Block 5 carries the price labels' lines to C03FRM.
+  start_order_program(rt(), ctx(), screen(), editor_, kind_end_flush);
 
   const launcher::SessionBlock session_block = session();
-  const std::string code = session_block.company_code();
-  prefix_ = ctx().data_drive + "I-" + code;
-  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
-  print_to_screen_ = session_block.print_destination() == destination_screen;
+  const EntryCompany company = entry_company(ctx(), session_block);
+  prefix_ = company.prefix;
+  company_tag_ = company.tag;
+  print_to_screen_ = prints_to_screen(session_block);
 
   show_entry_heading(screen(), ctx(), "I/C - Enter Merchandise Purchased: " + company_tag_);
 
@@ -156,8 +147,7 @@ void MerchandiseReceived::start() {
   common::open_order_file(rt(), prefix_);
   item_block_ = item_index_block(rt(), ctx(), session_block);
 
-  const std::string today = session_block.today_date();
-  if (today.size() == 8) date_ = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
+  session_date_fields(session_block, date_);
 }
 
 void MerchandiseReceived::end_program(bool flush_queue) {

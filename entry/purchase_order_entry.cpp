@@ -40,7 +40,6 @@ constexpr int work_column = 21;
 constexpr int value_column = work_column + 17;
 constexpr double amount_limit = 9999999999.0;
 constexpr int amount_width = 17;
-constexpr uint8_t destination_screen = 0;
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -78,21 +77,13 @@ void PurchaseOrderEntry::main() {
 // Start and end
 
 void PurchaseOrderEntry::start() {
-  common::FieldEditorOptions options;
-  options.blank_all_types = true;
-  options.kinds = common::order_entry_key_kinds();
-  editor_.emplace(screen(), options);
-  editor().set_function_keys(kind_end_flush);
-
-  // The hand-in block (5) and the pending list's block (6).
-  common::allocate_hand_in_block(rt(), ctx());
-  common::allocate_low_balance_block(rt(), ctx());
+  start_order_program(rt(), ctx(), screen(), editor_, kind_end_flush);
 
   const launcher::SessionBlock session_block = session();
-  const std::string code = session_block.company_code();
-  prefix_ = ctx().data_drive + "I-" + code;
-  company_tag_ = "(" + ctx().data_drive.substr(0, 1) + ") " + code;
-  print_to_screen_ = session_block.print_destination() == destination_screen;
+  const EntryCompany company = entry_company(ctx(), session_block);
+  prefix_ = company.prefix;
+  company_tag_ = company.tag;
+  print_to_screen_ = prints_to_screen(session_block);
 
   show_entry_heading(screen(), ctx(), "I/C - Enter  Purchase Orders: " + company_tag_);
 
@@ -104,20 +95,8 @@ void PurchaseOrderEntry::start() {
   branch_count_ = common::branch_count(config_);
   open_list_ = common::load_open_order_list(rt(), prefix_, status_);
   common::open_order_file(rt(), prefix_);
-
-  // The item index lies in block 4, between its own address and block 3.
-  if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) {
-      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-    };
-    const uint16_t address = block_address(4);
-    const int32_t room = int32_t(block_address(3)) - int32_t(address);
-    const int32_t wanted = common::index_entry_size * (session_block.index_capacity() + 1);
-    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
-  }
-
-  const std::string today = session_block.today_date();
-  if (today.size() == 8) date_ = {today.substr(0, 2), today.substr(3, 2), today.substr(6, 2)};
+  item_block_ = item_index_block(rt(), ctx(), session_block);
+  session_date_fields(session_block, date_);
 }
 
 void PurchaseOrderEntry::end_program(bool flush_queue) {
