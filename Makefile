@@ -40,6 +40,7 @@ release: deps
 bench: release
 	./build/release/bench/platform_bench
 	./build/release/bench/posting_bench
+	./build/release/bench/key_bench
 
 # Every libFuzzer target for FUZZ_SECONDS each, on its own corpus.
 fuzz:

@@ -140,13 +140,9 @@ std::vector<JournalRecordBytes> encode_journal_entry(const JournalEntryBuffer& e
 
 int open_journal_file(plat::Runtime& rt, std::string_view prefix) {
   const std::string name = company_file(prefix, ".J");
-  // A random open would create a missing file; look for it first.
-  const int e = rt.trap([&] {
-    rt.open(slot::sequential, name, plat::FileMode::input);
-    rt.close(slot::sequential);
-  });
-  if (e == plat::err::file_not_found) return file_missing_flag;
-  if (e != 0) plat::raise(e, rt.last_error().line);
+  // A random open would create a missing file; look for it first, without
+  // reading it: the status file and the file's length say where it ends.
+  if (rt.find(name).empty()) return file_missing_flag;
   rt.open(slot::sequential, name, plat::FileMode::random, journal_record_length);
   return 0;
 }

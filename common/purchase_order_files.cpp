@@ -258,12 +258,26 @@ std::vector<std::string> open_order_numbers(plat::Runtime& rt, const OpenPoList&
 
 std::string next_po_number(std::string_view mmddyy, const std::vector<std::string>& completed,
                            const std::vector<std::string>& open_heads) {
-  int same_day = 0;
+  PoNumberCount count;
   for (const auto* numbers : {&completed, &open_heads})
-    for (const std::string& n : *numbers)
-      if (n.size() >= 6 && std::string_view(n).substr(0, 6) == mmddyy.substr(0, 6)) ++same_day;
-  const int seq = (1 + same_day) % 100;
-  std::string out(mmddyy.substr(0, 6));
+    for (const std::string& n : *numbers) count.add(n);
+  return count.next(mmddyy);
+}
+
+void PoNumberCount::add(std::string_view po_number) {
+  if (po_number.size() < 6) return;
+  const std::string_view day = po_number.substr(0, 6);
+  if (const auto it = by_day_.find(day); it != by_day_.end())
+    ++it->second;
+  else
+    by_day_.emplace(std::string(day), 1);
+}
+
+std::string PoNumberCount::next(std::string_view mmddyy) const {
+  const std::string_view day = mmddyy.substr(0, std::min<size_t>(6, mmddyy.size()));
+  const auto it = by_day_.find(day);
+  const int seq = (1 + (it == by_day_.end() ? 0 : it->second)) % 100;
+  std::string out(day);
   out += char('0' + seq / 10);
   out += char('0' + seq % 10);
   return out;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -166,5 +168,17 @@ std::vector<std::string> open_order_numbers(plat::Runtime& rt, const OpenPoList&
 // MMDDYY among the completed orders and the open heads, modulo 100.
 std::string next_po_number(std::string_view mmddyy, const std::vector<std::string>& completed,
                            const std::vector<std::string>& open_heads);
+
+// The same rule on numbers counted once by their MMDDYY: a program reads the
+// completed orders and the open heads when it starts, adds every order it
+// writes, and proposes the next number without reading the files again.
+class PoNumberCount {
+ public:
+  void add(std::string_view po_number);  // shorter than 6 characters: not counted
+  std::string next(std::string_view mmddyy) const;
+
+ private:
+  std::map<std::string, int, std::less<>> by_day_;
+};
 
 }  // namespace common

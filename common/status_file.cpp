@@ -47,10 +47,14 @@ StatusFile read_status_file(plat::Runtime& rt, std::string_view prefix) {
 }
 
 void write_status_file(plat::Runtime& rt, std::string_view prefix, const StatusFile& status) {
+  // One number a line, as PRINT # writes a single, handed over in one write.
+  std::string text;
+  const auto add = [&text](float v) { (text += plat::number_text_single(v)) += "\r\n"; };
+  add(float(status.count()));
+  for (int i = 1; i <= status.count(); ++i) add(status.cell(i));
+  for (int16_t start : status.section_start) add(float(start));
   rt.open(slot::sequential, company_file(prefix, ".S"), plat::FileMode::output);
-  rt.write_single(slot::sequential, float(status.count()));
-  for (int i = 1; i <= status.count(); ++i) rt.write_single(slot::sequential, status.cell(i));
-  for (int16_t start : status.section_start) rt.write_single(slot::sequential, float(start));
+  rt.write_text(slot::sequential, text);
   rt.close(slot::sequential);
 }
 

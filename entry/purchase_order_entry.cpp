@@ -95,6 +95,12 @@ void PurchaseOrderEntry::start() {
   branch_count_ = common::branch_count(config_);
   open_list_ = common::load_open_order_list(rt(), prefix_, status_);
   common::open_order_file(rt(), prefix_);
+  // The numbers the next order's number is counted from: read once here,
+  // each order written is added when it is written.
+  common::open_cost_file(rt(), prefix_);
+  for (const std::string& n : common::read_completed_orders(rt())) po_numbers_.add(n);
+  rt().close(common::slot::address);
+  for (const std::string& n : common::open_order_numbers(rt(), open_list_)) po_numbers_.add(n);
   item_block_ = item_index_block(rt(), ctx(), session_block);
   session_date_fields(session_block, date_);
 }
@@ -199,12 +205,7 @@ PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
       step += take_date_field(step) ? 1 : -1;
       continue;
     }
-    const std::string mmddyy = date_[0] + date_[1] + date_[2];
-    common::open_cost_file(rt(), prefix_);
-    const std::vector<std::string> completed = common::read_completed_orders(rt());
-    rt().close(common::slot::address);
-    const std::string proposed =
-        common::next_po_number(mmddyy, completed, common::open_order_numbers(rt(), open_list_));
+    const std::string proposed = po_numbers_.next(date_[0] + date_[1] + date_[2]);
     const int exit = editor().input_text_field(common::Field{
         head_row, po_field_column, common::FieldType::text, common::po_number_text_width, proposed});
     if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
@@ -746,6 +747,7 @@ void PurchaseOrderEntry::write_order(float order_date, const std::vector<ItemCha
     status_ = status_before;
     plat::raise(error);
   }
+  po_numbers_.add(po_number_);
 }
 
 bool PurchaseOrderEntry::ask_print_order() {

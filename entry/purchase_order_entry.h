@@ -97,6 +97,7 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   common::LedgerIndex ledger_index_;
   common::IndexBlockRef item_block_;
   common::OpenPoList open_list_;
+  common::PoNumberCount po_numbers_;  // the completed and open orders' numbers
   int branch_count_ = 0;
   bool print_to_screen_ = true;
 

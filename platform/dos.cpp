@@ -463,6 +463,28 @@ std::map<std::string, std::string> Dos::listing(const Drive& d) const {
 }
 
 std::optional<fs::path> Dos::existing(const Drive& d, const std::string& name) const {
+  // A host file spelled exactly as the DOS name is the one the listing
+  // would give (it wins over every other spelling); a held write of the
+  // group under that spelling decides before it. Only when neither is there,
+  // or the group holds the name under another spelling, is the whole folder
+  // read.
+  if (dosname::visible_name(name) == name) {
+    const HeldWrites* h = held_of(d.letter);
+    const HeldFile* held = h != nullptr ? h->held(name) : nullptr;
+    const bool other_spelling =
+        h != nullptr && std::any_of(h->files().begin(), h->files().end(), [&](const auto& f) {
+          return f.first != name && dosname::visible_name(f.first) == name;
+        });
+    if (!other_spelling) {
+      fs::path exact = d.folder / name;
+      if (held != nullptr && held->present) return exact;
+      struct stat st {};
+      if (::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (held != nullptr) return std::nullopt;  // removed in the group
+        return exact;
+      }
+    }
+  }
   const auto files = listing(d);
   const auto it = files.find(name);
   if (it == files.end()) return std::nullopt;
@@ -878,13 +900,19 @@ std::vector<FoundFile> Dos::find(std::string_view pattern) const {
   const Drive& d = ready_drive(p.drive);
   const HeldWrites* h = held_of(p.drive);
   std::vector<FoundFile> out;
-  for (const auto& [name, host] : listing(d)) {
-    if (!dosname::matches(p, name)) continue;
+  const auto add = [&](const std::string& name, const std::string& host) {
     FoundFile f = found_file(name, d.folder / host);
     if (h != nullptr && h->held(host) != nullptr)
       f.size = uint32_t(std::min<int64_t>(h->size(host), UINT32_MAX));
     out.push_back(f);
+  };
+  // A name without wildcards finds that one file or none.
+  if (const std::string name = p.joined(); name.find_first_of("?*") == std::string::npos) {
+    if (const auto path = existing(d, name)) add(name, path->filename().string());
+    return out;
   }
+  for (const auto& [name, host] : listing(d))
+    if (dosname::matches(p, name)) add(name, host);
   return out;  // the map keeps them in name order
 }
 

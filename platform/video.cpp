@@ -1,6 +1,7 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace plat {
 
@@ -95,11 +96,19 @@ void Video::scroll_up(int top, int left, int bottom, int right, int n, uint8_t f
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (n <= 0 || n >= height) n = height;
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      const int src = r + n;
-      set_cell(r, c, src <= bottom ? cell(src, c) : Cell{0x20, fill_attr});
-    }
+  // Row by row: each kept row's span moves up in one copy, the rows that
+  // come free are filled with blanks of the fill attribute.
+  const uint32_t base = uint32_t(segment()) << 4;
+  const auto at = [&](int row) { return base + uint32_t((row * columns() + left) * 2); };
+  const uint32_t span = uint32_t(right - left + 1) * 2;
+  for (int r = top; r + n <= bottom; ++r) mem_.move(at(r + n), at(r), span);
+  std::vector<uint8_t> blanks(span);
+  for (uint32_t i = 0; i < span; i += 2) {
+    blanks[i] = 0x20;
+    blanks[i + 1] = fill_attr;
+  }
+  for (int r = std::max(top, bottom - n + 1); r <= bottom; ++r) mem_.write(at(r), blanks);
+  touch();
 }
 
 void Video::beep() {

@@ -238,4 +238,17 @@ TEST(PoNumbers, SequenceCountsTheDaysOrdersInBothListsAndWrapsAtAHundred) {
   EXPECT_EQ(common::next_po_number("030386", {}, day), "03038601");  // the 101st
 }
 
+TEST(PoNumbers, TheKeptCountProposesWhatTheListsGiveAndCountsEachOrderWritten) {
+  common::PoNumberCount count;
+  for (const char* n : {"01058601", "01058602", "12318501", "01058603", "01068601", "0105"}) count.add(n);
+  EXPECT_EQ(count.next("010586"), "01058604");
+  EXPECT_EQ(count.next("010686"), "01068602");
+  EXPECT_EQ(count.next("020286"), "02028601");
+  // An order written under a number typed over the proposal counts for its own day.
+  count.add("02028677");
+  EXPECT_EQ(count.next("020286"), "02028602");
+  for (int i = 0; i < 98; ++i) count.add("02028601");
+  EXPECT_EQ(count.next("020286"), "02028600");  // the 100th
+}
+
 }  // namespace

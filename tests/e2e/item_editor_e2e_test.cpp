@@ -533,7 +533,8 @@ void ItemEditorSession::sweep_faults(const std::string& keys, const std::string&
     check(left);
     if (HasFailure()) break;
   }
-  EXPECT_GT(k, 10);
+  // Each edit takes several operations (the status file is one write).
+  EXPECT_GT(k, 5);
 }
 
 TEST_F(ItemEditorSession, AFailedWriteInAnAddLeavesTheFilesAsBeforeOrWhole) {

@@ -145,14 +145,46 @@ TEST_F(Screen, ScrollWindowFillsFreedRowWithAttribute) {
   EXPECT_EQ(video.cell(23, 0).attr, 0x11);
 }
 
+// A window scroll moves only the window's cells: what lies left, right,
+// above and below it stays; n of 0 or past the height clears the window.
+TEST_F(Screen, ScrollMovesOnlyTheWindowsCells) {
+  struct Case {
+    int top, left, bottom, right, n;
+  };
+  for (const Case c : {Case{0, 0, 24, 79, 1}, Case{3, 10, 20, 60, 2}, Case{5, 0, 5, 79, 1},
+                       Case{2, 5, 9, 9, 0}, Case{2, 5, 9, 9, 30}, Case{-3, -1, 40, 99, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.top << " " << c.left << " " << c.bottom << " " << c.right << " "
+                                    << c.n);
+    const auto mark = [](int r, int col) {
+      return plat::Cell{uint8_t('!' + (r * 7 + col) % 90), uint8_t(r + col)};
+    };
+    for (int r = 0; r < 25; ++r)
+      for (int col = 0; col < 80; ++col) video.set_cell(r, col, mark(r, col));
+    video.scroll_up(c.top, c.left, c.bottom, c.right, c.n, 0x5A);
+    const int top = std::max(c.top, 0), left = std::max(c.left, 0), bottom = std::min(c.bottom, 24),
+              right = std::min(c.right, 79);
+    const int n = c.n <= 0 || c.n > bottom - top ? bottom - top + 1 : c.n;
+    for (int r = 0; r < 25; ++r)
+      for (int col = 0; col < 80; ++col) {
+        plat::Cell want = mark(r, col);
+        if (r >= top && r <= bottom && col >= left && col <= right)
+          want = r + n <= bottom ? mark(r + n, col) : plat::Cell{' ', 0x5A};
+        const plat::Cell got = video.cell(r, col);
+        ASSERT_EQ(got.ch, want.ch) << r << "," << col;
+        ASSERT_EQ(got.attr, want.attr) << r << "," << col;
+      }
+  }
+}
+
 TEST(KeyScript, NamesTextCommentsAndLiteralAngle) {
   using plat::char_key;
   using plat::ext_key;
-  const auto keys = plat::parse_key_script("# a comment <F1>\nab<Enter><F10><<x\n<Ctrl-C><PgDn><Home><bogus>\n");
-  const std::vector<plat::Key> want = {char_key('a'),  char_key('b'), char_key(13),  ext_key(68),
-                                       char_key('<'),  char_key('x'), char_key(3),   ext_key(81),
-                                       ext_key(71),    char_key('<'), char_key('b'), char_key('o'),
-                                       char_key('g'),  char_key('u'), char_key('s'), char_key('>')};
+  const auto keys =
+      plat::parse_key_script("# a comment <F1>\nab<Enter><F10><<x\n<Ctrl-C><PgDn><Home><bogus>\n");
+  const std::vector<plat::Key> want = {char_key('a'), char_key('b'), char_key(13),  ext_key(68),
+                                       char_key('<'), char_key('x'), char_key(3),   ext_key(81),
+                                       ext_key(71),   char_key('<'), char_key('b'), char_key('o'),
+                                       char_key('g'), char_key('u'), char_key('s'), char_key('>')};
   EXPECT_EQ(keys, want);
 }
 

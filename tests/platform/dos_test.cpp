@@ -154,6 +154,34 @@ TEST_F(DosTest, LookupsIgnoreCaseAndOddHostNamesAreInvisible) {
   EXPECT_FALSE(std::filesystem::exists(c_file("new.dat")));
 }
 
+// A name looked up by its exact spelling gives what the folder listing
+// gives: the host file spelled as the DOS name wins over other spellings,
+// and a group's held writes decide before the disk.
+TEST_F(DosTest, TheExactSpellingWinsAndAGroupsWritesDecideFirst) {
+  spit(c_file("data.dat"), "lower\r\n");
+  spit(c_file("DATA.DAT"), "upper\r\n");
+  dos.open(1, "Data.Dat", FileMode::input);
+  EXPECT_EQ(dos.line_input(1), "upper");
+  dos.close(1);
+  ASSERT_EQ(dos.find("DATA.DAT").size(), 1u);
+  EXPECT_EQ(dos.find("DATA.DAT")[0].size, 7u);
+
+  dos.begin_group();
+  dos.remove("DATA.DAT");  // the exact spelling goes; the name with it
+  EXPECT_FALSE(dos.exists("DATA.DAT"));
+  EXPECT_TRUE(dos.find("DATA.DAT").empty());
+  EXPECT_TRUE(dos.find("*.DAT").empty());
+  dos.open(2, "NEW.DAT", FileMode::output);  // made in the group: found before the disk has it
+  dos.write_text(2, "new");
+  dos.close(2);
+  EXPECT_TRUE(dos.exists("NEW.DAT"));
+  ASSERT_EQ(dos.find("NEW.DAT").size(), 1u);
+  EXPECT_EQ(dos.find("NEW.DAT")[0].size, 5u);
+  dos.abandon_group();
+  EXPECT_TRUE(dos.exists("DATA.DAT"));
+  EXPECT_FALSE(dos.exists("NEW.DAT"));
+}
+
 // ---- sequential files ----
 
 TEST_F(DosTest, SequentialFileOfTextNumbersAndCommaLinesReadsBackExactly) {
