@@ -13,9 +13,10 @@
 // prompt accounts and branches (08); an order (09) received with a markup,
 // freight and a branch distribution, price labels (10); the rest, the
 // backorder collected, a credit memo (11); journal entries (12); the
-// journals and listings (13); posting and the statements (14); transfers to
-// general accounting and receivables (15); DIF and worksheet (16); End of
-// Period (17); January 2027 (18) posted (19); End of Year (20).
+// journals and listings (13) and the sales analysis (14); posting and the
+// statements (15); transfers to general accounting and receivables (16); DIF
+// and worksheet (17); End of Period (18); January 2027 (19) posted (20); End
+// of Year (21).
 //
 // This is the picture of what the system does: read the key files in order.
 #include <gtest/gtest.h>
@@ -210,7 +211,7 @@ class YearWalk : public ::testing::Test {
   }
 
   // The companies of the general-accounting and receivables modules that
-  // the transfers of step 15 hand the journal to, on drive C under the
+  // the transfers of step 16 hand the journal to, on drive C under the
   // company code ACME01, as those modules keep them: configuration, status
   // file, ledger index and an empty journal. General accounting knows
   // every I/C G/L account and the two vendors (payables are not
@@ -485,14 +486,27 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "13-journals-listings";
+    const std::string step = "13-journals";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_no_error(step, s);
     const std::string report = step_report(step);
-    for (const char* t : {"I/C-Cash  Receipts", "I/C-Merchandise  Purchased", "I/C-Invoice Register",
-                          "I/C-General  Journal", "I/C-Merchandise Purchased  By Due Date", "By Item Number",
-                          "Low Balance Items", "Backordered Items", "Cost Layers"})
+    for (const char* t :
+         {"I/C-Cash  Receipts", "I/C-Merchandise  Purchased", "I/C-Invoice Register", "I/C-General  Journal",
+          "I/C-Merchandise Purchased  By Due Date", "By Item Number", "Department Number 1",
+          "Department Number 2", "By Description", "By Primary Vendor", "By Category", "Price List"})
+      EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": no " << t << " printed";
+    ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
+  }
+  {
+    const std::string step = "14-listings-analysis";
+    SCOPED_TRACE("step " + step);
+    const std::string s = run_step(step);
+    expect_no_error(step, s);
+    const std::string report = step_report(step);
+    for (const char* t : {"Low Balance Items", "Backordered Items", "Cost Layers", "Count Sheet", "Branch",
+                          "I/C-Sales Analysis By Item Number", "I/C-Sales Analysis By Category",
+                          "I/C-Sales Analysis By Department"})
       EXPECT_NE(report.find(t), std::string::npos) << "step " << step << ": no " << t << " printed";
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
@@ -534,7 +548,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
                                      {8600, 0},
                                      {9999, income}};
   {
-    const std::string step = "14-post-statements";
+    const std::string step = "15-post-statements";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_no_error(step, s);
@@ -551,7 +565,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "15-transfers";
+    const std::string step = "16-transfers";
     SCOPED_TRACE("step " + step);
     write_target_companies();
     const std::string s = run_step(step);
@@ -578,7 +592,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "16-dif-worksheet";
+    const std::string step = "17-dif-worksheet";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_shown(step, s, "This command builds data files in DIF format.");
@@ -598,7 +612,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "17-end-of-period";
+    const std::string step = "18-end-of-period";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_shown(step, s, "I/C - Process End-of-Period");
@@ -611,7 +625,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "18-january-2027";
+    const std::string step = "19-january-2027";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_shown(step, s, "Location Number 1--> 10");
@@ -638,7 +652,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
   january[5000] += january_cost;
   january[9999] += january_income;
   {
-    const std::string step = "19-post-january";
+    const std::string step = "20-post-january";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_no_error(step, s);
@@ -647,7 +661,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     ASSERT_FALSE(HasFailure()) << "the walk stops at step " << step;
   }
   {
-    const std::string step = "20-end-of-year";
+    const std::string step = "21-end-of-year";
     SCOPED_TRACE("step " + step);
     const std::string s = run_step(step);
     expect_shown(step, s, "I/C - Process End-of-Year");
