@@ -15,9 +15,12 @@
 namespace maintenance {
 namespace {
 
+constexpr int key_set_none = 2;
 constexpr int key_set_menu = 4;
 constexpr int exit_f1 = common::field_exit::key_code_1;
 constexpr int menu_first_row = 6;
+// The function menu of both editors: its rows from here on.
+constexpr int function_first_row = 14;
 constexpr int menu_prompt_row = 14;
 
 constexpr std::string_view menu_screen_id = " 2.72 ";
@@ -247,6 +250,74 @@ void EditAccounts::print_inverse(std::string_view text) {
 void EditAccounts::print_highlighted_at(int row, int column, std::string_view text) {
   screen().locate(row, column);
   screen().print_highlighted(text);
+}
+
+// ---- the steps both editors share ----
+
+void EditAccounts::draw_function_menu(std::string_view kind, std::string_view plural) {
+  common::Screen& s = screen();
+  const double left = ctx().centre_column - 10;
+  const std::string k(kind);
+  const std::string p(plural);
+  s.print_at(function_first_row, left, std::string(25, '-'));
+  s.print_at(function_first_row + 1, left, "1   Display " + k);
+  s.print_at(function_first_row + 2, left, "2   Change " + k);
+  s.print_at(function_first_row + 3, left, "3   Add " + p);
+  s.print_at(function_first_row + 4, left, "4   Delete " + k);
+  s.print_at(function_first_row + 5, left, "5   Scroll " + p);
+}
+
+int EditAccounts::take_function_choice(int row) {
+  common::Screen& s = screen();
+  const std::string prompt = "Enter selection number or press ";
+  const int prompt_column = std::max(0, common::column_of(ctx().centre_column - 20));
+  for (;;) {
+    editor().set_function_keys(key_set_menu);
+    s.locate_clear_line(row, 0);
+    s.print_at(row, prompt_column, prompt);
+    print_inverse(ctx().fkey_prefix + "1 ");
+    s.print(" ");
+    const int column = prompt_column + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
+    const int exit = editor().input_digits_field(common::Field{row, column, common::FieldType::digits, 1});
+    if (exit == exit_f1 || exit == common::field_exit::back) return 0;
+    if (exit != common::field_exit::accepted) continue;
+    const int f = int(editor().field_value());
+    if (f >= 1 && f <= 5) return f;
+  }
+}
+
+int EditAccounts::ask_number(int row, const std::string& question,
+                             const std::function<int(double)>& position_of) {
+  common::Screen& s = screen();
+  for (;;) {
+    editor().set_function_keys(key_set_none);
+    s.locate_clear_line(row, 0);
+    s.print_at(row, 0, question);
+    const int exit =
+        editor().input_digits_field(common::Field{row, int(question.size()), common::FieldType::digits, 4});
+    if (exit == common::field_exit::back) return 0;
+    if (exit != common::field_exit::accepted) continue;
+    const int position = position_of(editor().field_value());
+    if (position == 0) continue;
+    s.locate_clear_line(row, 0);
+    return position;
+  }
+}
+
+bool EditAccounts::ask_ok(int row, int column, std::string_view question) {
+  common::Screen& s = screen();
+  for (;;) {
+    editor().set_function_keys(key_set_menu);
+    s.locate_clear_line(row, column);
+    s.print_at(row, column, question);
+    const int exit = editor().input_yes_no_field(
+        common::Field{row, column + int(question.size()), common::FieldType::yes_no, 1});
+    if (exit == common::field_exit::back) return false;
+    if (exit != common::field_exit::accepted) continue;
+    const std::string answer = common::upper_case_answer(editor().field_text());
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
+  }
 }
 
 }  // namespace maintenance

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,14 @@ class EditAccounts : public common::ModuleProgram {
   void draw_heading(std::string_view title, std::string_view screen_id);
   void print_inverse(std::string_view text);
   void print_highlighted_at(int row, int column, std::string_view text);
+  // The steps both editors share: the function menu and its choice (0 for
+  // F1 or backspace), the number of an existing account or item (0 after
+  // backspace; `position_of` gives its position, or shows why the number is
+  // refused and gives 0), and a Y/N confirmation (false on N or backspace).
+  void draw_function_menu(std::string_view kind, std::string_view plural);
+  int take_function_choice(int row);
+  int ask_number(int row, const std::string& question, const std::function<int(double)>& position_of);
+  bool ask_ok(int row, int column, std::string_view question);
 
   // ---- the ledger account editor (edit_accounts_ledger.cpp) ----
   void edit_ledger_section(int section);
@@ -115,8 +124,6 @@ class EditAccounts : public common::ModuleProgram {
   std::optional<std::string> ask_name(int row, int column, const std::string& current, bool add);
   // The address dialogue: 1 ended with an address, 0 without, -1 backed out.
   int address_dialogue(std::array<std::string, 3>& lines, int start_line);
-  // Y true, N or backspace false.
-  bool ask_ok(int row, int column, std::string_view question);
   std::string deletion_refusal(int section, const common::LedgerRecord& record);
   void show_used_in(std::string_view place);
   bool number_is_config_account(double number) const;

@@ -187,60 +187,24 @@ void EditAccounts::draw_item_heading() {
 
 int EditAccounts::item_function() {
   common::Screen& s = screen();
-  const double left = ctx().centre_column - 10;
   s.locate_clear_lines(dash_row, 0, number_question_row - dash_row);
   if (!item_notice_.empty()) {
     s.locate(notice_row, 0);
     s.print_centred(item_notice_);
     item_notice_.clear();
   }
-  s.print_at(function_first_row, left, std::string(25, '-'));
-  s.print_at(function_first_row + 1, left, "1   Display " + str(kind));
-  s.print_at(function_first_row + 2, left, "2   Change " + str(kind));
-  s.print_at(function_first_row + 3, left, "3   Add " + item_plural_);
-  s.print_at(function_first_row + 4, left, "4   Delete " + str(kind));
-  s.print_at(function_first_row + 5, left, "5   Scroll " + item_plural_);
-  const std::string prompt = "Enter selection number or press ";
-  const int prompt_column = std::max(0, common::column_of(ctx().centre_column - 20));
-  for (;;) {
-    editor().set_function_keys(key_set_menu);
-    s.locate_clear_line(prompt_row, 0);
-    s.print_at(prompt_row, prompt_column, prompt);
-    print_inverse(ctx().fkey_prefix + "1 ");
-    s.print(" ");
-    const int column = prompt_column + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
-    const int exit =
-        editor().input_digits_field(common::Field{prompt_row, column, common::FieldType::digits, 1});
-    if (exit == exit_f1 || exit == common::field_exit::back) return 0;
-    if (exit != common::field_exit::accepted) continue;
-    const int f = int(editor().field_value());
-    if (f >= 1 && f <= 5) {
-      s.locate_clear_lines(notice_row, 0, 0);
-      return f;
-    }
-  }
+  draw_function_menu(kind, item_plural_);
+  const int f = take_function_choice(prompt_row);
+  if (f != 0) s.locate_clear_lines(notice_row, 0, 0);
+  return f;
 }
 
 int EditAccounts::ask_item_number() {
-  common::Screen& s = screen();
-  const std::string question = "Enter " + str(kind_lower) + " number: ";
-  for (;;) {
-    editor().set_function_keys(key_set_none);
-    s.locate_clear_line(number_question_row, 0);
-    s.print_at(number_question_row, 0, question);
-    const int exit = editor().input_digits_field(
-        common::Field{number_question_row, int(question.size()), common::FieldType::digits, 4});
-    if (exit == common::field_exit::back) return 0;
-    if (exit != common::field_exit::accepted) continue;
-    const double typed = editor().field_value();
+  return ask_number(number_question_row, "Enter " + str(kind_lower) + " number: ", [&](double typed) {
     const int position = typed >= 1 && typed <= largest_item_number ? items_->find(int(typed)) : 0;
-    if (position == 0) {
-      s.show_error_message(invalid_number);
-      continue;
-    }
-    s.locate_clear_line(number_question_row, 0);
+    if (position == 0) screen().show_error_message(invalid_number);
     return position;
-  }
+  });
 }
 
 // ---- the item screen ----
@@ -518,26 +482,9 @@ void EditAccounts::delete_item() {
     return;
   }
   draw_item_screen(" Deleting " + str(kind), number, item);
-  const std::string question = " OK? (Y/N) ";
-  bool yes = false;
-  for (;;) {
-    editor().set_function_keys(key_set_menu);
-    s.locate_clear_line(prompt_row, 0);
-    s.print_at(prompt_row, 0, " Delete " + str(kind_lower) + " " + std::to_string(number));
-    s.locate_clear_line(ok_row, 0);
-    s.print_at(ok_row, 0, question);
-    const int exit = editor().input_yes_no_field(
-        common::Field{ok_row, int(question.size()), common::FieldType::yes_no, 1});
-    if (exit == common::field_exit::back) break;
-    if (exit != common::field_exit::accepted) continue;
-    const std::string answer = common::upper_case_answer(editor().field_text());
-    if (answer == "N") break;
-    if (answer == "Y") {
-      yes = true;
-      break;
-    }
-  }
-  if (!yes) return;
+  s.locate_clear_line(prompt_row, 0);
+  s.print_at(prompt_row, 0, " Delete " + str(kind_lower) + " " + std::to_string(number));
+  if (!ask_ok(ok_row, 0, " OK? (Y/N) ")) return;
   s.locate_clear_lines(prompt_row, 0, 1);
   if (status_.cell(common::status_cell::item_count) > busy_notice_items) {
     s.locate(prompt_row, common::column_of(ctx().centre_column - 7.5));

@@ -93,32 +93,10 @@ void EditAccounts::draw_ledger_heading(int section) {
 }
 
 int EditAccounts::ledger_function(int section) {
-  common::Screen& s = screen();
   const SectionNames& n = names(section);
-  const double left = ctx().centre_column - 10;
-  s.locate_clear_lines(function_first_row, 0, number_question_row - function_first_row);
-  s.print_at(function_first_row, left, std::string(25, '-'));
-  s.print_at(function_first_row + 1, left, "1   Display " + str(n.kind));
-  s.print_at(function_first_row + 2, left, "2   Change " + str(n.kind));
-  s.print_at(function_first_row + 3, left, "3   Add " + str(n.plural));
-  s.print_at(function_first_row + 4, left, "4   Delete " + str(n.kind));
-  s.print_at(function_first_row + 5, left, "5   Scroll " + str(n.plural));
-  const std::string prompt = "Enter selection number or press ";
-  const int prompt_column = std::max(0, common::column_of(ctx().centre_column - 20));
-  for (;;) {
-    editor().set_function_keys(key_set_menu);
-    s.locate_clear_line(selection_row, 0);
-    s.print_at(selection_row, prompt_column, prompt);
-    print_inverse(ctx().fkey_prefix + "1 ");
-    s.print(" ");
-    const int column = prompt_column + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
-    const int exit =
-        editor().input_digits_field(common::Field{selection_row, column, common::FieldType::digits, 1});
-    if (exit == exit_f1 || exit == common::field_exit::back) return 0;
-    if (exit != common::field_exit::accepted) continue;
-    const int f = int(editor().field_value());
-    if (f >= 1 && f <= 5) return f;
-  }
+  screen().locate_clear_lines(function_first_row, 0, number_question_row - function_first_row);
+  draw_function_menu(n.kind, n.plural);
+  return take_function_choice(selection_row);
 }
 
 void EditAccounts::refuse_journal_entries(int section) {
@@ -144,33 +122,22 @@ std::string EditAccounts::number_text(double number) const {
 }
 
 int EditAccounts::ask_existing_number(int section, bool for_delete) {
-  common::Screen& s = screen();
   const SectionNames& n = names(section);
-  const std::string question = "Enter " + str(n.kind_lower) + " number: ";
-  for (;;) {
-    editor().set_function_keys(key_set_none);
-    s.locate_clear_line(number_question_row, 0);
-    s.print_at(number_question_row, 0, question);
-    const int exit = editor().input_digits_field(
-        common::Field{number_question_row, int(question.size()), common::FieldType::digits, 4});
-    if (exit == common::field_exit::back) return 0;
-    if (exit != common::field_exit::accepted) continue;
-    const double typed = editor().field_value();
+  return ask_number(number_question_row, "Enter " + str(n.kind_lower) + " number: ", [&](double typed) {
     const double number = typed_account_number(section, typed);
     const int position = typed >= 1 && typed <= 9999
                              ? common::find_account(ledger_, status_.section_start, section, number)
                              : 0;
     if (position == 0) {
-      s.show_error_message("Invalid " + str(n.kind) + " Number");
-      continue;
+      screen().show_error_message("Invalid " + str(n.kind) + " Number");
+      return 0;
     }
     if (for_delete && section == common::ledger_section::gl_accounts && typed < 1000) {
-      s.show_error_message("Headings Cannot Be Deleted");
-      continue;
+      screen().show_error_message("Headings Cannot Be Deleted");
+      return 0;
     }
-    s.locate_clear_line(number_question_row, 0);
     return position;
-  }
+  });
 }
 
 // ---- display ----
@@ -248,22 +215,6 @@ int EditAccounts::address_dialogue(std::array<std::string, 3>& lines, int start_
   s.locate_clear_lines(prompt_row, 0, 1);
   s.print_at(prompt_row, 0, "This address will be stored on disk");
   return 1;
-}
-
-bool EditAccounts::ask_ok(int row, int column, std::string_view question) {
-  common::Screen& s = screen();
-  for (;;) {
-    editor().set_function_keys(key_set_menu);
-    s.locate_clear_line(row, column);
-    s.print_at(row, column, question);
-    const int exit = editor().input_yes_no_field(
-        common::Field{row, column + int(question.size()), common::FieldType::yes_no, 1});
-    if (exit == common::field_exit::back) return false;
-    if (exit != common::field_exit::accepted) continue;
-    const std::string answer = common::upper_case_answer(editor().field_text());
-    if (answer == "Y") return true;
-    if (answer == "N") return false;
-  }
 }
 
 void EditAccounts::change_account(int section) {
