@@ -85,9 +85,8 @@ std::string make_screen_id(launcher::QueueEntry command) {
 }
 
 bool launcher_resident(const plat::Runtime& rt) {
-  const uint16_t offset = uint16_t(rt.peek(0, pointer_offset) | (rt.peek(0, pointer_offset + 1) << 8));
-  const uint16_t segment =
-      uint16_t(rt.peek(0, pointer_segment_word) | (rt.peek(0, pointer_segment_word + 1) << 8));
+  const uint16_t offset = peek_word(rt, 0, pointer_offset);
+  const uint16_t segment = peek_word(rt, 0, pointer_segment_word);
   return peek_text(rt, segment, uint16_t(offset + launcher::area::signature), 3) == "ZEB";
 }
 
@@ -101,8 +100,8 @@ void read_shared_context(plat::Runtime& rt, SharedContext& c) {
   c.program = traits;
 
   // Steps 1-2: the area, and a silent end when the launcher is not there.
-  c.area_offset = uint16_t(rt.peek(0, pointer_offset) | (rt.peek(0, pointer_offset + 1) << 8));
-  c.area_segment = uint16_t(rt.peek(0, pointer_segment_word) | (rt.peek(0, pointer_segment_word + 1) << 8));
+  c.area_offset = peek_word(rt, 0, pointer_offset);
+  c.area_segment = peek_word(rt, 0, pointer_segment_word);
   if (!launcher_resident(rt)) rt.end(0);
   // Step 3: the terminal-error handler is the default trap from here on.
   rt.set_trapping(true);
@@ -171,7 +170,11 @@ void poke_byte(plat::Runtime& rt, const SharedContext& ctx, uint16_t address, in
 }
 
 int peek_word(const plat::Runtime& rt, const SharedContext& ctx, uint16_t address) {
-  return rt.peek(ctx.area_segment, address) + 256 * rt.peek(ctx.area_segment, uint16_t(address + 1));
+  return peek_word(rt, ctx.area_segment, address);
+}
+
+uint16_t peek_word(const plat::Runtime& rt, uint16_t segment, uint16_t address) {
+  return uint16_t(rt.peek(segment, address) | rt.peek(segment, uint16_t(address + 1)) << 8);
 }
 
 void poke_word(plat::Runtime& rt, const SharedContext& ctx, uint16_t address, double value,
@@ -200,12 +203,16 @@ void set_system_byte(plat::Runtime& rt, const SharedContext& ctx, int n, int val
   poke_byte(rt, ctx, uint16_t(ctx.system_base + n), value, loc);
 }
 
+launcher::LauncherArea shared_area(plat::Runtime& rt, const SharedContext& ctx) {
+  return launcher::LauncherArea(rt.memory(), ctx.area_segment, ctx.area_offset);
+}
+
 launcher::SystemBlock system_block(plat::Runtime& rt, const SharedContext& ctx) {
-  return launcher::SystemBlock(rt.machine().memory(), ctx.area_segment, ctx.system_base);
+  return launcher::SystemBlock(rt.memory(), ctx.area_segment, ctx.system_base);
 }
 
 launcher::SessionBlock session_block(plat::Runtime& rt, const SharedContext& ctx) {
-  return launcher::SessionBlock(rt.machine().memory(), ctx.area_segment, uint16_t(ctx.session_base + 1));
+  return launcher::SessionBlock(rt.memory(), ctx.area_segment, uint16_t(ctx.session_base + 1));
 }
 
 int error_trap_off(const plat::Runtime& rt, const SharedContext& ctx) {
@@ -225,7 +232,7 @@ void call_service(plat::Runtime& rt, const SharedContext& ctx, int k, std::initi
 }
 
 int64_t free_memory_bytes(plat::Runtime& rt) {
-  const plat::Memory& m = rt.machine().memory();
+  const plat::Memory& m = rt.memory();
   const int64_t used_to =
       int64_t(m.block_segment()) + m.block_paragraphs() + plat::Machine::program_paragraphs;
   return std::max<int64_t>(0, (int64_t(m.arena_top()) - used_to) * 16);

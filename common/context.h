@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
 #include "launcher/system_block.h"
 #include "platform/runtime.h"
@@ -150,6 +151,9 @@ int peek_byte(const plat::Runtime& rt, const SharedContext& ctx, uint16_t addres
 void poke_byte(plat::Runtime& rt, const SharedContext& ctx, uint16_t address, int value,
                plat::SrcLoc loc = plat::SrcLoc::current());
 int peek_word(const plat::Runtime& rt, const SharedContext& ctx, uint16_t address);
+// A word anywhere, low byte first; the high byte is at address + 1 in the
+// same segment.
+uint16_t peek_word(const plat::Runtime& rt, uint16_t segment, uint16_t address);
 // Writes high = integer part of value / 256 and low = the rest. Only whole
 // numbers 0..65535 are taken; anything else is error 5 and writes nothing.
 void poke_word(plat::Runtime& rt, const SharedContext& ctx, uint16_t address, double value,
@@ -163,6 +167,7 @@ int system_byte(const plat::Runtime& rt, const SharedContext& ctx, int n);
 void set_system_byte(plat::Runtime& rt, const SharedContext& ctx, int n, int value,
                      plat::SrcLoc loc = plat::SrcLoc::current());
 // Typed views over the same bytes (the session view only with has_session).
+launcher::LauncherArea shared_area(plat::Runtime& rt, const SharedContext& ctx);
 launcher::SystemBlock system_block(plat::Runtime& rt, const SharedContext& ctx);
 launcher::SessionBlock session_block(plat::Runtime& rt, const SharedContext& ctx);
 

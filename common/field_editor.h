@@ -33,6 +33,11 @@ inline constexpr int empty_enter = 2;  // Enter on an empty field
 inline constexpr int back = 3;         // backspace on an empty field
 inline constexpr int key_code_1 = 4;   // key code k (1..6) on an empty field gives k + 3
 inline constexpr int lone_blank = 6;   // a text field accepted holding a single blank (also code 3)
+// The function keys' exits under the kinds of field_keys.h.
+inline constexpr int exit_f1 = key_code_1;      // F1 (END): code 1
+inline constexpr int exit_f2 = key_code_1 + 1;  // F2 (FLUSH): code 2
+inline constexpr int exit_f5 = key_code_1 + 4;  // F5 of the account editor's kind 5: code 5
+inline constexpr int exit_f3 = key_code_1 + 5;  // F3 (REVIEW) of the order-entry kind 3: code 6
 }  // namespace field_exit
 
 // A field request: where, what type, how long, and the text shown before

@@ -33,6 +33,18 @@ inline constexpr uint8_t key_code_flush = 'F';
 inline constexpr uint8_t key_code_stop = 'S';
 inline constexpr uint8_t key_code_go = 'G';
 
+// The kinds by number, as the programs pick them. A number means the same
+// keys in every table that lists it, but for 3, which is each table's own.
+namespace key_kind {
+inline constexpr int cleared = 0;           // no keys; the order-entry table clears the legend row
+inline constexpr int end_flush = 1;         // F1 END (code 1), F2 FLUSH (code 2)
+inline constexpr int none = 2;              // no keys, an empty legend
+inline constexpr int operators = 3;         // operator keys END, FLUSH, STOP, GO (account editor: no FLUSH)
+inline constexpr int end_flush_review = 3;  // the order-entry table's 3: F3 REVIEW (code 6) besides
+inline constexpr int f1_only = 4;           // F1 alone (code 1), no legend
+inline constexpr int f1_f5 = 5;             // the account editor's F1 and F5 (codes 1 and 5)
+}  // namespace key_kind
+
 // The kinds every program knows: 1 END/FLUSH, 2 none, 3 the four operator
 // keys, 4 F1 alone.
 KeyKindTable standard_key_kinds();

@@ -272,10 +272,6 @@ InvoiceHandIn read_invoice_hand_in(const HandInBlock& block) {
 
 // ---- finding the block ----
 
-launcher::LauncherArea shared_area(plat::Runtime& rt, const SharedContext& ctx) {
-  return launcher::LauncherArea(rt.machine().memory(), ctx.area_segment, ctx.area_offset);
-}
-
 std::optional<HandInBlock> find_hand_in_block(const launcher::LauncherArea& area) {
   const launcher::SharedMemory shared(area);
   if (shared.block_count() < hand_in_block_number) return std::nullopt;

@@ -192,7 +192,4 @@ std::optional<HandInBlock> find_hand_in_block(plat::Runtime& rt, const SharedCon
 std::optional<HandInBlock> allocate_hand_in_block(const launcher::LauncherArea& area);
 std::optional<HandInBlock> allocate_hand_in_block(plat::Runtime& rt, const SharedContext& ctx);
 
-// The launcher area named by a program's shared context.
-launcher::LauncherArea shared_area(plat::Runtime& rt, const SharedContext& ctx);
-
 }  // namespace common

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "common/context.h"
 #include "platform/runtime.h"
 
 namespace common {
-
-namespace {
-
-uint16_t peek_word(const plat::Runtime& rt, uint16_t segment, uint16_t address) {
-  return uint16_t(rt.peek(segment, address) | rt.peek(segment, uint16_t(address + 1)) << 8);
-}
-
-}  // namespace
 
 IndexEntry read_index_entry(const plat::Runtime& rt, const IndexBlockRef& block, int32_t position) {
   const auto at = uint16_t(block.address + index_entry_size * position);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/record_bytes.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
 
@@ -33,10 +34,8 @@ std::vector<uint8_t> encode_memory_image(std::span<const uint8_t> data) {
   const auto length = uint16_t(std::min<size_t>(data.size(), largest_image));
   std::vector<uint8_t> out(image_header::size, 0);
   out[image_header::mark] = image_mark;
-  out[image_header::signature] = uint8_t(image_signature & 0xFF);
-  out[image_header::signature + 1] = uint8_t(image_signature >> 8);
-  out[image_header::data_length] = uint8_t(length & 0xFF);
-  out[image_header::data_length + 1] = uint8_t(length >> 8);
+  put_word(out, image_header::signature, int16_t(image_signature));
+  put_word(out, image_header::data_length, int16_t(length));
   out.insert(out.end(), data.begin(), data.begin() + length);
   return out;
 }
@@ -71,7 +70,7 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
     int32_t record_number = 1;
     std::vector<uint8_t> record = rt.get(file_number, record_number, loc);
     if (record[image_header::mark] != image_mark) rt.error(image_error_not_an_image, loc);
-    const int32_t length = record[image_header::data_length] | record[image_header::data_length + 1] << 8;
+    const int32_t length = uint16_t(word_at(record, image_header::data_length));
     const int32_t skip = mode == ImageLoad::skip_entry_0 ? std::min(entry_0_size, length) : 0;
     const int32_t taken = length - skip;
     if (taken > capacity) rt.error(image_error_too_long, loc);

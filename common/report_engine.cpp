@@ -206,7 +206,7 @@ void ReportEngine::pace_delay(double pace) {
   const SharedContext& ctx = screen_.ctx();
   const int count = peek_word(screen_.rt(), ctx, uint16_t(ctx.area_offset + launcher::area::cpu_speed_count));
   const double rounds = std::floor(double(count) * pace * pace_rounds_per_count);
-  if (rounds >= 1) screen_.rt().machine().clock().delay(uint32_t(rounds), count);
+  if (rounds >= 1) screen_.rt().delay(uint32_t(rounds), count);
 }
 
 // ---------------------------------------------------------------- sender
@@ -366,9 +366,7 @@ int ReportEngine::read_operator_key() { return take_pace_key(key_code(screen_.rt
 
 void ReportEngine::show_stopped_notice() {
   screen_.locate(stopped_row, screen_.ctx().screen_width - stopped_from_right);
-  screen_.colour_inverse();
-  screen_.print(stopped_notice);
-  screen_.colour_restore();
+  screen_.print_inverse(stopped_notice);
 }
 
 void ReportEngine::erase_stopped_notice() {

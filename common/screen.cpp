@@ -69,6 +69,10 @@ void Screen::locate_clear_line(double row, double column) {
   clear_line();
 }
 
+void Screen::clear_rows(int first, int last) {
+  for (int row = first; row <= last; ++row) locate_clear_line(row, 0);
+}
+
 void Screen::locate_clear_lines(double row, double column, int n) {
   locate(row, column);
   clear_lines(n);
@@ -128,6 +132,12 @@ void Screen::print_at(double row, double column, std::string_view text) {
 
 void Screen::beep() { rt_->print("\a"); }
 
+void Screen::print_inverse(std::string_view text) {
+  colour_inverse();
+  print(text);
+  colour_restore();
+}
+
 void Screen::print_highlighted(std::string_view text) {
   set_colour(ctx_->background_colour + blink, ctx_->inverse_colour);
   print(text);
@@ -168,10 +178,27 @@ void Screen::show_one_moment(int row) {
 
 void Screen::show_press_enter() {
   print("Press ");
-  colour_inverse();
-  print(ctx_->enter_key_name);
-  colour_restore();
+  print_inverse(ctx_->enter_key_name);
   print(" to continue.");
+}
+
+void Screen::show_heading(std::string_view title) { show_heading(title, ctx_->screen_id); }
+
+void Screen::show_heading(std::string_view title, std::optional<std::string_view> screen_id,
+                          std::string_view row_2) {
+  colour_normal();
+  clear_screen();
+  colour_heading();
+  locate(0, 0);
+  print_centred(ctx_->system_title);
+  locate(1, 0);
+  print_centred(title);
+  if (!row_2.empty()) {
+    locate(2, 0);
+    print_centred(row_2);
+  }
+  if (screen_id) show_screen_id(*screen_id);
+  colour_normal();
 }
 
 void Screen::show_screen_id() { show_screen_id(ctx_->screen_id); }
@@ -182,9 +209,7 @@ void Screen::show_screen_id(std::string_view text) {
   std::string shown(text);
   if (error_trap_off(*rt_, *ctx_) != 0) shown = std::to_string(free_memory_bytes(*rt_));
   locate(0, std::max(0, width - int(shown.size()) - 2));
-  colour_inverse();
-  print(shown);
-  colour_restore();
+  print_inverse(shown);
 }
 
 void Screen::show_progress(double n, double total) {

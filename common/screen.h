@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ class Screen {
   void clear_lines(int n);                 // that, and n rows below (bounded by the screen)
   void locate_clear_line(double row, double column);
   void locate_clear_lines(double row, double column, int n);
+  // Rows first to last, whole (each cleared from column 0).
+  void clear_rows(int first, int last);
   // Clears from (row, column) down to and including the message row.
   void locate_clear_to_bottom(double row, double column);
   void clear_to_bottom();
@@ -64,6 +67,8 @@ class Screen {
   void print_line(std::string_view text = {});  // text, then a line end
   void print_at(double row, double column, std::string_view text);
   void beep();
+  // The background colour on the inverse colour, then colour_restore.
+  void print_inverse(std::string_view text);
   // Blinking background colour on the inverse colour, then colour_restore.
   void print_highlighted(std::string_view text);
   // Centred on the cursor's row, then a line end.
@@ -77,6 +82,13 @@ class Screen {
   void show_one_moment(int row);
   // "Press " + the Enter-key name in inverse + " to continue." at the cursor.
   void show_press_enter();
+  // The program heading on a cleared screen: the system title centred on
+  // row 0, `title` centred on row 1 and `row_2`, when given, on row 2, in the
+  // heading colour; the screen id (the context's, or `screen_id` unless that
+  // is none) at the right of row 0; the colour normal after.
+  void show_heading(std::string_view title);
+  void show_heading(std::string_view title, std::optional<std::string_view> screen_id,
+                    std::string_view row_2 = {});
   // The screen id in inverse at the right end of row 0; while session byte
   // 24 is set, the free memory in bytes instead.
   void show_screen_id();
@@ -94,6 +106,7 @@ class Screen {
 
  private:
   void service(int k, int a, int b);
+
   plat::Runtime* rt_;
   SharedContext* ctx_;
   std::function<void()> legend_redraw_;

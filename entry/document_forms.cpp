@@ -238,15 +238,6 @@ std::string form_title(const FormDocument& doc) {
   return doc.packing_list ? "Packing List" : "Invoice";
 }
 
-std::string mmddyy_of(double yymmdd) {
-  const long v = std::lround(yymmdd);
-  const auto two = [](long n) {
-    std::string s = std::to_string(n % 100);
-    return s.size() < 2 ? "0" + s : s;
-  };
-  return two(v / 100) + "/" + two(v) + "/" + two(v / 10000);
-}
-
 std::vector<PrintedLine> form_copy_lines(const FormDocument& doc, const FormCompany& company, int copy,
                                          int lines_per_page, const FormItemLookup& lookup) {
   FormWriter writer(doc, company, lines_per_page);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/date_text.h"
+
 namespace entry {
 
 enum class FormType { invoice = 1, purchase_order = 2 };
@@ -84,7 +86,7 @@ std::string number_text(double value);
 // "Invoice", "Credit Memo", "Packing List" or "Purchase Order".
 std::string form_title(const FormDocument& doc);
 // YYMMDD -> MM/DD/YY.
-std::string mmddyy_of(double yymmdd);
+using common::mmddyy_of;
 
 // The lines of copy `copy` (from 1) of the document on a form of
 // `lines_per_page` printable lines.

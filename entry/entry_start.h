@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/context.h"
+#include "common/date_text.h"
 #include "common/field_editor.h"
 #include "common/item_index.h"
 #include "common/screen.h"
@@ -31,11 +32,7 @@ inline constexpr std::array<DateRule, 3> date_rules = {{
     {0, 99, "Invalid Year"},  // every two-digit year: 77-99 are 19xx, 00-76 20xx
 }};
 
-// A number of one or two digits as two digits ("5" -> "05").
-inline std::string two_digits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
+using common::two_digits;
 
 // The company an entry program works on, from the session: the prefix of
 // its files ("A:I-ABC") and the tag its headings end with ("(A) ABC").

@@ -31,7 +31,7 @@ FormsProgram::FormsProgram() : ModuleProgram("C03FRM") {}
 
 void FormsProgram::main() {
   editor_.emplace(screen());
-  editor_->set_function_keys(1);
+  editor_->set_function_keys(common::key_kind::end_flush);
   engine_.emplace(screen(), *editor_);
   set_up();
   engine_->start_report_output();
@@ -91,11 +91,6 @@ void FormsProgram::set_up() {
 
 void FormsProgram::show_title() {
   common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
   std::string title;
   switch (command_) {
     case 11: title = "I/C - Enter  Purchase Orders: "; break;
@@ -105,10 +100,7 @@ void FormsProgram::show_title() {
     case 52: title = "I/C - Print Price Labels: "; break;
     default: title = "I/C - Print Purchase Orders: "; break;
   }
-  s.locate(1, 0);
-  s.print_centred(title + suffix_);
-  s.show_screen_id();
-  s.colour_normal();
+  s.show_heading(title + suffix_);
   s.show_one_moment(ctx().message_row);
 }
 

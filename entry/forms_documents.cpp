@@ -13,12 +13,11 @@ namespace entry {
 
 namespace {
 constexpr int value_column = 36;
-constexpr int dialogue_key_kind = 1;
 const std::string rule_line(40, '-');
 }  // namespace
 
 void FormsProgram::run_documents() {
-  editor_->set_function_keys(dialogue_key_kind);
+  editor_->set_function_keys(common::key_kind::end_flush);
   if (command_ == 11 || command_ == 13) document_from_hand_in();
   for (;;) {
     Flow flow = Flow::go_on;
@@ -84,9 +83,7 @@ FormsProgram::Flow FormsProgram::choose_purchase_order() {
     s.print_at(6, 22, "to begin.");
     s.print_at(8, 22, "             Otherwise");
     s.print_at(10, 22, "Press ");
-    s.colour_inverse();
-    s.print(ctx().enter_key_name);
-    s.colour_restore();
+    s.print_inverse(ctx().enter_key_name);
     s.print(" to  begin at");
     s.print_at(11, 22, "the first vendor.");
     for (;;) {

@@ -11,14 +11,12 @@
 namespace entry {
 
 namespace {
-constexpr int dialogue_key_kind = 1;
-constexpr int operator_key_kind = 3;
 constexpr int max_selected = 50;
 }  // namespace
 
 void FormsProgram::run_price_labels() {
-  editor_->set_function_keys(dialogue_key_kind);
-  editor_->draw_key_legend(dialogue_key_kind);
+  editor_->set_function_keys(common::key_kind::end_flush);
+  editor_->draw_key_legend(common::key_kind::end_flush);
   if (command_ == 12) {
     labels_from_receiving();
     return;
@@ -92,9 +90,7 @@ FormsProgram::Flow FormsProgram::label_options() {
   for (;;) {
     s.locate_clear_line(12, 0);
     s.print_at(12, 22, "Enter option number or press ");
-    s.colour_inverse();
-    s.print(ctx().fkey_prefix + "1 ");
-    s.colour_restore();
+    s.print_inverse(ctx().fkey_prefix + "1 ");
     const int col = 22 + 29 + int(ctx().fkey_prefix.size()) + 3;
     const int exit = editor_->input_digits_field({12, col, common::FieldType::digits, 1, ""});
     if (exit == 4) return Flow::end_program;
@@ -143,9 +139,7 @@ FormsProgram::Flow FormsProgram::labels_for_selected_items() {
   while (int(items.size()) < max_selected) {
     s.locate_clear_line(19, 0);
     s.print_at(19, 22, "Enter item number or press ");
-    s.colour_inverse();
-    s.print(ctx().enter_key_name);
-    s.colour_restore();
+    s.print_inverse(ctx().enter_key_name);
     const int exit = editor_->input_digits_field({19, 58, common::FieldType::digits, 4, ""});
     if (exit == 5) return Flow::back;
     if (exit == 2 || exit == 4) break;
@@ -183,8 +177,8 @@ FormsProgram::Flow FormsProgram::print_labels(const std::vector<std::pair<int, i
     const Flow f = alignment_test(19, true);
     if (f != Flow::go_on) return f;
   }
-  editor_->set_function_keys(operator_key_kind);
-  editor_->draw_key_legend(operator_key_kind);
+  editor_->set_function_keys(common::key_kind::operators);
+  editor_->draw_key_legend(common::key_kind::operators);
   const std::string code_word = config_.text(common::config_text::price_label_code);
   Flow result = Flow::go_on;
   for (size_t i = 0; i < items.size() && result == Flow::go_on; ++i) {
@@ -203,8 +197,8 @@ FormsProgram::Flow FormsProgram::print_labels(const std::vector<std::pair<int, i
           break;
         }
   }
-  editor_->set_function_keys(dialogue_key_kind);
-  editor_->draw_key_legend(dialogue_key_kind);
+  editor_->set_function_keys(common::key_kind::end_flush);
+  editor_->draw_key_legend(common::key_kind::end_flush);
   if (result == Flow::end_program && !received) return Flow::go_on;
   return result;
 }

@@ -10,8 +10,6 @@
 namespace entry {
 
 namespace {
-constexpr int dialogue_key_kind = 1;
-constexpr int operator_key_kind = 3;
 constexpr int value_column = 36;
 constexpr int date_column = 48;
 
@@ -98,8 +96,8 @@ FormsProgram::Flow FormsProgram::edit_copies() {
 }
 
 FormsProgram::Flow FormsProgram::header_dialogue() {
-  editor_->set_function_keys(dialogue_key_kind);
-  editor_->draw_key_legend(dialogue_key_kind);
+  editor_->set_function_keys(common::key_kind::end_flush);
+  editor_->draw_key_legend(common::key_kind::end_flush);
   // The names and addresses come from the ledger and the address file.
   if (command_ == 11 || command_ == 13) read_header_names();
   show_header_values();
@@ -234,10 +232,10 @@ FormsProgram::Flow FormsProgram::alignment_test(int row, bool labels) {
   while (answer == 'Y') {
     engine.set_line_count(1);
     const std::vector<std::string> lines = labels ? label_alignment_lines() : form_alignment_lines();
-    editor_->set_function_keys(operator_key_kind);
+    editor_->set_function_keys(common::key_kind::operators);
     for (const std::string& l : lines)
       if (!engine.print_line(l)) return stopped_by_operator();
-    editor_->set_function_keys(dialogue_key_kind);
+    editor_->set_function_keys(common::key_kind::end_flush);
     if (labels) {
       answer = ask_yes_no(row, "Align the form? (Y/N)");
     } else {
@@ -254,8 +252,8 @@ FormsProgram::Flow FormsProgram::alignment_test(int row, bool labels) {
 
 FormsProgram::Flow FormsProgram::print_copies() {
   common::ReportEngine& engine = *engine_;
-  editor_->set_function_keys(operator_key_kind);
-  editor_->draw_key_legend(operator_key_kind);
+  editor_->set_function_keys(common::key_kind::operators);
+  editor_->draw_key_legend(common::key_kind::operators);
   const FormItemLookup lookup = [this](int item) { return form_item(item); };
   for (int copy = 1; copy <= doc_.copies; ++copy) {
     engine.set_line_count(1);
@@ -264,8 +262,8 @@ FormsProgram::Flow FormsProgram::print_copies() {
       if (!printed || engine.ended_by_operator()) return stopped_by_operator();
     }
   }
-  editor_->set_function_keys(dialogue_key_kind);
-  editor_->draw_key_legend(dialogue_key_kind);
+  editor_->set_function_keys(common::key_kind::end_flush);
+  editor_->draw_key_legend(common::key_kind::end_flush);
   return Flow::go_on;
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 namespace cell = common::status_cell;
 
-constexpr int exit_f1 = common::field_exit::key_code_1;
-constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 constexpr int label_column = 20;
 constexpr int start_field_row = 13;
 constexpr int start_field_column = 40;
@@ -44,7 +44,7 @@ InvoiceEntry::Flow InvoiceEntry::process_backorders() {
       screen().show_error_message("Insufficient Inventory");
       continue;
     }
-    clear_rows(3, 22);
+    screen().clear_rows(3, 22);
     show_customer();
     return Flow::go_on;
   }
@@ -53,7 +53,7 @@ InvoiceEntry::Flow InvoiceEntry::process_backorders() {
 InvoiceEntry::Start InvoiceEntry::backorder_start(int& position) {
   common::Screen& s = screen();
   editor().draw_key_legend();
-  clear_rows(4, 15);
+  screen().clear_rows(4, 15);
   s.print_at(7, label_column, "Enter the customer number  where");
   s.print_at(8, label_column, "the backorder search is to begin");
   s.print_at(10, label_column, "          Otherwise");
@@ -96,7 +96,7 @@ InvoiceEntry::Flow InvoiceEntry::show_backorder(int position) {
   s.print_at(5, label_column, "Customer No:C-" + common::plain_number_text(customer_));
   s.locate_clear_line(6, 0);
   s.print_at(6, label_column, "Name:" + customer_name_);
-  clear_rows(9, 19);
+  screen().clear_rows(9, 19);
   s.print_at(9, label_column, "Backorder Information:");
   s.print_at(11, label_column, "Item Number--------->" + common::plain_number_text(item_number));
   s.print_at(12, label_column, "Vendor Ref No-------> " + item.a.vendor_ref);

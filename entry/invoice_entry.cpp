@@ -23,9 +23,8 @@ namespace {
 namespace cell = common::status_cell;
 namespace cfg = common::config_number;
 
-constexpr int key_kind_end_flush = 1;
-constexpr int exit_f1 = common::field_exit::key_code_1;
-constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 
 constexpr int label_column = 20;
 constexpr int date_row = 2;
@@ -61,7 +60,7 @@ void InvoiceEntry::start() {
   common::FieldEditorOptions options;
   options.kinds = common::order_entry_key_kinds();
   editor_.emplace(screen(), options);
-  editor().set_function_keys(key_kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
 
   const launcher::SessionBlock session_block = session();
   if (!session_date_fields(session_block, date_fields_) || date_fields_[0] == "00") date_fields_ = {};
@@ -232,7 +231,7 @@ InvoiceEntry::Flow InvoiceEntry::daily_invoice_check() {
   common::Screen& s = screen();
   const int half = ctx().screen_width / 2;
   for (;;) {
-    clear_rows(4, 17);
+    screen().clear_rows(4, 17);
     s.colour_inverse();
     s.print_at(6, half - 6, " CAUTION ");
     s.colour_restore();
@@ -256,14 +255,14 @@ InvoiceEntry::Flow InvoiceEntry::daily_invoice_check() {
     const int exit = editor().input_text_field(common::Field{21, c + 11, common::FieldType::text, 2, ""});
     if (is_end_key(exit)) end_program(exit == exit_f2);
     if (exit == common::field_exit::back) {
-      clear_rows(4, 21);
+      screen().clear_rows(4, 21);
       return Flow::back;
     }
     if (exit == common::field_exit::accepted && editor().field_text() == "GO") {
       rt().kill(prefix_ + ".VO");
       status_.cell(cell::daily_invoice_count) = 0;
       common::write_status_file(rt(), prefix_, status_);
-      clear_rows(4, 21);
+      screen().clear_rows(4, 21);
       return Flow::go_on;
     }
   }
@@ -276,7 +275,7 @@ int InvoiceEntry::take_option() {
   common::Screen& s = screen();
   for (;;) {
     s.show_screen_id(" 1.13 ");
-    clear_rows(3, 22);
+    screen().clear_rows(3, 22);
     s.print_at(6, label_column, "Invoice Register Options:");
     s.print_at(8, label_column, "1  Enter Invoice (Regular)");
     s.print_at(10, label_column, "2  Process Customer Backorders");
@@ -295,7 +294,7 @@ int InvoiceEntry::take_option() {
           common::Field{prompt_row, option_field_column, common::FieldType::digits, 1, ""});
       if (is_end_key(exit)) end_program(exit == exit_f2);
       if (exit == common::field_exit::back) {
-        clear_rows(3, 22);
+        screen().clear_rows(3, 22);
         return 0;
       }
       if (exit != common::field_exit::accepted) continue;
@@ -348,10 +347,6 @@ std::string InvoiceEntry::ledger_name(int section, int number) {
 
 void InvoiceEntry::print_amount(int row, int column, double cents, int width) {
   screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
-}
-
-void InvoiceEntry::clear_rows(int first, int last) {
-  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
 }
 
 bool InvoiceEntry::ask_yes_no(int row, int column, std::string_view question) {

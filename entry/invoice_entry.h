@@ -166,7 +166,6 @@ class InvoiceEntry : public common::ModuleProgram {
   // ---- shared pieces ----
   std::string ledger_name(int section, int number);
   void print_amount(int row, int column, double cents, int width);
-  void clear_rows(int first, int last);
   bool ask_yes_no(int row, int column, std::string_view question);
   common::FieldEditor& editor() { return *editor_; }
 

@@ -25,12 +25,10 @@ bool taken(int exit) {
   return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
 }
 
-constexpr int exit_f1 = common::field_exit::key_code_1;
-constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 // F3 has key code 6 while the item number is asked.
-constexpr int exit_f3 = common::field_exit::key_code_1 + 5;
-constexpr int key_kind_end_flush = 1;
-constexpr int key_kind_end_flush_review = 3;
+using common::field_exit::exit_f3;
 
 constexpr int label_column = 20;
 constexpr int header_value_column = 45;
@@ -127,7 +125,7 @@ InvoiceEntry::Flow InvoiceEntry::take_customer() {
     customer_name_ = common::read_ledger_record(rt(), ledger_index_, position).name;
     break;
   }
-  clear_rows(3, 22);
+  screen().clear_rows(3, 22);
   show_customer();
   return Flow::go_on;
 }
@@ -317,7 +315,7 @@ bool InvoiceEntry::confirm_flush() {
 
 InvoiceEntry::Flow InvoiceEntry::lines_summary() {
   common::Screen& s = screen();
-  clear_rows(number_row, question_row);
+  screen().clear_rows(number_row, question_row);
   const int count = int(lines_.size());
   s.print_at(
       number_row, summary_column,
@@ -338,7 +336,7 @@ InvoiceEntry::Flow InvoiceEntry::lines_summary() {
 
 void InvoiceEntry::draw_line_frame(int number) {
   common::Screen& s = screen();
-  clear_rows(number_row, question_row);
+  screen().clear_rows(number_row, question_row);
   s.print_at(number_row, label_column,
              "Entry Number--->" + common::plain_number_text(number) + " OF " +
                  common::plain_number_text(double(lines_.size())));
@@ -429,11 +427,11 @@ InvoiceEntry::LineStep InvoiceEntry::line_end(LineDraft& d, LineEnd end) {
 
 InvoiceEntry::LineStep InvoiceEntry::take_line_item(LineDraft& d) {
   common::Screen& s = screen();
-  editor().set_function_keys(key_kind_end_flush_review);
+  editor().set_function_keys(common::key_kind::end_flush_review);
   editor().draw_key_legend();
   const int exit =
       editor().input_digits_field(common::Field{item_row, field_column, common::FieldType::digits, 4, ""});
-  editor().set_function_keys(key_kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   editor().draw_key_legend();
   if (exit == exit_f3 && d.editing < 0 && !lines_.empty()) return line_end(d, LineEnd::review);
   if (exit == exit_f1 || exit == exit_f3 || exit == common::field_exit::back)

@@ -68,7 +68,7 @@ void InvoiceEntry::compute_totals() {
 void InvoiceEntry::show_totals() {
   common::Screen& s = screen();
   const int k = income_count_;
-  clear_rows(first_total_row, last_total_row);
+  screen().clear_rows(first_total_row, last_total_row);
   for (int p = 0; p <= k; ++p) {
     const int account = account_list_[size_t(p)];
     std::string name = ledger_name(common::ledger_section::gl_accounts, account);
@@ -103,7 +103,7 @@ InvoiceEntry::Flow InvoiceEntry::take_totals() {
             common::Field{tax_row, amount_column, common::FieldType::number, amount_field_length,
                           amount_field_text(totals_[size_t(k)])});
         if (exit == common::field_exit::back) {
-          clear_rows(first_total_row, last_total_row);
+          screen().clear_rows(first_total_row, last_total_row);
           return Flow::back;
         }
         if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) break;

@@ -22,9 +22,8 @@ namespace {
 namespace cell = common::status_cell;
 namespace cfg = common::config_number;
 
-constexpr int key_kind_end_flush = 1;
-constexpr int exit_f1 = common::field_exit::key_code_1;      // F1 gives key code 1
-constexpr int exit_f2 = common::field_exit::key_code_1 + 1;  // F2 gives key code 2
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 
 // The header.
 constexpr int header_row = 2;
@@ -105,7 +104,7 @@ void JournalEntry::main() {
 
 void JournalEntry::start() {
   editor_.emplace(screen());
-  editor().set_function_keys(key_kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   const std::optional<JournalCommand> command =
       journal_command_of(ctx().has_session ? ctx().current_command.command_number : 0);
   // Only the queue runner starts this program, for commands 14 to 16.
@@ -328,7 +327,7 @@ JournalEntry::ExplanationEnd JournalEntry::take_explanation(int heading_row, dou
   print_amount(total_row, amount_column, total);
   const bool general = command_ == JournalCommand::general_journal;
   for (;;) {
-    clear_rows(heading_row, total_row - 1);
+    screen().clear_rows(heading_row, total_row - 1);
     s.print_at(heading_row, text_column, "Enter explanation below:");
     explanation_.clear();
     for (;;) {
@@ -341,16 +340,16 @@ JournalEntry::ExplanationEnd JournalEntry::take_explanation(int heading_row, dou
           editor().input_text_field(common::Field{row, text_column, common::FieldType::text, width, ""});
       if (exit == common::field_exit::back) {
         if (general) {
-          clear_rows(heading_row, total_row - 1);
+          screen().clear_rows(heading_row, total_row - 1);
           return ExplanationEnd::back_to_lines;
         }
         if (line == 0) {
-          clear_rows(3, total_row);
+          screen().clear_rows(3, total_row);
           return ExplanationEnd::back_to_lines;
         }
         // From the second line on the explanation starts over at its second line.
         explanation_.resize(1);
-        clear_rows(heading_row + 2, total_row - 1);
+        screen().clear_rows(heading_row + 2, total_row - 1);
         continue;
       }
       if (exit == common::field_exit::empty_enter || exit == exit_f1) break;
@@ -438,10 +437,6 @@ std::string JournalEntry::ledger_name(int account) {
 
 void JournalEntry::print_amount(int row, int column, double cents, int width) {
   screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
-}
-
-void JournalEntry::clear_rows(int first, int last) {
-  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
 }
 
 }  // namespace entry

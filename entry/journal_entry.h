@@ -160,7 +160,6 @@ class JournalEntry : public common::ModuleProgram {
   std::string ledger_name(int account);
   // An amount right-aligned in `width` characters from `column`.
   void print_amount(int row, int column, double cents, int width = common::amount_fit_width);
-  void clear_rows(int first, int last);
   common::FieldEditor& editor() { return *editor_; }
 
   std::optional<common::FieldEditor> editor_;

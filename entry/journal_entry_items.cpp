@@ -142,7 +142,7 @@ JournalEntry::LineStep JournalEntry::item_step(ItemLine& line) {
 JournalEntry::LineStep JournalEntry::quantity_step(ItemLine& line) {
   common::Screen& s = screen();
   const bool adjusting = command_ == JournalCommand::inventory_adjustments;
-  clear_rows(quantity_row, confirm_row);
+  screen().clear_rows(quantity_row, confirm_row);
   s.print_at(quantity_row, label_column, adjusting ? "On Hand (Actual)--->" : "Cost Layer Qty----->");
   for (;;) {
     const int exit =
@@ -176,7 +176,7 @@ JournalEntry::LineStep JournalEntry::quantity_step(ItemLine& line) {
 
 JournalEntry::LineStep JournalEntry::branch_step(ItemLine& line) {
   common::Screen& s = screen();
-  clear_rows(branch_first_cleared_row, last_cleared_row);
+  screen().clear_rows(branch_first_cleared_row, last_cleared_row);
   s.print_at(branch_item_row, label_column, "Item Number-------->");
   s.print_at(branch_item_row, value_column, common::plain_number_text(line.number));
   s.print_at(branch_description_row, label_column, "Description-------->");
@@ -240,7 +240,7 @@ JournalEntry::LineStep JournalEntry::branch_step(ItemLine& line) {
   line.from_branches = true;
   line.branch_field = branch_count_ + 1;  // a way back comes to the central quantity
 
-  clear_rows(branch_first_cleared_row, last_cleared_row);
+  screen().clear_rows(branch_first_cleared_row, last_cleared_row);
   draw_item_facts(line);
   s.print_at(quantity_row, label_column, "On Hand (Actual)--->");
   s.print_at(quantity_row, value_column, common::plain_number_text(line.actual));
@@ -255,7 +255,7 @@ JournalEntry::LineStep JournalEntry::valuation(ItemLine& line) {
       common::value_shrink(common::layers_of(line.item), line.difference, costing_);
   line.total_shown = value.total;
   common::Screen& s = screen();
-  clear_rows(cost_row, confirm_row);
+  screen().clear_rows(cost_row, confirm_row);
   s.print_at(cost_row, label_column, "Cost--------------->");
   print_amount(cost_row, cost_column, value.unit_cost, item_amount_width);
   s.print_at(total_row, label_column, "Total Adjustment--->");
@@ -265,14 +265,14 @@ JournalEntry::LineStep JournalEntry::valuation(ItemLine& line) {
 
 JournalEntry::LineStep JournalEntry::cost_step(ItemLine& line) {
   common::Screen& s = screen();
-  clear_rows(cost_row, confirm_row);
+  screen().clear_rows(cost_row, confirm_row);
   s.print_at(cost_row, label_column, "Cost--------------->");
   for (;;) {
     const int exit = editor().input_number_field(common::Field{
         cost_row, cost_column, common::FieldType::number, cost_length, amount_field_text(line.unit_cost)});
     if (exit == common::field_exit::back) {
       line.total_shown = 0;
-      clear_rows(cost_row, confirm_row);
+      screen().clear_rows(cost_row, confirm_row);
       return quantity_source(line);
     }
     double cost = 0;
@@ -310,7 +310,7 @@ JournalEntry::LineStep JournalEntry::confirm_step(ItemLine& line) {
       s.locate_clear_line(confirm_row, 0);
       if (line.difference < 0) return LineStep::cost;
       line.total_shown = 0;
-      clear_rows(cost_row, confirm_row);
+      screen().clear_rows(cost_row, confirm_row);
       return quantity_source(line);
     }
     if (answered && editor().field_text() == "Y") break;
@@ -318,7 +318,7 @@ JournalEntry::LineStep JournalEntry::confirm_step(ItemLine& line) {
   if (line.difference != 0 || branch_count_ > 0) {
     if (!apply_item_line(line)) {
       s.show_error_message("Quantity Too Large");
-      clear_rows(cost_row, confirm_row);
+      screen().clear_rows(cost_row, confirm_row);
       return quantity_source(line);
     }
   }
@@ -348,7 +348,7 @@ JournalEntry::LineStep JournalEntry::quantity_source(const ItemLine& line) const
 
 void JournalEntry::draw_item_frame() {
   common::Screen& s = screen();
-  clear_rows(first_cleared_row, last_cleared_row);
+  screen().clear_rows(first_cleared_row, last_cleared_row);
   s.print_at(separator_row, label_column, std::string(separator_width, '-'));
   s.print_at(item_row, label_column, "Item Number-------->");
   editor().draw_key_legend();
@@ -358,7 +358,7 @@ void JournalEntry::draw_item_frame() {
 
 void JournalEntry::draw_item_facts(const ItemLine& line) {
   common::Screen& s = screen();
-  clear_rows(number_row, book_row);
+  screen().clear_rows(number_row, book_row);
   s.print_at(number_row, label_column, "Adjustment No------>");
   s.print_at(number_row, value_column, common::plain_number_text(item_count_ + 1));
   s.print_at(item_row, label_column, "Item Number-------->");
@@ -398,7 +398,7 @@ void JournalEntry::work_out_central(ItemLine& line) const {
 
 std::optional<int> JournalEntry::show_summary() {
   common::Screen& s = screen();
-  clear_rows(summary_cleared_first, summary_cleared_last);
+  screen().clear_rows(summary_cleared_first, summary_cleared_last);
   int row = summary_first_row;
   for (size_t k = 0; k < item_amounts_.size(); ++k) {
     if (item_amounts_[k] == 0) continue;

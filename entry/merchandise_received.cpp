@@ -23,9 +23,8 @@ namespace {
 namespace fx = common::field_exit;
 namespace cfg = common::config_number;
 
-constexpr int kind_end_flush = 1;
-constexpr int exit_f1 = fx::key_code_1;
-constexpr int exit_f2 = fx::key_code_1 + 1;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 
 constexpr int head_row = 2;
 constexpr int title_column = 16;
@@ -119,7 +118,7 @@ void MerchandiseReceived::main() {
 
 void MerchandiseReceived::start() {
   // Block 5 carries the price labels' lines to C03FRM.
-  start_order_program(rt(), ctx(), screen(), editor_, kind_end_flush);
+  start_order_program(rt(), ctx(), screen(), editor_, common::key_kind::end_flush);
 
   const launcher::SessionBlock session_block = session();
   const EntryCompany company = entry_company(ctx(), session_block);
@@ -235,7 +234,7 @@ void MerchandiseReceived::draw_frame() {
 
 bool MerchandiseReceived::take_date() {
   option_ = 0;
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   draw_frame();
   size_t which = 0;
   for (;;) {
@@ -265,7 +264,7 @@ int MerchandiseReceived::take_option() {
   common::Screen& s = screen();
   for (;;) {
     option_ = 0;
-    editor().set_function_keys(kind_end_flush);
+    editor().set_function_keys(common::key_kind::end_flush);
     draw_frame();
     s.print_at(5, work_column, "Merchandise Purchased Options:");
     s.print_at(7, work_column, " 1  Enter Merchandise Purchased (Non PO)");
@@ -294,7 +293,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_vendor() {
   common::Screen& s = screen();
   draw_frame();
   for (;;) {
-    clear_rows(5, 6);
+    screen().clear_rows(5, 6);
     s.print_at(5, work_column, "Vendor No:V-");
     const int exit =
         editor().input_digits_field(common::Field{5, work_column + 12, common::FieldType::digits, 4, ""});
@@ -325,7 +324,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
   draw_frame();
   int position = 0;
   for (;;) {
-    clear_rows(5, 22);
+    screen().clear_rows(5, 22);
     s.print_at(7, work_column, "Enter the vendor number where the");
     s.print_at(8, work_column, "open  purchase  order  search  is");
     s.print_at(9, work_column, "to begin.");
@@ -355,7 +354,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
     const std::string date = common::plain_number_text(std::floor(head.order_date));
     const std::string yymmdd = std::string(6 - std::min<size_t>(6, date.size()), '0') + date;
     for (;;) {
-      clear_rows(5, 22);
+      screen().clear_rows(5, 22);
       s.print_at(5, work_column, "Vendor No:V-" + std::to_string(vendor));
       s.print_at(6, work_column, "Name: " + vendor_name(vendor));
       s.print_at(8, work_column, "Purchase Order # " + head.po_number);
@@ -370,7 +369,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
       if (editor().field_text() != "Y") continue;
       order_ = OpenOrder{position, vendor, common::read_purchase_order(rt(), entry.head_record)};
       vendor_ = vendor;
-      clear_rows(7, 22);
+      screen().clear_rows(7, 22);
       return Flow::go_on;
     }
   }
@@ -413,10 +412,6 @@ std::string MerchandiseReceived::account_name(int account) {
 void MerchandiseReceived::print_amount(int row, int column, double cents) {
   screen().print_at(row, column,
                     common::format_amount(cents, receipt_screen_amount_limit, receipt_amount_width));
-}
-
-void MerchandiseReceived::clear_rows(int first, int last) {
-  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
 }
 
 double MerchandiseReceived::total() const {

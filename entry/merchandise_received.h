@@ -192,7 +192,6 @@ class MerchandiseReceived : public common::ModuleProgram {
   void show_line(const ReceiptLine& line, const common::Item& item, double on_order);
   int row_of(int label) const;  // screen row of a line-form label
   void print_amount(int row, int column, double cents);
-  void clear_rows(int first, int last);
   std::string vendor_name(int vendor);
   std::string account_name(int account);
   double total() const;

@@ -14,11 +14,9 @@ namespace {
 
 namespace fx = common::field_exit;
 
-constexpr int kind_end_flush = 1;
-constexpr int kind_end_flush_review = 3;
-constexpr int exit_f1 = fx::key_code_1;
-constexpr int exit_f2 = fx::key_code_1 + 1;
-constexpr int exit_f3 = fx::key_code_1 + 5;  // F3 gives key code 6
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
+using common::field_exit::exit_f3;
 
 constexpr int work_column = 22;
 constexpr int value_column = 39;
@@ -66,7 +64,7 @@ int MerchandiseReceived::row_of(int label) const {
 
 void MerchandiseReceived::draw_line_form(int n, int count, bool reviewing) {
   common::Screen& s = screen();
-  clear_rows(7, 23);
+  screen().clear_rows(7, 23);
   s.print_at(7, work_column, std::string(36, '-'));
   s.print_at(9, work_column, "Entry Number--->" + std::to_string(n + 1) + " OF " + std::to_string(count));
   if (reviewing) {
@@ -118,7 +116,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_lines() {
 
 MerchandiseReceived::Flow MerchandiseReceived::flush_question() {
   common::Screen& s = screen();
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   for (;;) {
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Return to option menu? (Y/N)");
@@ -140,7 +138,7 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
   for (int k = 0; k < int(lines_.size()); ++k)
     if (k != n) d.earlier_total += lines_[size_t(k)].extended;
 
-  editor().set_function_keys(n >= 1 && !reviewing ? kind_end_flush_review : kind_end_flush);
+  editor().set_function_keys(n >= 1 && !reviewing ? common::key_kind::end_flush_review : common::key_kind::end_flush);
   editor().draw_key_legend();
   draw_line_form(n, d.count, reviewing);
   LineStep step = LineStep::item;
@@ -291,7 +289,7 @@ MerchandiseReceived::LineStep MerchandiseReceived::item_taken(LineDraft& d) {
 MerchandiseReceived::LineStep MerchandiseReceived::take_received(LineDraft& d) {
   common::Screen& s = screen();
   ReceiptLine& line = d.line;
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   const std::string shown = d.reviewing               ? number_text(line.received)
                             : d.received_default != 0 ? number_text(d.received_default)
                                                       : std::string();
@@ -306,7 +304,7 @@ MerchandiseReceived::LineStep MerchandiseReceived::take_received(LineDraft& d) {
     }
     draw_line_form(d.n, d.count, false);
     show_line_total(d);
-    editor().set_function_keys(d.n >= 1 ? kind_end_flush_review : kind_end_flush);
+    editor().set_function_keys(d.n >= 1 ? common::key_kind::end_flush_review : common::key_kind::end_flush);
     editor().draw_key_legend();
     return LineStep::item;
   }
@@ -479,7 +477,7 @@ bool MerchandiseReceived::take_distribution(ReceiptLine& line, const common::Ite
   };
   std::array<double, common::item_branch_count> shown = line.distribution;
   for (;;) {
-    clear_rows(9, 22);
+    screen().clear_rows(9, 22);
     s.print_at(9, work_column, "Item Number----->" + std::to_string(line.item));
     s.print_at(10, work_column, "Description-----> " + item.a.description);
     s.print_at(11, work_column, "Qty Received---->" + number_text(line.received));
@@ -539,7 +537,7 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
   common::Screen& s = screen();
   const int count = int(lines_.size());
   for (;;) {
-    editor().set_function_keys(kind_end_flush);
+    editor().set_function_keys(common::key_kind::end_flush);
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Entry Number: ");
     const int exit = editor().input_digits_field(
@@ -596,9 +594,9 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
 MerchandiseReceived::Flow MerchandiseReceived::end_of_entry() {
   common::Screen& s = screen();
   for (;;) {
-    editor().set_function_keys(kind_end_flush);
+    editor().set_function_keys(common::key_kind::end_flush);
     editor().draw_key_legend();
-    clear_rows(7, 23);
+    screen().clear_rows(7, 23);
     const int n = int(lines_.size());
     s.print_at(8, work_column, std::to_string(n) + " Entr" + (n == 1 ? "y" : "ies") + " This Invoice ");
     s.print_at(10, work_column,

@@ -20,8 +20,6 @@ namespace {
 namespace fx = common::field_exit;
 namespace cell = common::status_cell;
 
-constexpr int kind_none = 0;
-constexpr int kind_end_flush = 1;
 constexpr int work_column = 22;
 constexpr int first_account_row = 8;
 constexpr int amount_column = 42;
@@ -59,9 +57,9 @@ MerchandiseReceived::Flow MerchandiseReceived::take_distribution_amounts() {
     for (const Distribution& d : distribution_) sum += d.amount;
     return sum;
   };
-  editor().set_function_keys(kind_none);
+  editor().set_function_keys(common::key_kind::cleared);
   editor().draw_key_legend();
-  clear_rows(7, 23);
+  screen().clear_rows(7, 23);
   for (int i = 0; i < rows; ++i) {
     const Distribution& d = distribution_[size_t(i)];
     s.print_at(first_account_row + i, work_column,
@@ -329,7 +327,7 @@ void MerchandiseReceived::write_order_settlement(const ReceiptWrites& w) {
 void MerchandiseReceived::ask_price_labels() {
   if (print_to_screen_) return;
   common::Screen& s = screen();
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   for (;;) {
     s.locate_clear_line(question_row, 0);
     s.print_at(question_row, work_column, "Print price labels? (Y/N)");

@@ -22,12 +22,9 @@ namespace {
 namespace cell = common::status_cell;
 namespace fx = common::field_exit;
 
-constexpr int kind_none = 0;
-constexpr int kind_end_flush = 1;
-constexpr int kind_end_flush_review = 3;
-constexpr int exit_f1 = fx::key_code_1;
-constexpr int exit_f2 = fx::key_code_1 + 1;
-constexpr int exit_f3 = fx::key_code_1 + 5;  // F3 gives key code 6
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
+using common::field_exit::exit_f3;
 
 constexpr int head_row = 2;
 constexpr std::array<int, 3> date_label_columns = {10, 27, 42};
@@ -77,7 +74,7 @@ void PurchaseOrderEntry::main() {
 // Start and end
 
 void PurchaseOrderEntry::start() {
-  start_order_program(rt(), ctx(), screen(), editor_, kind_end_flush);
+  start_order_program(rt(), ctx(), screen(), editor_, common::key_kind::end_flush);
 
   const launcher::SessionBlock session_block = session();
   const EntryCompany company = entry_company(ctx(), session_block);
@@ -193,7 +190,7 @@ void PurchaseOrderEntry::draw_frame(const std::string& screen_id) {
 }
 
 PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   int step = 0;  // 0..2 the date fields, 3 the number
   draw_frame(" 1.11 ");
   for (;;) {
@@ -258,7 +255,7 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::option_menu() {
   common::Screen& s = screen();
   for (;;) {
     set_session_byte(launcher::session_field::option_byte, 0);
-    editor().set_function_keys(kind_end_flush);
+    editor().set_function_keys(common::key_kind::end_flush);
     draw_frame(" 1.11 ");
     s.print_at(5, work_column, "Purchase Order Options:");
     s.print_at(7, work_column, " 1  Enter Purchase Order");
@@ -288,7 +285,7 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::option_menu() {
 bool PurchaseOrderEntry::take_vendor(int default_vendor, bool warn_not_primary) {
   common::Screen& s = screen();
   for (;;) {
-    clear_rows(5, 6);
+    screen().clear_rows(5, 6);
     s.print_at(5, work_column, "Vendor No:V-");
     const int exit =
         editor().input_digits_field(common::Field{5, work_column + 12, common::FieldType::digits, 4,
@@ -323,7 +320,7 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::low_balance_scan() {
     if (!item_is_low(item)) continue;
     const int number = int(entry.key) / 2;
     for (bool decided = false; !decided;) {
-      clear_rows(5, 22);
+      screen().clear_rows(5, 22);
       s.print_at(8, work_column, std::string(36, '-'));
       const std::string name = vendor_name(item.a.primary_vendor);
       s.print_at(9, work_column,
@@ -399,7 +396,7 @@ bool PurchaseOrderEntry::take_pending_vendor() {
 
 void PurchaseOrderEntry::draw_line_form(int n) {
   common::Screen& s = screen();
-  clear_rows(8, 22);
+  screen().clear_rows(8, 22);
   s.print_at(8, work_column, std::string(36, '-'));
   s.print_at(9, work_column, "Entry Number--->" + std::to_string(n + 1) + " OF " + std::to_string(n + 1));
   constexpr std::array<std::string_view, 9> labels = {
@@ -417,7 +414,7 @@ PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> pre
     const int preset = next_preset < preset_items.size() ? preset_items[next_preset] : 0;
     if (n >= po_line_capacity && preset == 0) return LinesEnd::finished;
     // REVIEW is offered from the second entry on.
-    editor().set_function_keys(n >= 1 ? kind_end_flush_review : kind_end_flush);
+    editor().set_function_keys(n >= 1 ? common::key_kind::end_flush_review : common::key_kind::end_flush);
     editor().draw_key_legend();
     draw_line_form(n);
     if (take_one_line(n, preset)) {
@@ -436,7 +433,7 @@ PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> pre
       return LinesEnd::finished;
     }
     if (lines_.empty()) end_program(true);
-    editor().set_function_keys(kind_end_flush);
+    editor().set_function_keys(common::key_kind::end_flush);
     s.print_at(20, work_column, "Return to option menu? (Y/N)");
     const int answer =
         editor().input_yes_no_field(common::Field{20, work_column + 29, common::FieldType::yes_no, 1, ""});
@@ -451,7 +448,7 @@ int PurchaseOrderEntry::review() {
   common::Screen& s = screen();
   const int count = int(lines_.size());
   for (;;) {
-    clear_rows(20, 20);
+    screen().clear_rows(20, 20);
     s.print_at(20, work_column, "Entry No: ");
     const int exit =
         editor().input_digits_field(common::Field{20, work_column + 10, common::FieldType::digits, 2, "1"});
@@ -487,7 +484,7 @@ int PurchaseOrderEntry::review() {
       total_ -= extension();
       print_amount(18, value_column, total_);
       for (;;) {
-        clear_rows(20, 20);
+        screen().clear_rows(20, 20);
         s.print_at(20, work_column, "All OK? (Y/N)");
         const int ok = editor().input_yes_no_field(
             common::Field{20, work_column + 14, common::FieldType::yes_no, 1, "Y"});
@@ -507,7 +504,7 @@ int PurchaseOrderEntry::review() {
       }
     }
     if (to_number) continue;
-    clear_rows(20, 20);
+    screen().clear_rows(20, 20);
     return 0;
   }
 }
@@ -625,7 +622,7 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
     }
     if (back_to_item) {
       // Backspace from the quantity: the item number is asked again.
-      clear_rows(10, 17);
+      screen().clear_rows(10, 17);
       draw_line_form(n);
       preset_item = 0;
       continue;
@@ -642,8 +639,8 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
 
 bool PurchaseOrderEntry::end_of_entry() {
   common::Screen& s = screen();
-  editor().set_function_keys(kind_none);
-  clear_rows(8, 22);
+  editor().set_function_keys(common::key_kind::cleared);
+  screen().clear_rows(8, 22);
   const int n = int(lines_.size());
   s.print_at(9, work_column, std::to_string(n) + " entr" + (n == 1 ? "y" : "ies") + " this purchase order");
   s.print_at(10, work_column,
@@ -653,7 +650,7 @@ bool PurchaseOrderEntry::end_of_entry() {
     const int exit =
         editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, ""});
     if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) {
-      editor().set_function_keys(kind_end_flush);
+      editor().set_function_keys(common::key_kind::end_flush);
       return false;
     }
     if (exit == fx::accepted && editor().field_text() == "Y") return true;
@@ -664,7 +661,7 @@ bool PurchaseOrderEntry::end_of_entry() {
 // Recording
 
 void PurchaseOrderEntry::record_order() {
-  editor().set_function_keys(kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   // The room is counted before anything is written: a list with 500 orders,
   // or a bitmap without a record for the head and every line, refuses the
   // order and leaves the files as they were.
@@ -795,10 +792,6 @@ std::string PurchaseOrderEntry::vendor_name(int vendor) {
 
 void PurchaseOrderEntry::print_amount(int row, int column, double cents) {
   screen().print_at(row, column, common::format_amount(cents, amount_limit, amount_width));
-}
-
-void PurchaseOrderEntry::clear_rows(int first, int last) {
-  for (int row = first; row <= last; ++row) screen().locate_clear_line(row, 0);
 }
 
 }  // namespace entry

@@ -85,7 +85,6 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   void draw_line_form(int n);
   std::string vendor_name(int vendor);
   void print_amount(int row, int column, double cents);
-  void clear_rows(int first, int last);
   [[noreturn]] void end_program(bool flush_queue);
   common::FieldEditor& editor() { return *editor_; }
 

@@ -18,25 +18,12 @@ void ExportProgram::start() {
 }
 
 void ExportProgram::draw_heading(std::string_view screen_id) {
-  screen().clear_screen();
-  screen().colour_heading();
-  screen().locate(0, 0);
-  screen().print_centred(ctx().system_title);
-  screen().show_screen_id(screen_id);
-  screen().colour_heading();
-  screen().locate(1, 0);
-  screen().print_centred(" Build External Ledgers ");
-  screen().locate(2, 0);
-  screen().print_centred("Company Code: (" + std::string(1, data_drive_letter()) + ") " + company_);
-  screen().colour_normal();
+  screen().show_heading(" Build External Ledgers ", screen_id,
+                        "Company Code: (" + std::string(1, data_drive_letter()) + ") " + company_);
   editor_->draw_key_legend();
 }
 
-void ExportProgram::print_f1_label() {
-  screen().colour_inverse();
-  screen().print(f1_label());
-  screen().colour_restore();
-}
+void ExportProgram::print_f1_label() { screen().print_inverse(f1_label()); }
 
 std::string ExportProgram::option_screen_id(char option) {
   std::string id = ctx().screen_id;
@@ -53,9 +40,7 @@ void ExportProgram::draw_intro(const std::array<const char*, 4>& lines) {
 
 void ExportProgram::print_when_ready() {
   screen().print("When ready, press ");
-  screen().colour_inverse();
-  screen().print(ctx().enter_key_name);
-  screen().colour_restore();
+  screen().print_inverse(ctx().enter_key_name);
 }
 
 std::optional<OfferedLedger> ExportProgram::pick_offered_ledger(int n, LedgerKind& kind) {

@@ -6,6 +6,7 @@
 #include "common/company_password.h"
 #include "common/memory_image.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/numbers.h"
 
 namespace exchange {
@@ -84,8 +85,8 @@ std::vector<IndexPair> read_index_image(plat::Runtime& rt, std::string_view name
   });
   std::vector<IndexPair> out;
   for (size_t i = 0; i + 3 < data.size(); i += 4) {
-    const auto key = int16_t(uint16_t(data[i] | (data[i + 1] << 8)));
-    const auto record = int16_t(uint16_t(data[i + 2] | (data[i + 3] << 8)));
+    const int16_t key = common::word_at(data, i);
+    const int16_t record = common::word_at(data, i + 2);
     out.push_back({index_key_value(key), index_key_value(record)});
   }
   return out;
@@ -129,9 +130,7 @@ std::string trimmed_text(std::span<const uint8_t> bytes, size_t offset, size_t w
   return t;
 }
 
-int16_t word_at(std::span<const uint8_t> bytes, size_t offset) {
-  return int16_t(uint16_t(bytes[offset] | (bytes[offset + 1] << 8)));
-}
+using common::word_at;
 
 }  // namespace
 

@@ -36,15 +36,7 @@ std::string Transfers::company_label() {
 }
 
 void Transfers::draw_heading(std::string_view title, std::string_view screen_id) {
-  screen().clear_screen();
-  screen().colour_heading();
-  screen().locate(0, 0);
-  screen().print_centred(ctx().system_title);
-  screen().show_screen_id(screen_id);
-  screen().colour_heading();
-  screen().locate(1, 0);
-  screen().print_centred(title);
-  screen().colour_normal();
+  screen().show_heading(title, screen_id);
   editor_->draw_key_legend();
 }
 
@@ -148,16 +140,12 @@ void Transfers::caution_screen() {
          "I/C  journals to the  " + target_name_ + "  data " + disk + "."});
     screen().locate(14, col);
     screen().print("Enter `");
-    screen().colour_inverse();
-    screen().print("GO");
-    screen().colour_restore();
+    screen().print_inverse("GO");
     screen().print("' to proceed with the transfer.");
     screen().print_at(15, col, "             Otherwise");
     screen().locate(19, col);
     screen().print("press ");
-    screen().colour_inverse();
-    screen().print(f1_label());
-    screen().colour_restore();
+    screen().print_inverse(f1_label());
     const int exit = editor_->input_text_field({16, centre_left(-4), common::FieldType::text, 2, "", 3});
     if (exit >= common::field_exit::key_code_1 && exit != common::field_exit::lone_blank) leave();
     if (exit == common::field_exit::accepted && common::upper_case_answer(editor_->field_text()) == "GO")

@@ -20,9 +20,7 @@ void Transfers::edit_accounts_menu() {
                   "  3   Edit Customers", "  4   Edit Vendors", "  5   Edit Merchandise Purchased Prompts",
                   "  6   Edit Inventory Items", "  7   Copy Customers/Vendors"});
       screen().locate(14, centre_left(-17));
-      screen().colour_inverse();
-      screen().print(" Enter Option Number Or Press " + f1_label() + " ");
-      screen().colour_restore();
+      screen().print_inverse(" Enter Option Number Or Press " + f1_label() + " ");
       const int exit =
           editor_->input_digits_field({14, centre_left(-17) + 36, common::FieldType::digits, 1, "", 3});
       if (exit == common::field_exit::key_code_1) {

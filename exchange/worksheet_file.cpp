@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/record_bytes.h"
+
 namespace exchange::wks {
 
 namespace {
 
-void put_word(Bytes& b, int value) {
-  const auto w = uint16_t(value);
-  b.push_back(uint8_t(w & 0xFF));
-  b.push_back(uint8_t(w >> 8));
-}
+// Words are written from ints: the sheet's codes and coordinates run to 0xFFFF.
+void put_word(Bytes& b, int value) { common::append_word(b, int16_t(uint16_t(value))); }
 
 Bytes record(uint16_t op, const Bytes& body) {
   Bytes b;

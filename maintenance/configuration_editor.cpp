@@ -26,8 +26,6 @@ using common::FieldType;
 namespace fx = common::field_exit;
 
 constexpr std::string_view screen_id = " 2.72.2 ";
-constexpr int key_set_none = 2;
-constexpr int key_set_menu = 4;
 
 constexpr int prompt_row = 21;
 constexpr int ok_row = 22;
@@ -196,17 +194,7 @@ class ConfigurationEditor {
   }
 
   // ---- screen ----
-  void draw_heading() {
-    s_.colour_normal();
-    s_.clear_screen();
-    s_.colour_heading();
-    s_.locate(0, 0);
-    s_.print_centred(p_.ctx().system_title);
-    s_.locate(1, 0);
-    s_.print_centred("I/C - Editing  Company Configuration: " + in_.label);
-    s_.show_screen_id(screen_id);
-    s_.colour_normal();
-  }
+  void draw_heading() { s_.show_heading("I/C - Editing  Company Configuration: " + in_.label, screen_id); }
   void centred_on(int row, std::string_view text) {
     s_.locate_clear_line(row, 0);
     s_.locate(row, 0);
@@ -220,7 +208,7 @@ class ConfigurationEditor {
     const std::string question = "OK? (Y/N) ";
     const int column = common::column_of(p_.ctx().centre_column - double(question.size() + 1) / 2);
     for (;;) {
-      e_.set_function_keys(key_set_none);
+      e_.set_function_keys(common::key_kind::none);
       s_.locate_clear_line(ok_row, 0);
       s_.print_at(ok_row, column, question);
       const int exit =
@@ -263,7 +251,7 @@ class ConfigurationEditor {
       const int row = account_first_row + line;
       clear_prompt_rows();
       centred_on(prompt_row, "Enter appropriate information");
-      e_.set_function_keys(key_set_menu);
+      e_.set_function_keys(common::key_kind::f1_only);
       const std::string current = digits(config_.number(l.number));
       const int exit = e_.input_digits_field(Field{row, account_column() + 5 - l.length, FieldType::digits,
                                                    l.length, right_aligned(current, size_t(l.length))});
@@ -377,7 +365,7 @@ class ConfigurationEditor {
       const int row = department_first_row + d - 1;
       clear_prompt_rows();
       centred_on(prompt_row, "Enter appropriate account number");
-      e_.set_function_keys(key_set_none);
+      e_.set_function_keys(common::key_kind::none);
       const int exit =
           e_.input_digits_field(Field{row, left + dc.offset, FieldType::digits, 4,
                                       right_aligned(std::to_string(department_account(d, column)), 4)});
@@ -454,7 +442,7 @@ class ConfigurationEditor {
       const DataField& df = data_fields[size_t(f)];
       clear_prompt_rows();
       if (f == field_name) centred_on(prompt_row, "Enter printed company name");
-      e_.set_function_keys(key_set_menu);
+      e_.set_function_keys(common::key_kind::f1_only);
       Field field{df.row, df.column, FieldType::text, df.length, data_value(f)};
       if (f == field_sales_tax) {
         field.type = FieldType::number;
@@ -589,7 +577,7 @@ class ConfigurationEditor {
   Page second_page(int f) {
     draw_second_page();
     while (f <= second_last_field) {
-      e_.set_function_keys(key_set_none);
+      e_.set_function_keys(common::key_kind::none);
       clear_prompt_rows();
       int exit = 0;
       switch (f) {
@@ -686,7 +674,7 @@ class ConfigurationEditor {
     const std::string question = "All OK? (Y/N) ";
     const int column = common::column_of(p_.ctx().centre_column - double(question.size() + 1) / 2);
     for (;;) {
-      e_.set_function_keys(key_set_none);
+      e_.set_function_keys(common::key_kind::none);
       clear_prompt_rows();
       s_.print_at(prompt_row, column, question);
       const int exit =

@@ -32,9 +32,8 @@ constexpr char source_drive = 'A';
 // address slot is free in this program.
 constexpr int old_item_slot = common::slot::address;
 
-constexpr int key_kind_end_flush = 1;
-constexpr int exit_f1 = common::field_exit::key_code_1;
-constexpr int exit_f2 = common::field_exit::key_code_1 + 1;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f2;
 
 constexpr int instruction_column = 15;
 constexpr int instruction_top_row = 4;
@@ -130,7 +129,7 @@ class OldItemIndex {
       if (!lenient) common::damaged_file();
       return {};
     }
-    return {uint16_t(data_[at] | data_[at + 1] << 8), uint16_t(data_[at + 2] | data_[at + 3] << 8)};
+    return {uint16_t(common::word_at(data_, at)), uint16_t(common::word_at(data_, at + 2))};
   }
 
  private:
@@ -167,8 +166,7 @@ class PartitionedIndex {
         common::read_memory_image(rt_, common::slot::sequential, name_of(p), image_bytes);
     entries_ = {};
     for (size_t i = 0; i + 1 < entries_.size() && 4 * i + 3 < data.size(); ++i)
-      entries_[i] = {uint16_t(data[4 * i] | data[4 * i + 1] << 8),
-                     uint16_t(data[4 * i + 2] | data[4 * i + 3] << 8)};
+      entries_[i] = {uint16_t(common::word_at(data, 4 * i)), uint16_t(common::word_at(data, 4 * i + 2))};
     held_ = p;
     changed_ = false;
   }
@@ -178,8 +176,8 @@ class PartitionedIndex {
     data.reserve(image_bytes);
     for (size_t i = 0; i <= size_t(convert_partition_items); ++i) {
       const common::IndexEntry& e = entries_[i];
-      data.insert(data.end(),
-                  {uint8_t(e.key), uint8_t(e.key >> 8), uint8_t(e.record), uint8_t(e.record >> 8)});
+      common::append_word(data, int16_t(e.key));
+      common::append_word(data, int16_t(e.record));
     }
     common::write_memory_image(rt_, common::slot::sequential, name_of(held_), data);
     changed_ = false;
@@ -287,7 +285,7 @@ void ConvertDataDisk::main() {
   common::FieldEditorOptions options;
   options.legend = false;
   editor_.emplace(screen(), options);
-  editor().set_function_keys(key_kind_end_flush);
+  editor().set_function_keys(common::key_kind::end_flush);
   set_up();
   draw_heading();
   if (target_drive_ == source_drive) {
@@ -361,18 +359,7 @@ void ConvertDataDisk::set_up() {
 
 // ---- screens ----
 
-void ConvertDataDisk::draw_heading() {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.locate(1, 0);
-  s.print_centred("I/C - Convert Data Disk: " + label_);
-  s.show_screen_id();
-  s.colour_normal();
-}
+void ConvertDataDisk::draw_heading() { screen().show_heading("I/C - Convert Data Disk: " + label_); }
 
 void ConvertDataDisk::draw_instructions() {
   common::Screen& s = screen();
@@ -382,9 +369,9 @@ void ConvertDataDisk::draw_instructions() {
   s.print_at(12, instruction_column,
              std::string("drive A. Another copy must be in drive ") + target_drive_ + ".");
   s.print_at(14, instruction_column, "When ready, press ");
-  print_inverse(ctx().enter_key_name);
+  screen().print_inverse(ctx().enter_key_name);
   s.print_at(instruction_answer_row, instruction_column, "Otherwise press ");
-  print_inverse(ctx().fkey_prefix + "1 ");
+  screen().print_inverse(ctx().fkey_prefix + "1 ");
   s.print(" ");
 }
 
@@ -408,12 +395,6 @@ void ConvertDataDisk::show_progress(int counter, float total) {
   common::Screen& s = screen();
   s.locate_clear_line(progress_row, progress_column);
   s.print("STATUS " + number_text(float(counter)) + " : " + number_text(total));
-}
-
-void ConvertDataDisk::print_inverse(std::string_view text) {
-  screen().colour_inverse();
-  screen().print(text);
-  screen().colour_restore();
 }
 
 // ---- the check ----
@@ -625,7 +606,7 @@ void ConvertDataDisk::make_sure_of_program_disk() {
       const double column = ctx().centre_column - 22;
       s.print_at(11, column, std::string("Be sure the I/C program disk is in drive ") + program_drive);
       s.print_at(12, column, "Press ");
-      print_inverse(ctx().enter_key_name);
+      screen().print_inverse(ctx().enter_key_name);
       s.print(" to continue ");
       const int exit =
           editor().edit_text_field(common::Field{12, rt().cursor_col(), common::FieldType::text, 0, ""});

@@ -113,7 +113,6 @@ class ConvertDataDisk : public common::ModuleProgram {
   // Back to the queue runner; after a conversion (or data found converted)
   // with command 98 queued.
   [[noreturn]] void leave(bool queue_completion);
-  void print_inverse(std::string_view text);
 
   common::FieldEditor& editor() { return *editor_; }
 

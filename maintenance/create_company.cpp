@@ -22,8 +22,7 @@ namespace {
 
 constexpr int command_create_company = 71;
 constexpr int command_change_code = 74;
-constexpr int key_kind_f1 = 4;
-constexpr int exit_f1 = common::field_exit::key_code_1;  // F1 gives key code 1
+using common::field_exit::exit_f1;
 
 constexpr int create_text_row = 5;
 constexpr int create_code_row = 19;
@@ -94,7 +93,7 @@ CompanyMaintenance::CompanyMaintenance() : ModuleProgram("C03CMP") {}
 
 void CompanyMaintenance::main() {
   editor_.emplace(screen());
-  editor().set_function_keys(key_kind_f1);
+  editor().set_function_keys(common::key_kind::f1_only);
   media_ = ctx().media_word;
   const int command = ctx().has_session ? ctx().current_command.command_number : 0;
   if (command == command_create_company) create_company();
@@ -126,7 +125,7 @@ void CompanyMaintenance::draw_create_caution() {
   for (std::string_view l : lines) s.print_at(row++, left, l);
   s.locate(create_code_row, left);
   s.print("Press ");
-  print_inverse(ctx().fkey_prefix + "1 ");
+  screen().print_inverse(ctx().fkey_prefix + "1 ");
   s.print(" ");
 }
 
@@ -271,7 +270,7 @@ bool CompanyMaintenance::ask_go() {
   row += 2;
   s.print_at(row, left, "            Otherwise");
   s.print_at(change_go_row, left, "press ");
-  print_inverse(ctx().fkey_prefix + "1 ");
+  screen().print_inverse(ctx().fkey_prefix + "1 ");
   const int field_column = int(left) + 6 + int(ctx().fkey_prefix.size()) + 2 + 2;
   for (;;) {
     const int exit =
@@ -296,7 +295,7 @@ std::string CompanyMaintenance::ask_changed_code() {
       s.locate_clear_lines(change_prompt_row, 0, 1);
       s.print_at(change_prompt_row, left, "Enter the new company code");
       s.print_at(change_prompt_row + 1, left, "or press ");
-      print_inverse(ctx().fkey_prefix + "1 ");
+      screen().print_inverse(ctx().fkey_prefix + "1 ");
       const int exit = editor().input_text_field(common::Field{
           change_new_row, field_column, common::FieldType::text, common::company_code_length, ""});
       if (exit == exit_f1) return {};
@@ -349,28 +348,11 @@ bool CompanyMaintenance::rename_company_files(const std::string& old_code, const
 
 // ---- screen ----
 
-void CompanyMaintenance::draw_heading(std::string_view title) {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.locate(1, 0);
-  s.print_centred(title);
-  s.show_screen_id();
-  s.colour_normal();
-}
+void CompanyMaintenance::draw_heading(std::string_view title) { screen().show_heading(title); }
 
 bool CompanyMaintenance::data_drive_fixed() {
   if (ctx().data_drive.empty()) return false;
   return system_block().drive_type(ctx().data_drive[0]) == launcher::DriveType::fixed;
-}
-
-void CompanyMaintenance::print_inverse(std::string_view text) {
-  screen().colour_inverse();
-  screen().print(text);
-  screen().colour_restore();
 }
 
 std::string CompanyMaintenance::prefix_of(std::string_view code) {

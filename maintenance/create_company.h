@@ -63,7 +63,6 @@ class CompanyMaintenance : public common::ModuleProgram {
   // ---- screen ----
   void draw_heading(std::string_view title);
   bool data_drive_fixed();
-  void print_inverse(std::string_view text);
   std::string prefix_of(std::string_view code);
   [[noreturn]] void back_to_queue_runner();
 

@@ -15,9 +15,7 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_set_none = 2;
-constexpr int key_set_menu = 4;
-constexpr int exit_f1 = common::field_exit::key_code_1;
+using common::field_exit::exit_f1;
 constexpr int menu_first_row = 6;
 // The function menu of both editors: its rows from here on.
 constexpr int function_first_row = 14;
@@ -137,7 +135,7 @@ int EditAccounts::ask_option() {
   const std::string prompt = " Enter option number or press ";
   const double left = ctx().centre_column - 16;
   for (;;) {
-    editor().set_function_keys(key_set_menu);
+    editor().set_function_keys(common::key_kind::f1_only);
     s.locate_clear_line(menu_prompt_row, 0);
     s.print_at(menu_prompt_row, left, prompt);
     s.print_highlighted(ctx().fkey_prefix + "1 ");
@@ -229,22 +227,7 @@ bool EditAccounts::disk_has_room(GrowthKind kind) {
 // ---- screen ----
 
 void EditAccounts::draw_heading(std::string_view title, std::string_view screen_id) {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.locate(1, 0);
-  s.print_centred(title);
-  s.show_screen_id(screen_id);
-  s.colour_normal();
-}
-
-void EditAccounts::print_inverse(std::string_view text) {
-  screen().colour_inverse();
-  screen().print(text);
-  screen().colour_restore();
+  screen().show_heading(title, screen_id);
 }
 
 void EditAccounts::print_highlighted_at(int row, int column, std::string_view text) {
@@ -272,10 +255,10 @@ int EditAccounts::take_function_choice(int row) {
   const std::string prompt = "Enter selection number or press ";
   const int prompt_column = std::max(0, common::column_of(ctx().centre_column - 20));
   for (;;) {
-    editor().set_function_keys(key_set_menu);
+    editor().set_function_keys(common::key_kind::f1_only);
     s.locate_clear_line(row, 0);
     s.print_at(row, prompt_column, prompt);
-    print_inverse(ctx().fkey_prefix + "1 ");
+    screen().print_inverse(ctx().fkey_prefix + "1 ");
     s.print(" ");
     const int column = prompt_column + int(prompt.size() + ctx().fkey_prefix.size()) + 3;
     const int exit = editor().input_digits_field(common::Field{row, column, common::FieldType::digits, 1});
@@ -290,7 +273,7 @@ int EditAccounts::ask_number(int row, const std::string& question,
                              const std::function<int(double)>& position_of) {
   common::Screen& s = screen();
   for (;;) {
-    editor().set_function_keys(key_set_none);
+    editor().set_function_keys(common::key_kind::none);
     s.locate_clear_line(row, 0);
     s.print_at(row, 0, question);
     const int exit =
@@ -307,7 +290,7 @@ int EditAccounts::ask_number(int row, const std::string& question,
 bool EditAccounts::ask_ok(int row, int column, std::string_view question) {
   common::Screen& s = screen();
   for (;;) {
-    editor().set_function_keys(key_set_menu);
+    editor().set_function_keys(common::key_kind::f1_only);
     s.locate_clear_line(row, column);
     s.print_at(row, column, question);
     const int exit = editor().input_yes_no_field(

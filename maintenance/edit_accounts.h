@@ -79,7 +79,6 @@ class EditAccounts : public common::ModuleProgram {
   // True when the data drive has room for the operation.
   bool disk_has_room(GrowthKind kind);
   void draw_heading(std::string_view title, std::string_view screen_id);
-  void print_inverse(std::string_view text);
   void print_highlighted_at(int row, int column, std::string_view text);
   // The steps both editors share: the function menu and its choice (0 for
   // F1 or backspace), the number of an existing account or item (0 after

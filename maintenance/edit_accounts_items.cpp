@@ -18,10 +18,7 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_set_none = 2;
-constexpr int key_set_scroll = 3;
-constexpr int key_set_menu = 4;
-constexpr int exit_f1 = common::field_exit::key_code_1;
+using common::field_exit::exit_f1;
 
 constexpr int dash_row = 3;
 constexpr int headline_row = 4;
@@ -143,7 +140,7 @@ void EditAccounts::edit_items() {
   common::open_item_file(rt(), prefix_);
   marks_ = common::read_sort_bookmarks(rt(), prefix_);
   items_.emplace(rt(), prefix_, item_block_, status_, marks_, branch_count_);
-  editor().set_function_keys(key_set_menu);
+  editor().set_function_keys(common::key_kind::f1_only);
 
   draw_item_heading();
   for (;;) {
@@ -235,7 +232,7 @@ bool EditAccounts::take_item_field(int field, common::Item& item) {
   const FieldRow& r = field_rows[size_t(field)];
   common::ItemRecordA& a = item.a;
   for (;;) {
-    editor().set_function_keys(key_set_none);
+    editor().set_function_keys(common::key_kind::none);
     std::string shown = field_text(field, item);
     if (field == vendor && a.primary_vendor == 0) shown.clear();
     const int exit =
@@ -294,7 +291,7 @@ bool EditAccounts::edit_item_fields(common::Item& item) {
   s.locate_clear_lines(prompt_row, 0, 1);
   s.locate(prompt_row, 0);
   s.print_centred("Enter required data");
-  editor().set_function_keys(key_set_none);
+  editor().set_function_keys(common::key_kind::none);
   editor().draw_key_legend();
   int field = category;
   for (;;) {
@@ -342,7 +339,7 @@ void EditAccounts::display_item() {
   s.locate(prompt_row, 0);
   s.print_centred("Press " + ctx().enter_key_name + " to continue ");
   for (;;) {
-    editor().set_function_keys(key_set_none);
+    editor().set_function_keys(common::key_kind::none);
     if (editor().wait_for_response_key() == common::field_exit::empty_enter) return;
   }
 }
@@ -410,10 +407,10 @@ void EditAccounts::add_items() {
     const std::string proposal = proposed_item_number();
     s.locate_clear_line(prompt_row, 0);
     s.print_at(prompt_row, 0, " Enter new " + str(kind_lower) + " number or press ");
-    print_inverse(ctx().fkey_prefix + "1 ");
+    screen().print_inverse(ctx().fkey_prefix + "1 ");
     int number = 0;
     for (;;) {
-      editor().set_function_keys(key_set_menu);
+      editor().set_function_keys(common::key_kind::f1_only);
       editor().draw_key_legend();
       const int exit = editor().input_digits_field(
           common::Field{number_row, value_column, common::FieldType::digits, 4, proposal});
@@ -513,7 +510,7 @@ void EditAccounts::scroll_items() {
   for (const std::string& l : text) s.print_at(row++, left, l);
   int number = 1;
   for (;;) {
-    editor().set_function_keys(key_set_none);
+    editor().set_function_keys(common::key_kind::none);
     const int exit = editor().input_digits_field(
         common::Field{prompt_row, common::column_of(left), common::FieldType::digits, 4});
     if (exit == common::field_exit::back) return;
@@ -541,7 +538,7 @@ void EditAccounts::scroll_items() {
   }
 
   s.locate_clear_lines(dash_row, 0, number_question_row - dash_row);
-  editor().set_function_keys(key_set_scroll);
+  editor().set_function_keys(common::key_kind::operators);
   editor().draw_key_legend();
   common::ReportEngine engine(s, editor());
   engine.set_screen_pace(scroll_pace_);
@@ -555,7 +552,7 @@ void EditAccounts::scroll_items() {
   scroll_pace_ = engine.screen_pace();
   s.clear_screen();
   draw_item_heading();
-  editor().set_function_keys(key_set_menu);
+  editor().set_function_keys(common::key_kind::f1_only);
   editor().draw_key_legend();
 }
 

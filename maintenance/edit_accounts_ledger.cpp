@@ -14,12 +14,8 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_set_none = 2;
-constexpr int key_set_scroll = 3;
-constexpr int key_set_menu = 4;
-constexpr int key_set_address = 5;
-constexpr int exit_f1 = common::field_exit::key_code_1;
-constexpr int exit_f5 = common::field_exit::key_code_1 + 4;
+using common::field_exit::exit_f1;
+using common::field_exit::exit_f5;
 
 constexpr int headline_row = 3;
 constexpr int add_headline_row = 4;
@@ -166,7 +162,7 @@ void EditAccounts::display_account(int section) {
 
 std::optional<std::string> EditAccounts::ask_name(int row, int column, const std::string& current, bool add) {
   for (;;) {
-    editor().set_function_keys(key_set_menu);
+    editor().set_function_keys(common::key_kind::f1_only);
     const int exit = editor().input_text_field(
         common::Field{row, column, common::FieldType::text, common::ledger_name_width, current});
     if (exit == common::field_exit::back) return std::nullopt;
@@ -192,7 +188,7 @@ int EditAccounts::address_dialogue(std::array<std::string, 3>& lines, int start_
     } else {
       s.print_at(prompt_row, 0, " Enter address line " + std::to_string(line));
     }
-    editor().set_function_keys(line == 1 ? key_set_address : key_set_menu);
+    editor().set_function_keys(line == 1 ? common::key_kind::f1_f5 : common::key_kind::f1_only);
     const int row = first_address_row + line - 1;
     const int exit = editor().input_text_field(
         common::Field{row, address_column, common::FieldType::text, address_width, lines[size_t(line - 1)]});
@@ -324,7 +320,7 @@ std::string EditAccounts::draw_add_form(int section) {
   }
   s.print_at(prompt_row, 0, " Enter new " + str(n.kind_lower) + " number ");
   s.print_at(ok_row, 0, " or press ");
-  print_inverse(ctx().fkey_prefix + "1 ");
+  screen().print_inverse(ctx().fkey_prefix + "1 ");
   return proposal;
 }
 
@@ -334,7 +330,7 @@ bool EditAccounts::take_new_number(int section, const std::string& proposal, dou
   const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
   const auto& starts = status_.section_start;
   for (;;) {
-    editor().set_function_keys(key_set_menu);
+    editor().set_function_keys(common::key_kind::f1_only);
     const int exit = editor().input_digits_field(
         common::Field{number_row, number_column, common::FieldType::digits, 4, proposal});
     if (exit == exit_f1) return false;
@@ -541,7 +537,7 @@ void EditAccounts::scroll_accounts(int section) {
   const int field_row = selection_row;
   double number = 1;
   for (;;) {
-    editor().set_function_keys(key_set_none);
+    editor().set_function_keys(common::key_kind::none);
     const int exit = editor().input_digits_field(
         common::Field{field_row, common::column_of(left), common::FieldType::digits, 4});
     if (exit == common::field_exit::back) return;
@@ -569,7 +565,7 @@ void EditAccounts::scroll_accounts(int section) {
   }
 
   s.locate_clear_lines(headline_row, 0, number_question_row - headline_row);
-  editor().set_function_keys(key_set_scroll);
+  editor().set_function_keys(common::key_kind::operators);
   editor().draw_key_legend();
   common::ReportEngine engine(s, editor());
   engine.set_screen_pace(scroll_pace_);
@@ -593,7 +589,7 @@ void EditAccounts::scroll_accounts(int section) {
   if (!ended)
     for (int k = 0; k < 10; ++k) scroll_line("");
   scroll_pace_ = engine.screen_pace();
-  editor().set_function_keys(key_set_menu);
+  editor().set_function_keys(common::key_kind::f1_only);
   editor().draw_key_legend();
 }
 

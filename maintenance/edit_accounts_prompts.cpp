@@ -8,8 +8,7 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_set_menu = 4;
-constexpr int exit_f1 = common::field_exit::key_code_1;
+using common::field_exit::exit_f1;
 constexpr int max_prompts = 10;
 constexpr int value_column = 8;  // the entry numbers end here
 constexpr double lowest_expense_account = 6000;
@@ -49,7 +48,7 @@ void EditAccounts::edit_purchase_prompts() {
       std::string label = std::to_string(n + 1) + ".";
       label.insert(0, size_t(value_column) - label.size(), ' ');
       s.print_at(n + 4, 0, label);
-      editor().set_function_keys(key_set_menu);
+      editor().set_function_keys(common::key_kind::f1_only);
       const int exit =
           editor().input_digits_field(common::Field{n + 4, value_column + 1, common::FieldType::digits, 4});
       if (exit == common::field_exit::empty_enter || exit == exit_f1) break;

@@ -15,18 +15,18 @@ uint32_t ItemIndexBlock::address(int i) const {
   return plat::linear(block_.segment, uint16_t(block_.address + common::index_entry_size * i));
 }
 
-int ItemIndexBlock::key(int i) const { return rt_->machine().memory().word(address(i)); }
-int ItemIndexBlock::record(int i) const { return rt_->machine().memory().word(address(i) + 2); }
+int ItemIndexBlock::key(int i) const { return rt_->memory().word(address(i)); }
+int ItemIndexBlock::record(int i) const { return rt_->memory().word(address(i) + 2); }
 
 void ItemIndexBlock::set(int i, int key, int record) {
-  plat::Memory& m = rt_->machine().memory();
+  plat::Memory& m = rt_->memory();
   const uint32_t a = address(i);
   m.set_word(a, uint16_t(key));
   m.set_word(a + 2, uint16_t(record));
 }
 
 int ItemIndexBlock::find(int number, int end) const {
-  const plat::Memory& m = rt_->machine().memory();
+  const plat::Memory& m = rt_->memory();
   const int last = std::min(end, entry_capacity()) - 1;
   const uint16_t k = uint16_t(2 * number);
   for (int i = 1; i <= last; ++i)
@@ -36,16 +36,14 @@ int ItemIndexBlock::find(int number, int end) const {
 
 void ItemIndexBlock::insert_at(int p, int end, int key, int record) {
   if (p < 1 || p > end || end >= entry_capacity()) common::damaged_file();
-  if (p < end)
-    rt_->machine().memory().move(address(p), address(p + 1), uint32_t(end - p) * common::index_entry_size);
+  if (p < end) rt_->memory().move(address(p), address(p + 1), uint32_t(end - p) * common::index_entry_size);
   set(p, key, record);
 }
 
 void ItemIndexBlock::remove_at(int p, int end) {
   if (p < 1 || p >= end || end > entry_capacity()) common::damaged_file();
   if (p + 1 < end)
-    rt_->machine().memory().move(address(p + 1), address(p),
-                                 uint32_t(end - p - 1) * common::index_entry_size);
+    rt_->memory().move(address(p + 1), address(p), uint32_t(end - p - 1) * common::index_entry_size);
 }
 
 ItemCells checked_item_cells(const common::StatusFile& status, const ItemIndexBlock& block,

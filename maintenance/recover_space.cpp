@@ -13,8 +13,7 @@
 namespace maintenance {
 namespace {
 
-constexpr int key_kind_f1 = 4;                           // F1 alone, no legend
-constexpr int exit_f1 = common::field_exit::key_code_1;  // F1 gives key code 1
+using common::field_exit::exit_f1;
 constexpr int program_drive_fixed = 2;
 
 // The rebuilt purchase order file is written on its own slot while the
@@ -125,7 +124,7 @@ RecoverSpace::RecoverSpace() : ModuleProgram("C03RCL") {}
 
 void RecoverSpace::main() {
   editor_.emplace(screen());
-  editor().set_function_keys(key_kind_f1);
+  editor().set_function_keys(common::key_kind::f1_only);
   if (!ctx().has_session || ctx().data_drive.empty()) chain_to_program("QRN");
   code_ = session().company_code();
   data_drive_ = ctx().data_drive[0];
@@ -196,7 +195,7 @@ bool RecoverSpace::ask_go() {
   s.colour_normal();
   s.locate_clear_to_bottom(caution_row, 0);
   s.locate(caution_row, ctx().centre_column - 5);
-  print_inverse(" Caution ");
+  screen().print_inverse(" Caution ");
   s.print_at(7, left, "This command  recovers unused");
   s.print_at(8, left, "space on your data " + media + ".");
   if (both_removable_) {
@@ -212,7 +211,7 @@ bool RecoverSpace::ask_go() {
     s.colour_normal();
     s.locate_clear_line(go_row, left);
     s.print("press ");
-    print_inverse(ctx().fkey_prefix + "1 ");
+    screen().print_inverse(ctx().fkey_prefix + "1 ");
     s.print(" ");
     const int exit = editor().input_text_field(
         common::Field{go_row, ctx().centre_column - 6, common::FieldType::text, 2, ""});
@@ -286,17 +285,11 @@ void RecoverSpace::show_final_screen() {
       ++row;
     }
     s.print_at(row, left, "To continue, press ");
-    print_inverse(ctx().enter_key_name);
+    screen().print_inverse(ctx().enter_key_name);
     const int exit = editor().input_yes_no_field(
         common::Field{row, ctx().centre_column + 11, common::FieldType::yes_no, 1, ""});
     if (exit == common::field_exit::empty_enter) return;
   }
-}
-
-void RecoverSpace::print_inverse(std::string_view text) {
-  screen().colour_inverse();
-  screen().print(text);
-  screen().colour_restore();
 }
 
 void RecoverSpace::remove_files(const std::string& pattern) { remove_matching(rt(), pattern); }

@@ -83,7 +83,6 @@ class RecoverSpace : public common::ModuleProgram {
   WriteTest test_data_drive();
   void recover();
   void show_final_screen();
-  void print_inverse(std::string_view text);
   // Deletes the files of a pattern; none there is no error.
   void remove_files(const std::string& pattern);
 

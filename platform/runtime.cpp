@@ -19,6 +19,9 @@ auto Runtime::at(SrcLoc loc, F&& f) -> decltype(f()) {
   }
 }
 
+Memory& Runtime::memory() { return m_.memory(); }
+const Memory& Runtime::memory() const { return m_.memory(); }
+
 int Runtime::peek(uint16_t segment, uint16_t offset) const { return m_.memory().byte(segment, offset); }
 
 void Runtime::poke(uint16_t segment, uint16_t offset, int value, SrcLoc loc) {
@@ -133,6 +136,8 @@ void Runtime::abandon_group() { m_.dos().abandon_group(); }
 void Runtime::lprint(std::string_view bytes, SrcLoc loc) {
   at(loc, [&] { m_.printer().send(bytes); });
 }
+
+void Runtime::delay(uint32_t rounds, int speed_count) { m_.clock().delay(rounds, speed_count); }
 
 std::string Runtime::date() const { return m_.clock().date_text(); }
 

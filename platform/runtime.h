@@ -27,10 +27,15 @@ class Runtime {
  public:
   Runtime(Machine& machine, std::string program_name);
 
-  Machine& machine() { return m_; }
+  // A program reaches the emulated PC only through the services below, never
+  // the Machine itself (and so never a drive's host folder); the platform's
+  // own owners and the tests take it through RuntimeMachine.
   const std::string& program_name() const { return name_; }
 
   // ---- absolute memory ----
+  // The 1 MiB image, for the typed views over the shared blocks.
+  Memory& memory();
+  const Memory& memory() const;
   int peek(uint16_t segment, uint16_t offset) const;
   void poke(uint16_t segment, uint16_t offset, int value,
             SrcLoc loc = SrcLoc::current());  // 5 outside 0..255
@@ -92,6 +97,9 @@ class Runtime {
   void lprint(std::string_view bytes, SrcLoc loc = SrcLoc::current());
 
   // ---- date and time ----
+  // The machine's timed wait: `rounds` delay rounds at the CPU speed count
+  // the launcher measured.
+  void delay(uint32_t rounds, int speed_count);
   std::string date() const;                                              // "MM-DD-YYYY"
   void set_date(std::string_view text, SrcLoc loc = SrcLoc::current());  // 5 when invalid
   DateTime now() const;
@@ -127,6 +135,7 @@ class Runtime {
   void platform_report(const RuntimeError& e);
 
  private:
+  friend class RuntimeMachine;
   template <class F>
   auto at(SrcLoc loc, F&& f) -> decltype(f());
   static std::string key_text(const Key& k);

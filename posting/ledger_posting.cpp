@@ -6,6 +6,7 @@
 #include "common/amount.h"
 #include "common/company_code.h"
 #include "common/company_config.h"
+#include "common/date_text.h"
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
@@ -22,7 +23,6 @@ using common::JournalKind;
 using common::Report;
 using common::ReportLine;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
 constexpr int report_width = 72;
 constexpr int name_column = 7;
 constexpr int forward_end_column = 47;
@@ -43,15 +43,6 @@ std::string fit(double cents) { return common::format_amount_fit("", cents); }
 std::string trimmed(std::string_view text) {
   const size_t end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
-std::string date_text(float yymmdd) {
-  const long d = std::lround(yymmdd);
-  const auto two = [](long n) {
-    const std::string digits = std::to_string(n % 100);
-    return digits.size() < 2 ? "0" + digits : digits;
-  };
-  return two(d / 100) + "/" + two(d) + "/" + two(d / 10000);
 }
 
 std::string first_text_line(const std::string& text) {
@@ -100,7 +91,7 @@ ReportLine posted_line(const common::JournalEntryBuffer& entry) {
     case JournalKind::cash_receipts:
       l.place_at_column(name_column, first_text_line(entry.text));
       l.place_at_column(30, " CR");
-      l.place_at_column(34, date_text(entry.date));
+      l.place_at_column(34, common::mmddyy_of(entry.date));
       break;
     case JournalKind::invoice_register:
       l.place_at_column(name_column, "Invoice #");
@@ -112,7 +103,7 @@ ReportLine posted_line(const common::JournalEntryBuffer& entry) {
         l.place_at_column(name_column, "Invoice #");
         l.place_at_column(17, reference);
       } else {
-        l.place_at_column(name_column, date_text(entry.date));
+        l.place_at_column(name_column, common::mmddyy_of(entry.date));
       }
       l.place_at_column(code_column, "MP");
       break;
@@ -133,8 +124,8 @@ void LedgerPosting::main() {
   as_of_date_ = s.as_of_date();
   draw_screen("(" + ctx().data_drive.substr(0, 1) + ") " + code);
   common::FieldEditor keys(screen());
-  keys.set_function_keys(operator_key_kind);
-  keys.draw_key_legend(operator_key_kind);
+  keys.set_function_keys(common::key_kind::operators);
+  keys.draw_key_legend(common::key_kind::operators);
   common::ReportEngine engine(screen(), keys);
   // The ledger keeps the engine's own margin and pages by its own rule
   // against the page length (see the break_* helpers), not by the body
@@ -191,14 +182,13 @@ void LedgerPosting::draw_screen(const std::string& company_label) {
 
 PostingWorkArea LedgerPosting::read_work_area(const common::StatusFile& status) {
   // The work area is the last block, made by the sort phase just before.
-  launcher::SharedMemory memory(
-      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  launcher::SharedMemory memory(shared_area(rt(), ctx()));
   if (memory.block_count() != posting_block_number) common::damaged_file();
   const uint16_t address = memory.block_address(posting_block_number);
   const uint16_t end = memory.block_address(posting_block_number - 1);
   if (end < address) common::damaged_file();
   std::vector<uint8_t> bytes(size_t(end - address));
-  const plat::Memory& m = rt().machine().memory();
+  const plat::Memory& m = rt().memory();
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = m.byte(ctx().area_segment, uint16_t(address + i));
   return decode_work_area(bytes, status.section_start[chained_sections_end],
                           int(std::lround(status.cell(cell::journal_records_used))));

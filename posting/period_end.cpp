@@ -11,6 +11,7 @@
 #include "common/journal_file.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -37,7 +38,6 @@ constexpr int expense_class = 5;
 constexpr int cleared_row = 19;
 constexpr int request_row = 12;
 constexpr int request_indent = 14;
-constexpr int key_kind_none = 2;
 
 void put_amount(std::span<uint8_t> record, size_t offset, double cents) {
   if (cents == 0) cents = 0;  // never a negative zero
@@ -45,15 +45,8 @@ void put_amount(std::span<uint8_t> record, size_t offset, double cents) {
   std::copy(bytes.begin(), bytes.end(), record.begin() + std::ptrdiff_t(offset));
 }
 
-void put_word(std::span<uint8_t> record, size_t offset, int16_t value) {
-  const auto bytes = plat::int16_bytes(value);
-  std::copy(bytes.begin(), bytes.end(), record.begin() + std::ptrdiff_t(offset));
-}
-
-void put_single(std::span<uint8_t> record, size_t offset, float value) {
-  const auto bytes = plat::float_to_mbf4(value);
-  std::copy(bytes.begin(), bytes.end(), record.begin() + std::ptrdiff_t(offset));
-}
+using common::put_single;
+using common::put_word;
 
 bool file_exists(plat::Runtime& rt, const std::string& name) { return !rt.find(name).empty(); }
 
@@ -218,7 +211,7 @@ PeriodEnd::PeriodEnd() : ModuleProgram("C03PCL") {}
 void PeriodEnd::main() {
   if (!ctx().has_session || ctx().data_drive.empty()) chain_to_program("QRN");
   editor_.emplace(screen());
-  editor().set_function_keys(key_kind_none);
+  editor().set_function_keys(common::key_kind::none);
   // 41 closes the period; any other command the year.
   close_ =
       ctx().current_command.command_number == end_of_period_command ? PeriodClose::period : PeriodClose::year;
@@ -339,9 +332,7 @@ void PeriodEnd::show_program_disk_request() {
         std::string("and Maintenance disk is in"), "drive " + drive + ".", std::string()})
     s.print_at(row++, column, line);
   s.print_at(row, column, "  When ready press ");
-  s.colour_inverse();
-  s.print(c.enter_key_name);
-  s.colour_restore();
+  s.print_inverse(c.enter_key_name);
 }
 
 }  // namespace posting

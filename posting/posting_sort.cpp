@@ -8,6 +8,7 @@
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "common/report_engine.h"
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
@@ -21,7 +22,6 @@ namespace cn = common::config_number;
 namespace wo = work_area_offset;
 using common::JournalKind;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
 constexpr int status_row = 20;
 constexpr int status_column = 2;
 constexpr int first_income_account = 4000;
@@ -33,14 +33,8 @@ constexpr int summary_table_max = 29;
 
 int config_account(const common::CompanyConfig& config, int i) { return int(std::lround(config.number(i))); }
 
-void put_word(std::vector<uint8_t>& out, int16_t w) {
-  const auto b = plat::int16_bytes(w);
-  out.insert(out.end(), b.begin(), b.end());
-}
-
-int16_t word_at(std::span<const uint8_t> bytes, size_t at) {
-  return int16_t(uint16_t(bytes[at]) | uint16_t(bytes[at + 1]) << 8);
-}
+using common::append_word;
+using common::word_at;
 
 // " 12" as the numbers show on the screen.
 std::string numeric_text(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
@@ -113,16 +107,16 @@ std::vector<uint8_t> encode_work_area(const PostingWorkArea& area) {
   out.push_back(uint8_t(area.mode));
   out.push_back(uint8_t(area.summaries.size()));
   for (const SummaryEntry& e : area.summaries) {
-    put_word(out, e.account);
+    append_word(out, e.account);
     out.push_back(uint8_t(e.kind));
     const auto a = plat::double_to_mbf8(e.amount == 0 ? 0 : e.amount);
     out.insert(out.end(), a.begin(), a.end());
   }
   if (area.mode == LinkMode::company_files) return out;
-  for (size_t p = 1; p < area.heads.size(); ++p) put_word(out, area.heads[p]);
+  for (size_t p = 1; p < area.heads.size(); ++p) append_word(out, area.heads[p]);
   for (size_t r = 1; r < area.links.size(); ++r) {
-    put_word(out, area.links[r][account_chain]);
-    put_word(out, area.links[r][subsidiary_chain]);
+    append_word(out, area.links[r][account_chain]);
+    append_word(out, area.links[r][subsidiary_chain]);
   }
   return out;
 }
@@ -265,7 +259,7 @@ void PostingSortPhase::main() {
   const std::string prefix = common::company_prefix(ctx().data_drive, code);
   draw_screen("(" + ctx().data_drive.substr(0, 1) + ") " + code, s.as_of_date());
   common::FieldEditor keys(screen());
-  keys.set_function_keys(operator_key_kind);
+  keys.set_function_keys(common::key_kind::operators);
   common::ReportEngine engine(screen(), keys);
 
   common::CompanyConfig config;
@@ -284,8 +278,7 @@ void PostingSortPhase::main() {
   sort.set_complaint([this](const std::string& text) { show_on_message_row(text); });
   const int summary_count = int(sort.summaries().entries.size());
   const int head_positions = sort.positions() - 1;
-  launcher::SharedMemory memory(
-      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  launcher::SharedMemory memory(shared_area(rt(), ctx()));
   const int64_t floor =
       std::max<int64_t>(int64_t(ctx().area_offset) + area_reserve, memory.area().memory_start());
   const int64_t room = int64_t(memory.lowest_block_address()) - floor - room_margin;
@@ -366,8 +359,7 @@ void PostingSortPhase::draw_screen(const std::string& drive_label, const std::st
 }
 
 uint16_t PostingSortPhase::allocate_work_area(int32_t size) {
-  launcher::SharedMemory memory(
-      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  launcher::SharedMemory memory(shared_area(rt(), ctx()));
   // Blocks above the index block belong to a finished command.
   while (memory.block_count() >= posting_block_number) memory.release_block();
   if (memory.block_count() != posting_block_number - 1) common::damaged_file();
@@ -377,7 +369,7 @@ uint16_t PostingSortPhase::allocate_work_area(int32_t size) {
 }
 
 void PostingSortPhase::write_block(uint16_t address, std::span<const uint8_t> bytes) {
-  plat::Memory& m = rt().machine().memory();
+  plat::Memory& m = rt().memory();
   for (size_t i = 0; i < bytes.size(); ++i) m.set_byte(ctx().area_segment, uint16_t(address + i), bytes[i]);
 }
 

@@ -27,8 +27,6 @@ namespace sf = launcher::session_field;
 using common::Report;
 using common::ReportLine;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
-constexpr int no_key_kind = 0;
 constexpr int report_width = 72;
 constexpr int first_account_entry = 6;  // after the five class records
 constexpr int index_entry_bytes = 4;
@@ -144,8 +142,7 @@ void FinancialStatements::load_ledger_index() {
   // Block 4 holds the item index the queue runner loaded; the ledger index
   // goes over it. A block too small for the ledger index (or none) is made
   // anew: the item index is loaded again after this program anyway.
-  launcher::SharedMemory memory(
-      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  launcher::SharedMemory memory(shared_area(rt(), ctx()));
   const int32_t wanted = std::max<int32_t>(section_start(common::ledger_section::end), 1) * index_entry_bytes;
   int32_t size = 0;
   if (memory.block_count() >= 4) size = int32_t(memory.block_address(3)) - int32_t(memory.block_address(4));
@@ -166,8 +163,7 @@ common::LedgerIndexEntry FinancialStatements::index_entry(int position) {
   if (position < 0 || int64_t(position + 1) * index_entry_bytes > loaded_bytes_) common::damaged_file();
   const auto word = [&](int at) {
     const uint16_t a = uint16_t(block_.address + at);
-    return int16_t(
-        uint16_t(rt().peek(block_.segment, a) | (rt().peek(block_.segment, uint16_t(a + 1)) << 8)));
+    return int16_t(common::peek_word(rt(), block_.segment, a));
   };
   return {word(position * index_entry_bytes), word(position * index_entry_bytes + 2)};
 }
@@ -178,22 +174,11 @@ common::LedgerRecord FinancialStatements::record_at(int position) {
   return common::read_ledger_record_at(rt(), record);
 }
 
-void FinancialStatements::show_title_screen(const std::string& row_1) {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.show_screen_id();
-  s.locate(1, 0);
-  s.print_centred(row_1);
-  s.colour_normal();
-}
+void FinancialStatements::show_title_screen(const std::string& row_1) { screen().show_heading(row_1); }
 
 void FinancialStatements::operator_keys(bool on) {
-  editor_->set_function_keys(on ? operator_key_kind : no_key_kind);
-  editor_->draw_key_legend(on ? operator_key_kind : no_key_kind);
+  editor_->set_function_keys(on ? common::key_kind::operators : common::key_kind::cleared);
+  editor_->draw_key_legend(on ? common::key_kind::operators : common::key_kind::cleared);
 }
 
 common::PageLayout FinancialStatements::page_layout(std::function<void(Report&)> heading) const {

@@ -16,9 +16,6 @@ using common::Field;
 using common::FieldType;
 namespace fx = common::field_exit;
 
-constexpr int f1_only_kind = 4;
-constexpr int end_flush_kind = 1;
-
 constexpr int search_row = 10;
 constexpr int search_column = 15;
 
@@ -45,8 +42,8 @@ constexpr int cleared_from_row = 3;
 bool InventoryListings::ask_search_text() {
   show_option_title();
   common::FieldEditor& editor = *editor_;
-  editor.set_function_keys(f1_only_kind);
-  editor.draw_key_legend(f1_only_kind);
+  editor.set_function_keys(common::key_kind::f1_only);
+  editor.draw_key_legend(common::key_kind::f1_only);
   const bool by_description = option_.number == 9;
   const std::string prompt =
       std::string("Enter search ") + (by_description ? "description " : "category ") + "or press ";
@@ -78,8 +75,8 @@ bool InventoryListings::ask_search_text() {
 bool InventoryListings::ask_item_numbers() {
   show_option_title();
   common::FieldEditor& editor = *editor_;
-  editor.set_function_keys(f1_only_kind);
-  editor.draw_key_legend(f1_only_kind);
+  editor.set_function_keys(common::key_kind::f1_only);
+  editor.draw_key_legend(common::key_kind::f1_only);
   const std::string prompt = "Enter the item number or press ";
   const std::string key = ctx().fkey_prefix + "1 ";
   const int column = item_prompt_column + int(prompt.size() + key.size()) + 1;
@@ -118,8 +115,8 @@ bool InventoryListings::ask_item_numbers() {
 bool InventoryListings::ask_count_sheet() {
   show_option_title();
   common::FieldEditor& editor = *editor_;
-  editor.set_function_keys(end_flush_kind);
-  editor.draw_key_legend(end_flush_kind);
+  editor.set_function_keys(common::key_kind::end_flush);
+  editor.draw_key_legend(common::key_kind::end_flush);
   common::Screen& s = screen();
   for (;;) {
     location_ = 0;

@@ -20,7 +20,6 @@ namespace {
 using common::Report;
 using common::ReportLine;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
 constexpr int heading_width = 72;
 constexpr int listing_width = 78;
 constexpr int page_number_end_column = 70;
@@ -122,17 +121,9 @@ void InventoryListings::set_up() {
 }
 
 void InventoryListings::show_title_screen(std::string_view title) {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.show_screen_id(std::to_string(ctx().current_command.menu_number) + ".25." +
-                   std::to_string(option_.number));
-  s.locate(1, 0);
-  s.print_centred(std::string(title) + ": " + company_label_);
-  s.colour_normal();
+  screen().show_heading(
+      std::string(title) + ": " + company_label_,
+      std::to_string(ctx().current_command.menu_number) + ".25." + std::to_string(option_.number));
 }
 
 void InventoryListings::show_option_title() {
@@ -140,8 +131,8 @@ void InventoryListings::show_option_title() {
 }
 
 void InventoryListings::operator_keys_on() {
-  editor_->set_function_keys(operator_key_kind);
-  editor_->draw_key_legend(operator_key_kind);
+  editor_->set_function_keys(common::key_kind::operators);
+  editor_->draw_key_legend(common::key_kind::operators);
 }
 
 // ---------------------------------------------------------------- listing

@@ -7,6 +7,7 @@
 
 #include "common/amount.h"
 #include "common/company_code.h"
+#include "common/date_text.h"
 #include "common/ledger_file.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
@@ -23,7 +24,6 @@ using common::JournalKind;
 using common::Report;
 using common::ReportLine;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
 constexpr int report_width = 72;
 constexpr int void_account = -1;
 constexpr char text_line_separator = '\x14';
@@ -156,14 +156,7 @@ const JournalLayout& journal_layout(JournalCode code) {
   return by_due_date;
 }
 
-std::string journal_date_text(double yymmdd) {
-  const long d = std::lround(yymmdd);
-  const auto two = [](long n) {
-    const std::string digits = std::to_string(n % 100);
-    return digits.size() < 2 ? "0" + digits : digits;
-  };
-  return two(d / 100) + "/" + two(d) + "/" + two(d / 10000);
-}
+std::string journal_date_text(double yymmdd) { return common::mmddyy_of(yymmdd); }
 
 int64_t due_date_key(std::string_view due_text, int last_record) {
   const std::string_view text = due_text.empty() ? std::string_view("00/00/00") : due_text;
@@ -287,16 +280,7 @@ void JournalReports::set_up() {
 }
 
 void JournalReports::show_title_screen() {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.show_screen_id();
-  s.locate(1, 0);
-  s.print_centred(std::string(journal_layout(code_).screen_title) + company_label_);
-  s.colour_normal();
+  screen().show_heading(std::string(journal_layout(code_).screen_title) + company_label_);
 }
 
 void JournalReports::read_session_values() {
@@ -309,8 +293,8 @@ void JournalReports::read_session_values() {
 
 void JournalReports::print_journal() {
   common::FieldEditor& keys = *editor_;
-  keys.set_function_keys(operator_key_kind);
-  keys.draw_key_legend(operator_key_kind);
+  keys.set_function_keys(common::key_kind::operators);
+  keys.draw_key_legend(common::key_kind::operators);
   common::ReportEngine engine(screen(), keys);
   Report report(engine, {.heading = [this](Report& r) { page_heading(r); },
                          .width = report_width,

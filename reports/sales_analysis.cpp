@@ -24,7 +24,6 @@ using analysis::RankingRow;
 using analysis::SalesFigures;
 using common::Report;
 
-constexpr int operator_key_kind = 3;  // F1 END, F2 FLUSH, F3 STOP, F4 GO
 constexpr int heading_width = 72;
 constexpr int page_number_end_column = 65;
 constexpr int row_room = 3;
@@ -95,22 +94,14 @@ void SalesAnalysis::set_up() {
 }
 
 void SalesAnalysis::show_title_screen() {
-  common::Screen& s = screen();
-  s.colour_normal();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.show_screen_id(std::to_string(ctx().current_command.menu_number) + "." + std::to_string(command_number) +
-                   "." + kind_option(kind_));
-  s.locate(1, 0);
-  s.print_centred("I/C - Sales Analysis: " + company_label_);
-  s.colour_normal();
+  screen().show_heading("I/C - Sales Analysis: " + company_label_,
+                        std::to_string(ctx().current_command.menu_number) + "." +
+                            std::to_string(command_number) + "." + kind_option(kind_));
 }
 
 void SalesAnalysis::operator_keys_on() {
-  editor_->set_function_keys(operator_key_kind);
-  editor_->draw_key_legend(operator_key_kind);
+  editor_->set_function_keys(common::key_kind::operators);
+  editor_->draw_key_legend(common::key_kind::operators);
 }
 
 SalesAnalysis::RunEnd SalesAnalysis::run_analysis() {

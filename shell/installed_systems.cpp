@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/date_text.h"
 #include "platform/numbers.h"
 
 namespace shell {
@@ -12,11 +13,6 @@ namespace {
 int number_at(const std::string& name, size_t first) {
   if (name.size() < first + 2) return 0;
   return int(plat::val(name.substr(first, 2)));
-}
-
-std::string two_digits(int number) {
-  std::string text = std::to_string(number % 100);
-  return text.size() < 2 ? "0" + text : text;
 }
 
 }  // namespace
@@ -65,9 +61,9 @@ SystemScan scan_installed_systems(plat::Runtime& rt, char file_initial) {
 std::string entry_file_name(const FoundSystem& entry, char file_initial) {
   switch (entry.kind) {
     case SystemKind::system_file:
-      return std::string(1, file_initial) + two_digits(entry.number) + "SYCNF.ZEB";
+      return std::string(1, file_initial) + common::two_digits(entry.number) + "SYCNF.ZEB";
     case SystemKind::sibling_file:
-      return "KVSCNF" + two_digits(entry.number) + ".ZEB";
+      return "KVSCNF" + common::two_digits(entry.number) + ".ZEB";
     case SystemKind::sibling_program:
       break;
   }

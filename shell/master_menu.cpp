@@ -43,7 +43,7 @@ void MasterMenu::main() {
   options.fixed_function_keys = true;
   options.legend = false;
   editor_.emplace(screen(), options);
-  editor_->set_function_keys(2);
+  editor_->set_function_keys(common::key_kind::none);
   screen().cursor_off();
 
   heading_ =
@@ -164,9 +164,7 @@ MasterMenu::Next MasterMenu::insert_disk_screen() {
     screen().print_at(7, centre - 15, "inserting  the  desired program");
     screen().print_at(8, centre - 15, "disk in drive " + drive + ".");
     screen().print_at(11, centre - 12, "When ready, press ");
-    screen().colour_inverse();
-    screen().print(ctx().enter_key_name);
-    screen().colour_restore();
+    screen().print_inverse(ctx().enter_key_name);
     screen().print_at(13, centre - 6, "Otherwise,");
     const std::string dos_prompt = "to exit to DOS, enter 'DOS' ";
     for (;;) {

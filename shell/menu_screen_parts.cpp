@@ -31,9 +31,7 @@ void print_with_inverse(ModuleMenu& menu, int row, int column, std::string_view 
                         std::string_view inverse, std::string_view after) {
   common::Screen& s = menu.screen();
   s.print_at(row, column, before);
-  s.colour_inverse();
-  s.print(inverse);
-  s.colour_restore();
+  s.print_inverse(inverse);
   s.print(after);
 }
 

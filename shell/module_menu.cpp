@@ -65,9 +65,6 @@ constexpr std::array<MenuLine, 15> menu_2_lines{{
     {16, right_column, 91, "Exit to KIVO"},
 }};
 
-// Function-key kind 4: F1 alone, giving code 1 (field exit 4).
-constexpr int f1_only_keys = 4;
-
 constexpr int run_queue_action = 1;
 constexpr int erase_queue_action = 2;
 constexpr int change_exit_action = 3;
@@ -99,7 +96,7 @@ void ModuleMenu::main() {
   options.legend = false;
   options.quiet_unused_function_keys = true;
   editor_.emplace(screen(), options);
-  editor_->set_function_keys(f1_only_keys);
+  editor_->set_function_keys(common::key_kind::f1_only);
   start();
   for (;;) {
     draw_main_screen();
@@ -170,19 +167,8 @@ std::string ModuleMenu::f1_label() { return ctx().fkey_prefix + "1 "; }
 // Drawing
 
 void ModuleMenu::draw_title_rows(std::string_view title, std::string_view screen_id, bool company_line) {
-  common::Screen& s = screen();
-  s.clear_screen();
-  s.colour_heading();
-  s.locate(0, 0);
-  s.print_centred(ctx().system_title);
-  s.locate(1, 0);
-  s.print_centred(title);
-  if (company_line) {
-    s.locate(2, 0);
-    s.print_centred("Company Code: " + drive_label());
-  }
-  if (!screen_id.empty()) s.show_screen_id(screen_id);
-  s.colour_normal();
+  screen().show_heading(title, screen_id.empty() ? std::nullopt : std::optional(screen_id),
+                        company_line ? "Company Code: " + drive_label() : std::string());
 }
 
 void ModuleMenu::draw_main_screen() {
@@ -230,9 +216,7 @@ void ModuleMenu::draw_action_lines() {
     after = "/Disk";
   }
   s.print(before);
-  s.colour_inverse();
-  s.print(current);
-  s.colour_restore();
+  s.print_inverse(current);
   s.print(after);
 }
 

@@ -120,9 +120,7 @@ bool ModuleMenu::confirm_command(int command) {
     s.print_at(r, column, "        Otherwise");
     r += 2;
     s.print_at(r, column, "press ");
-    s.colour_inverse();
-    s.print(f1_label());
-    s.colour_restore();
+    s.print_inverse(f1_label());
     s.print(" ");
 
     const common::Field field{r, rt().cursor_col(), common::FieldType::text, 2, ""};
@@ -148,9 +146,7 @@ void ModuleMenu::option_menu(int command) {
       s.locate_clear_line(22, column);
       s.colour_normal();
       s.print("Enter option number or press ");
-      s.colour_inverse();
-      s.print(f1_label());
-      s.colour_restore();
+      s.print_inverse(f1_label());
       s.print(" ");
       const common::Field field{22, s.rt().cursor_col(), common::FieldType::digits, 2, ""};
       const int exit = editor().show_and_edit_field(field);
@@ -178,9 +174,7 @@ bool ModuleMenu::ask_today_date() {
     s.locate_clear_to_bottom(21, 0);
     s.colour_normal();
     s.print_at(20, centre - 17, "Enter today's date or press ");
-    s.colour_inverse();
-    s.print(f1_label());
-    s.colour_restore();
+    s.print_inverse(f1_label());
     const common::Field field{4, centre - 3, common::FieldType::text, 8, ""};
     const int exit = editor().show_and_edit_field(field);
     if (exit == f1_exit) return false;
@@ -216,9 +210,7 @@ void ModuleMenu::draw_option_menu(int command) {
   row += 2;
   for (const auto& [label, text] : o.lines) {
     s.locate(row++, column);
-    s.colour_inverse();
-    s.print(label);
-    s.colour_restore();
+    s.print_inverse(label);
     s.print("  " + text);
   }
 }

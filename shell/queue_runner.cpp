@@ -94,8 +94,7 @@ void QueueRunner::main() {
 }
 
 launcher::SharedMemory QueueRunner::shared_memory() {
-  return launcher::SharedMemory(
-      launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset));
+  return launcher::SharedMemory(shared_area(rt(), ctx()));
 }
 
 void QueueRunner::dispatch_next_command() {
@@ -446,7 +445,7 @@ void QueueRunner::show_start_up_screen(const common::SystemInfo& info) {
 void QueueRunner::set_up_blocks(bool& new_session) {
   launcher::SharedMemory memory = shared_memory();
   if (memory.block_count() == 3) {
-    const launcher::SessionBlock s(rt().machine().memory(), ctx().area_segment, memory.block_address(3));
+    const launcher::SessionBlock s(rt().memory(), ctx().area_segment, memory.block_address(3));
     if (s.owner_system() != queue_runner::this_system) move_session_below_block_1();
     new_session = false;
     return;
@@ -458,7 +457,7 @@ void QueueRunner::set_up_blocks(bool& new_session) {
 }
 
 void QueueRunner::move_session_below_block_1() {
-  const launcher::LauncherArea area(rt().machine().memory(), ctx().area_segment, ctx().area_offset);
+  const launcher::LauncherArea area = shared_area(rt(), ctx());
   const uint16_t segment = ctx().area_segment;
   const uint16_t old_2 = area.block_address(2);
   const uint16_t old_3 = area.block_address(3);

@@ -64,9 +64,7 @@ StartupScreen default_startup_screen(int video_mode) {
   return s;
 }
 
-launcher::LauncherArea StartupProgram::area() {
-  return launcher::LauncherArea(rt().machine().memory(), ctx().area_segment, ctx().area_offset);
-}
+launcher::LauncherArea StartupProgram::area() { return shared_area(rt(), ctx()); }
 
 void StartupProgram::main() {
   const launcher::LauncherArea a = area();
@@ -79,7 +77,7 @@ void StartupProgram::main() {
   options.fixed_function_keys = true;
   options.legend = false;
   editor_.emplace(screen(), options);
-  editor_->set_function_keys(2);
+  editor_->set_function_keys(common::key_kind::none);
 
   screen().cursor_off();
   if (a.second_signature() != "ZEB") rt().end(0);

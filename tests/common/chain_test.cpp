@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/runtime_machine.h"
 #include "program_fixture.h"
 
 namespace common_test {
@@ -73,7 +74,7 @@ TEST_F(ChainTest, HandOverLeavesTheFieldsAndTheLauncherActsOnThem) {
   // The queue runner's first run starts the menu and grows the memory.
   add("C03QRN", [](TestProgram& p) { p.hand_over_to_launcher(1, "C03MNU.EXE", "", 38401, 0x1234, 7); });
   add("C03MNU", [&seen](TestProgram& p) {
-    const launcher::LauncherArea a = *launcher::LauncherArea::find(p.rt().machine().memory());
+    const launcher::LauncherArea a = *launcher::LauncherArea::find(plat::machine_of(p.rt()).memory());
     seen.file = a.file_name();
     seen.tail = a.command_tail();
     seen.tail_first = a.byte(launcher::area::command_tail);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "launcher/layout.h"
+#include "platform/runtime_machine.h"
 #include "program_fixture.h"
 
 namespace common_test {
@@ -119,7 +120,8 @@ TEST_F(ContextTest, WithOnlyBlocksOneAndTwoTheSessionValuesStayUnset) {
   setup.make_session = false;
   add_plain("C03ZZZ", [](plat::Runtime& rt) {
     // Block 2 alone: the start-up must stop before the session values.
-    launcher::SharedMemory(*launcher::LauncherArea::find(rt.machine().memory())).allocate_block(2, 10);
+    launcher::SharedMemory(*launcher::LauncherArea::find(plat::machine_of(rt).memory()))
+        .allocate_block(2, 10);
     rt.chain("C:C03SLE");
   });
   std::optional<common::SharedContext> seen;

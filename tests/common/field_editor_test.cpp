@@ -17,6 +17,7 @@
 #include "launcher/shared_memory.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct Program {
   common::SharedContext ctx;
   common::Screen screen;
   Program(plat::Runtime& r, common::SharedContext c) : rt(r), ctx(std::move(c)), screen(rt, ctx) {}
-  plat::Video& video() { return rt.machine().video(); }
+  plat::Video& video() { return plat::machine_of(rt).video(); }
   int beeps() { return video().beeps(); }
   std::string row(int r) { return plat::row_text_utf8(video(), r); }
   // `n` characters of row r from column c.
@@ -71,7 +72,7 @@ class FieldEditorTest : public ::testing::Test {
   void run_program(std::string_view keys, std::function<void(Program&)> body, bool with_session = false) {
     table.add("C00INIT", [this, body, with_session] {
       return std::make_unique<Stub>([this, body, with_session](plat::Runtime& rt) {
-        auto area = launcher::LauncherArea::find(rt.machine().memory());
+        auto area = launcher::LauncherArea::find(plat::machine_of(rt).memory());
         ASSERT_TRUE(area);
         if (with_session) {
           launcher::SharedMemory shared(*area);

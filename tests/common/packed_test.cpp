@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/error_of.h"
 
 namespace {
 
@@ -66,14 +67,7 @@ TEST(Packed, UnpackIsTheInverseAndReadsOnlyItsWidth) {
   for (double v : {0.0, 1.0, 255.0, 256.0, 65535.0}) EXPECT_EQ(common::fn_unpack2(common::fn_pack2(v)), v);
 }
 
-int error_of(auto&& f) {
-  try {
-    f();
-  } catch (const plat::RuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test_support::error_of;
 
 TEST(Packed, OutOfRangeNegativeAndShortTextAreError5) {
   EXPECT_EQ(error_of([] { common::fn_pack1(255.5); }), 5);

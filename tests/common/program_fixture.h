@@ -22,6 +22,7 @@
 #include "launcher/system_block.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 
 namespace common_test {
 
@@ -140,7 +141,7 @@ class ProgramTest : public ::testing::Test {
   // What the start-up program and the queue runner's first run leave in
   // the shared memory, reduced to what these tests need.
   void set_up_session(plat::Runtime& rt) const {
-    plat::Memory& m = rt.machine().memory();
+    plat::Memory& m = plat::machine_of(rt).memory();
     const auto a = launcher::LauncherArea::find(m);
     ASSERT_TRUE(a.has_value());
     const launcher::SystemBlock sb(m, a->segment(), a->block_address(1));

@@ -16,6 +16,7 @@
 #include "common/report.h"
 #include "launcher/layout.h"
 #include "launcher/services.h"
+#include "platform/runtime_machine.h"
 #include "program_fixture.h"
 
 namespace common_test {
@@ -124,7 +125,7 @@ class ReportEngineTest : public ProgramTest {
              row.compare(row.size() - message.size(), message.size(), message) == 0;
     }));
   }
-  static void type(TestProgram& p, plat::Key k) { p.rt().machine().keyboard().type(k); }
+  static void type(TestProgram& p, plat::Key k) { plat::machine_of(p.rt()).keyboard().type(k); }
 
   PrinterSetup printer;
   plat::Drive* drive_b = nullptr;
@@ -140,12 +141,12 @@ TEST_F(ReportEngineTest, LeftMarginFollowsSessionByte43) {
   run_report([&](TestProgram& p, ReportEngine& e) {
     for (const auto& [byte43, blanks] : cases) {
       p.session().set_left_margin(uint8_t(byte43));
-      p.rt().machine().printer().clear();
+      plat::machine_of(p.rt()).printer().clear();
       e.start_report_output();
       EXPECT_EQ(e.left_margin_blanks(), blanks) << byte43;
       e.print_line("X");
       e.end_report_output();
-      outputs.push_back(p.rt().machine().printer().output());
+      outputs.push_back(plat::machine_of(p.rt()).printer().output());
     }
   });
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -166,12 +167,12 @@ TEST_F(ReportEngineTest, LineEndsAndBlankLines) {
     for (const Case& c : cases) {
       p.session().set_line_end_mode(uint8_t(c.line_end_mode));
       p.session().set_advance_blank_flag(uint8_t(c.advance_blank));
-      p.rt().machine().printer().clear();
+      plat::machine_of(p.rt()).printer().clear();
       e.start_report_output();
       e.print_line("A");
       e.print_blank_line();
       e.end_report_output();
-      outputs.push_back(p.rt().machine().printer().output());
+      outputs.push_back(plat::machine_of(p.rt()).printer().output());
     }
   });
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(outputs[i], cases[i].expected) << i;
@@ -188,14 +189,14 @@ TEST_F(ReportEngineTest, CapitalsAndSetUpCodes) {
     e.print_line("abc {x} 12");
     e.print_line("");
     e.end_report_output();
-    to_printer_2 = p.rt().machine().printer().output();
+    to_printer_2 = plat::machine_of(p.rt()).printer().output();
     // Destination 1 is a parallel printer too, but gets no set-up codes.
     p.session().set_print_destination(1);
-    p.rt().machine().printer().clear();
+    plat::machine_of(p.rt()).printer().clear();
     e.start_report_output();
     e.print_line("z");
     e.end_report_output();
-    to_printer_1 = p.rt().machine().printer().output();
+    to_printer_1 = plat::machine_of(p.rt()).printer().output();
   });
   EXPECT_EQ(to_printer_2,
             "\x1b"
@@ -222,13 +223,13 @@ TEST_F(ReportEngineTest, NewPageByFormFeedOrCountedBlankLines) {
   run_report([&](TestProgram& p, ReportEngine& e) {
     for (const Case& c : cases) {
       p.session().set_form_feed_flag(uint8_t(c.form_feed));
-      p.rt().machine().printer().clear();
+      plat::machine_of(p.rt()).printer().clear();
       e.start_report_output();
       e.set_line_count(c.line_count);
       e.new_page();
       counts.push_back(e.line_count());
       e.end_report_output();
-      outputs.push_back(p.rt().machine().printer().output());
+      outputs.push_back(plat::machine_of(p.rt()).printer().output());
     }
   });
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -262,7 +263,7 @@ TEST_F(ReportEngineTest, ReportFileIsAppendedWithCodesAndFormFeedsAndHandlerIsOu
   Vector while_printing{}, after{};
   run_report(
       [&](TestProgram& p, ReportEngine& e) {
-        plat::Machine& m = p.rt().machine();
+        plat::Machine& m = plat::machine_of(p.rt());
         install_resident_handler(m.memory());
         const uint16_t seg = p.ctx().area_segment;
         m.register_far(seg, launcher::service_address(launcher::service::unhook_keyboard), [&](auto) {
@@ -301,7 +302,7 @@ TEST_F(ReportEngineTest, ScreenReportScrollsTheWorkAreaAtItsPace) {
   uint64_t delay_per_line = 0, delay_after_faster = 0;
   std::string row_after_first;
   run_report([&](TestProgram& p, ReportEngine& e) {
-    plat::Clock& clock = p.rt().machine().clock();
+    plat::Clock& clock = plat::machine_of(p.rt()).clock();
     e.start_report_output();
     EXPECT_EQ(e.left_margin_blanks(), 1);
     const uint64_t before = clock.recorded_delay_units();
@@ -335,7 +336,7 @@ TEST_F(ReportEngineTest, ScreenPaceSleepsInRealTimeInATerminalSession) {
   const int speed_counts[] = {0, 250, 4000};  // 0: as the launcher measured it
   std::vector<std::vector<std::chrono::microseconds>> slept(std::size(speed_counts));
   run_report([&](TestProgram& p, ReportEngine& e) {
-    plat::Clock& clock = p.rt().machine().clock();
+    plat::Clock& clock = plat::machine_of(p.rt()).clock();
     clock.set_live(true);
     e.start_report_output();
     for (size_t i = 0; i < std::size(speed_counts); ++i) {
@@ -371,9 +372,9 @@ TEST_F(ReportEngineTest, FortyColumnScreenTakesNoMarginAndScrollsTwoRowsPerLine)
     p.ctx().screen_width = 40;
     e.start_report_output();
     EXPECT_EQ(e.left_margin_blanks(), 0);
-    const uint64_t before = p.rt().machine().clock().recorded_delay_units();
+    const uint64_t before = plat::machine_of(p.rt()).clock().recorded_delay_units();
     e.print_line("NARROW");
-    delay = p.rt().machine().clock().recorded_delay_units() - before;
+    delay = plat::machine_of(p.rt()).clock().recorded_delay_units() - before;
     e.end_report_output();
   });
   // Written on row 22 (the line takes rows 22 and 23 at 40 columns), then
@@ -424,7 +425,7 @@ TEST_F(ReportEngineTest, OperatorKeysEndOrFlushTheReport) {
   run_report([&](TestProgram& p, ReportEngine& e) {
     for (const Case& c : cases) {
       p.session().set_queued(0, {1, 22, 0});
-      p.rt().machine().printer().clear();
+      plat::machine_of(p.rt()).printer().clear();
       Seen s;
       e.start_report_output();
       e.print_line("ONE");
@@ -433,7 +434,7 @@ TEST_F(ReportEngineTest, OperatorKeysEndOrFlushTheReport) {
       s.state = e.operator_state();
       s.notice = e.terminated_notice();
       e.end_report_output();
-      s.output = p.rt().machine().printer().output();
+      s.output = plat::machine_of(p.rt()).printer().output();
       s.queued_command = p.session().byte(65);
       seen.push_back(s);
     }
@@ -490,10 +491,11 @@ TEST_F(ReportEngineTest, ReportNotEndedClosesWithANewPageOnDevicesAndBlankLinesO
     e.start_report_output();
     e.new_page();
     e.print_line("LAST");
-    const uint64_t before = p.rt().machine().clock().recorded_delay_units();
+    const uint64_t before = plat::machine_of(p.rt()).clock().recorded_delay_units();
     e.end_of_report();
     const uint64_t per_line = uint64_t(double(speed_count) * 0.125 * 2.5);
-    rows_scrolled.push_back(int((p.rt().machine().clock().recorded_delay_units() - before) / per_line));
+    rows_scrolled.push_back(
+        int((plat::machine_of(p.rt()).clock().recorded_delay_units() - before) / per_line));
     e.end_report_output();
   });
   std::string expected = " ONE\r\n TWO\r\n";
@@ -598,13 +600,13 @@ TEST_F(ReportEngineTest, PrinterFailuresAddUpOverLinesUntilABlankLine) {
     int destination = -1;
     run_report(
         [&](TestProgram& p, ReportEngine& e) {
-          plat::Printer& pr = p.rt().machine().printer();
+          plat::Printer& pr = plat::machine_of(p.rt()).printer();
           e.start_report_output();
           for (int i = 0; i < 4; ++i) {
             if (c.blank_between && i == 2) e.print_blank_line();
             pr.fail_with = plat::err::device_timeout;
             // The message's key wait lets the printer come back.
-            p.rt().machine().keyboard().set_before_wait([&pr, this] {
+            plat::machine_of(p.rt()).keyboard().set_before_wait([&pr, this] {
               pr.fail_with = 0;
               shots.push_back(shot());
             });

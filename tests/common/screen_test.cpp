@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/runtime_machine.h"
 #include "program_fixture.h"
 
 namespace common_test {
@@ -216,7 +217,7 @@ TEST_F(ScreenTest, ClearingRoutines) {
     s.locate_clear_lines(3, 2, 1);  // row 3 from column 2, and row 4
     s.locate_clear_to_bottom(20, 5);
     s.cursor_off();
-    cursor_visible = p.rt().machine().video().cursor_visible();
+    cursor_visible = plat::machine_of(p.rt()).video().cursor_visible();
     s.cursor_on();
   });
   EXPECT_EQ(hm->row(0), "aaaaaaaaaa");

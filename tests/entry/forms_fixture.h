@@ -24,6 +24,7 @@
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
 #include "platform/keyboard.h"
+#include "platform/runtime_machine.h"
 #include "support/entry_fixture.h"
 
 namespace forms_test {
@@ -156,7 +157,7 @@ class FormsTest : public entry_fixture::EntryFixture {
 
  private:
   void build_company(plat::Runtime& rt) {
-    plat::Memory& m = rt.machine().memory();
+    plat::Memory& m = plat::machine_of(rt).memory();
     const auto area = launcher::LauncherArea::find(m);
     ASSERT_TRUE(area.has_value());
     // Room for the hand-in block that the entry programs add below block 4

@@ -3,6 +3,7 @@
 
 #include "launcher/services.h"
 #include "launcher_fixture.h"
+#include "platform/runtime_machine.h"
 
 namespace launcher_test {
 namespace {
@@ -23,7 +24,7 @@ class ConsoleHook : public LauncherTest {
 
 TEST_F(ConsoleHook, Character1DMovesLeftLikeABackspaceAlsoWithoutAColour) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     rt.print(
         "AB\x1D"
         "C");
@@ -49,7 +50,7 @@ TEST_F(ConsoleHook, Character1DMovesLeftLikeABackspaceAlsoWithoutAColour) {
 
 TEST_F(ConsoleHook, AColourDrawsPrintableCharactersAndNeverScrolls) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     rt.print("top");
     colour(rt, 14, 1);  // 1Eh
     rt.locate(5, 78);
@@ -73,7 +74,7 @@ TEST_F(ConsoleHook, AColourDrawsPrintableCharactersAndNeverScrolls) {
 
 TEST_F(ConsoleHook, WithoutAColourTextGoesToDosAndKeepsTheCellsAttribute) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     v.set_cell(2, 0, plat::Cell{' ', 0x4F});
     rt.locate(2, 0);
     rt.print("a");
@@ -90,7 +91,7 @@ TEST_F(ConsoleHook, WithoutAColourTextGoesToDosAndKeepsTheCellsAttribute) {
 
 TEST_F(ConsoleHook, TakesOnlyDisplayOutputAndDirectOutputOtherThanInput) {
   in_program([this](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     colour(rt, 15, 4);  // 4Fh
     // Function 06h with DL = FFh is keyboard input: passed on unchanged.
     EXPECT_FALSE(launcher->console_output_hook(0x06, 0xFF));

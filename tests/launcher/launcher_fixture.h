@@ -16,6 +16,7 @@
 #include "launcher/launcher_area.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 
 namespace launcher_test {
 
@@ -33,7 +34,7 @@ class Stub : public plat::Program {
 
 // The launcher area as a program finds it (through 0000:04F0).
 inline launcher::LauncherArea area_of(plat::Runtime& rt) {
-  auto a = launcher::LauncherArea::find(rt.machine().memory());
+  auto a = launcher::LauncherArea::find(plat::machine_of(rt).memory());
   if (!a) throw std::runtime_error("launcher area not found");
   return *a;
 }

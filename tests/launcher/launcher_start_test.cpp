@@ -7,6 +7,7 @@
 #include "launcher/layout.h"
 #include "launcher/shared_memory.h"
 #include "launcher_fixture.h"
+#include "platform/runtime_machine.h"
 
 namespace launcher_test {
 namespace {
@@ -24,11 +25,11 @@ struct SeenAtStart {
 TEST_F(LauncherTest, FirstProgramFindsTheAreaWithItsInitialValues) {
   SeenAtStart seen;
   add("C00INIT", [&seen](plat::Runtime& rt) {
-    plat::Memory& m = rt.machine().memory();
+    plat::Memory& m = plat::machine_of(rt).memory();
     seen.pointer = {m.word(0x04F0), m.word(0x04F2)};
     seen.dos_vector = m.vector(0x21);
     seen.compiled = area_of(rt).compiled_flag();
-    seen.cursor_shape = rt.machine().video().cursor_shape();
+    seen.cursor_shape = plat::machine_of(rt).video().cursor_shape();
     for (uint16_t a = 0x0740; a <= 0x093F; ++a) seen.shared.push_back(m.byte(0x1000, a));
   });
   boot();
@@ -156,7 +157,7 @@ TEST_F(LauncherTest, RunFlagOneResizesBeforeTheNextProgramStarts) {
 TEST_F(LauncherTest, ARefusedGrowKeepsTheOldSize) {
   add("C00INIT", [](plat::Runtime& rt) {
     // Memory above the launcher runs short while the program runs.
-    rt.machine().memory().set_arena(0x1000, 0x1400);
+    plat::machine_of(rt).memory().set_arena(0x1000, 0x1400);
     hand_over(rt, 1, "NEXT.EXE", "", 38401);
   });
   add("NEXT", [](plat::Runtime&) {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher_fixture.h"
+#include "platform/runtime_machine.h"
 
 namespace launcher_test {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(Services, SetColourMakesTheTextAttribute) {
 
 TEST_F(Services, ClearLinesOnTheLastRowWithThreeMoreClearsThatWholeRow) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     fill_screen(v, 'x');
     rt.locate(24, 10);
     int16_t n = 3, ignored = 0;
@@ -63,7 +64,7 @@ TEST_F(Services, ClearLinesOnTheLastRowWithThreeMoreClearsThatWholeRow) {
 
 TEST_F(Services, ClearLinesClearsTheRestOfTheRowAndNRowsBelow) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     fill_screen(v, 'x');
     rt.locate(5, 10);
     int16_t n = 2, ignored = 0;
@@ -84,7 +85,7 @@ TEST_F(Services, ClearLinesClearsTheRestOfTheRowAndNRowsBelow) {
 
 TEST_F(Services, CursorServices) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     int16_t row = 7, col = 33;
     call_service(rt, svc::set_cursor, {&row, &col});
     EXPECT_EQ(v.cursor_row(), 7);
@@ -112,7 +113,7 @@ TEST_F(Services, CursorServices) {
 
 TEST_F(Services, SetVideoModeClearsAndHidesTheCursor) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     rt.print("text");
     int16_t mode = 1;
     call_service(rt, svc::set_video_mode, {&mode});
@@ -132,7 +133,7 @@ TEST_F(Services, SetVideoModeOnMachineType2TakesTheBlackAndWhiteMode) {
         for (const auto& [asked, set] : {std::pair{3, 2}, std::pair{1, 0}, std::pair{2, 2}}) {
           int16_t mode = int16_t(asked);
           call_service(rt, svc::set_video_mode, {&mode});
-          EXPECT_EQ(rt.machine().video().mode(), set) << asked;
+          EXPECT_EQ(plat::machine_of(rt).video().mode(), set) << asked;
         }
       },
       s);
@@ -140,7 +141,7 @@ TEST_F(Services, SetVideoModeOnMachineType2TakesTheBlackAndWhiteMode) {
 
 TEST_F(Services, ScrollWorkAreaMovesRows3To23UpByOne) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     for (int r = 0; r < 25; ++r)
       for (int c = 0; c < 80; ++c) v.set_cell(r, c, plat::Cell{uint8_t('A' + r), 0x70});
     call_service(rt, svc::scroll_work_area);
@@ -154,7 +155,7 @@ TEST_F(Services, ScrollWorkAreaMovesRows3To23UpByOne) {
 
 TEST_F(Services, ClearScreenTakesTheColourOrMonochromeClearAttribute) {
   in_program([](plat::Runtime& rt) {
-    plat::Video& v = rt.machine().video();
+    plat::Video& v = plat::machine_of(rt).video();
     fill_screen(v, 'x');
     rt.locate(12, 40);
     call_service(rt, svc::clear_screen);
@@ -170,7 +171,7 @@ TEST_F(Services, ClearScreenOnAMonochromeStartTakes07) {
   in_program(
       [](plat::Runtime& rt) {
         call_service(rt, svc::clear_screen);
-        EXPECT_EQ(rt.machine().video().cell(0, 0).attr, 0x07);
+        EXPECT_EQ(plat::machine_of(rt).video().cell(0, 0).attr, 0x07);
       },
       s);
 }
@@ -181,21 +182,21 @@ TEST_F(Services, SerialInitTakesOnlyTheEightSpeeds) {
       int16_t b = baud, result = 99;
       call_service(rt, svc::serial_init, {&b, &result});
       EXPECT_EQ(result, 0) << baud;
-      EXPECT_EQ(rt.machine().serial().baud(), baud);
+      EXPECT_EQ(plat::machine_of(rt).serial().baud(), baud);
     }
     for (int16_t baud : {75, 1800, 0, -1, 32767}) {
       int16_t b = baud, result = 99;
       call_service(rt, svc::serial_init, {&b, &result});
       EXPECT_EQ(result, -1) << baud;
-      EXPECT_EQ(rt.machine().serial().baud(), 9600);  // left as it was
+      EXPECT_EQ(plat::machine_of(rt).serial().baud(), 9600);  // left as it was
     }
   });
 }
 
 TEST_F(Services, SerialSendRetriesTwiceThenReportsTheStatusWord) {
   in_program([](plat::Runtime& rt) {
-    plat::SerialPort& port = rt.machine().serial();
-    plat::Clock& clock = rt.machine().clock();
+    plat::SerialPort& port = plat::machine_of(rt).serial();
+    plat::Clock& clock = plat::machine_of(rt).clock();
     // Two time-outs, then sent.
     port.timeouts_pending_ = 2;
     int16_t ch = 0x141, result = 99;  // only the low byte goes
@@ -229,7 +230,7 @@ void install_fake_handler(plat::Memory& m, bool good_signature) {
 
 TEST_F(Services, UnhookAndRehookWithoutAKnownHandlerLeaveTheVector) {
   in_program([](plat::Runtime& rt) {
-    plat::Memory& m = rt.machine().memory();
+    plat::Memory& m = plat::machine_of(rt).memory();
     const auto before = m.vector(launcher::keyboard_interrupt);
     call_service(rt, svc::unhook_keyboard);
     EXPECT_EQ(m.vector(launcher::keyboard_interrupt), before);
@@ -246,7 +247,7 @@ TEST_F(Services, UnhookAndRehookWithoutAKnownHandlerLeaveTheVector) {
 
 TEST_F(Services, UnhookTakesTheKnownHandlerOutAndRehookPutsItBack) {
   in_program([](plat::Runtime& rt) {
-    plat::Memory& m = rt.machine().memory();
+    plat::Memory& m = plat::machine_of(rt).memory();
     const auto original = m.vector(launcher::keyboard_interrupt);
     install_fake_handler(m, true);
     call_service(rt, svc::unhook_keyboard);
@@ -264,9 +265,9 @@ TEST_F(Services, TheTableHoldsFourteenEntriesAndNothingBeyond) {
   in_program([](plat::Runtime& rt) {
     const launcher::LauncherArea a = area_of(rt);
     // Service -1 has nothing to patch in our run-time and changes nothing.
-    const auto before = rt.machine().memory().vector(0x3F);
+    const auto before = plat::machine_of(rt).memory().vector(0x3F);
     call_service(rt, svc::patch_runtime);
-    EXPECT_EQ(rt.machine().memory().vector(0x3F), before);
+    EXPECT_EQ(plat::machine_of(rt).memory().vector(0x3F), before);
     // Every entry is a 3-byte jump.
     for (int k = -1; k <= 12; ++k) EXPECT_EQ(rt.peek(a.segment(), a.service_address(k)), 0xE9) << k;
     // No entry at 13, none between entries; too few arguments is error 5 too.

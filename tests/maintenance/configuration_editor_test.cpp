@@ -16,6 +16,7 @@
 #include "launcher/session_block.h"
 #include "maintenance/programs.h"
 #include "new_company_files.h"
+#include "platform/runtime_machine.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ class ConfigurationEditorTest : public ProgramTest {
     setup.current = {2, 72, 0};
     maintenance::register_programs(table);
     add_plain("C03SET", [=](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
       s.set_company_code("ACME01");

@@ -20,6 +20,7 @@
 #include "launcher/system_block.h"
 #include "maintenance/programs.h"
 #include "old_company_files.h"
+#include "platform/runtime_machine.h"
 #include "tests/shell/queue_session_fixture.h"
 
 namespace {
@@ -169,7 +170,7 @@ class ConvertProgram : public ProgramTest {
     setup.data_drive = d.data;
     maintenance::register_programs(table);
     add_plain("C03SET", [d](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SystemBlock sb(m, a->segment(), a->block_address(1));
       const launcher::SessionBlock s(m, a->segment(), a->block_address(3));

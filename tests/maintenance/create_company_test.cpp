@@ -15,6 +15,7 @@
 #include "launcher/system_block.h"
 #include "maintenance/programs.h"
 #include "new_company_files.h"
+#include "platform/runtime_machine.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class CompanyProgram : public ProgramTest {
     setup.queue = {{1, 21, 0}};
     maintenance::register_programs(table);
     add_plain("C03SET", [data_kind](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SystemBlock sb(m, a->segment(), a->block_address(1));
       sb.set_drive_type('C', launcher::DriveType::fixed);
@@ -209,7 +210,7 @@ class ChangeCode : public CompanyProgram {
     // The session's company is ACME01: the stand-in start-up writes the
     // code "XXXXXX", so C03SET is replaced by one that also sets it.
     add_plain("C03SET", [kind](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SystemBlock sb(m, a->segment(), a->block_address(1));
       sb.set_drive_type(

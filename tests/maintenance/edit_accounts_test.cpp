@@ -4,6 +4,8 @@
 // account editor adding, changing and deleting accounts, customers and
 // vendors with the ledger, index, status and address files checked byte for
 // byte against what their layouts give.
+#include "maintenance/edit_accounts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +16,9 @@
 #include "common/company_password.h"
 #include "common/program_fixture.h"
 #include "launcher/session_block.h"
-#include "maintenance/edit_accounts.h"
 #include "maintenance/programs.h"
 #include "new_company_files.h"
+#include "platform/runtime_machine.h"
 
 namespace {
 
@@ -125,7 +127,7 @@ class EditAccountsTest : public ProgramTest {
     setup.current = {2, 72, 0};
     maintenance::register_programs(table);
     add_plain("C03SET", [=](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SessionBlock s(m, a->segment(), a->block_address(3));
       s.set_company_code("ACME01");

@@ -19,6 +19,7 @@
 #include "launcher/system_block.h"
 #include "maintenance/programs.h"
 #include "new_company_files.h"
+#include "platform/runtime_machine.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ class RecoverSpaceTest : public ProgramTest {
     setup.queue = {};
     maintenance::register_programs(table);
     add_plain("C03SET", [=](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       const auto a = launcher::LauncherArea::find(m);
       const launcher::SystemBlock sb(m, a->segment(), a->block_address(1));
       const bool fixed = program == ProgramDrive::fixed;

@@ -16,6 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/numbers.h"
+#include "support/error_of.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,14 +25,7 @@ using plat::FileMode;
 using testutil::slurp;
 using testutil::spit;
 
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const plat::RuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test_support::error_of;
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 

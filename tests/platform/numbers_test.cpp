@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/error_of.h"
 
 namespace {
 
-// The error number a call raises, 0 when it returns.
-template <class F>
-int error_of(F&& call) {
-  try {
-    call();
-  } catch (const plat::RuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test_support::error_of;
 
 // ---------------------------------------------------------------- MBF single
 

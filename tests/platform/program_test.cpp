@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/runtime.h"
+#include "platform/runtime_machine.h"  // the Runtime, and the Machine behind it
 
 namespace {
 
@@ -63,12 +63,12 @@ TEST_F(Programs, TransferClosesFilesKeepsMemoryScreenAndTypeAhead) {
     rt.write_line(1, "kept");
     rt.poke(0x2000, 0x10, 0x42);
     rt.print("shown");
-    rt.machine().keyboard().type(plat::char_key('k'));
+    plat::machine_of(rt).keyboard().type(plat::char_key('k'));
     rt.chain("C:PROGB");
   });
   add("PROGB", [](plat::Runtime& rt, Log& log, Scripted& self) {
     log.events.push_back("B count " + std::to_string(self.counter));
-    EXPECT_FALSE(rt.machine().dos().is_open(1));
+    EXPECT_FALSE(plat::machine_of(rt).dos().is_open(1));
     EXPECT_EQ(rt.peek(0x2000, 0x10), 0x42);
     EXPECT_EQ(rt.screen_char(0, 0), 's');
     EXPECT_EQ(rt.inkey(), "k");

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "support/error_of.h"
 #include "temp_folder.h"
 
 namespace {
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 
 using Folder = std::map<std::string, std::string>;  // host name -> bytes
 
-int error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const plat::RuntimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using test_support::error_of;
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string text_of(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }

@@ -18,6 +18,7 @@
 #include "launcher/shared_memory.h"
 #include "launcher/system_block.h"
 #include "period_end_company.h"
+#include "platform/runtime_machine.h"
 #include "posting/programs.h"
 
 namespace {
@@ -61,7 +62,7 @@ class PeriodEndProgram : public ProgramTest {
     });
     add("C03SE2", [load = options.load_index](TestProgram& p) {
       if (load) {
-        auto a = launcher::LauncherArea::find(p.rt().machine().memory());
+        auto a = launcher::LauncherArea::find(plat::machine_of(p.rt()).memory());
         launcher::SharedMemory memory(*a);
         memory.allocate_block(4, index_block_size);
         common::load_memory_image(

@@ -25,6 +25,7 @@
 #include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
+#include "platform/runtime_machine.h"
 #include "posting/programs.h"
 #include "support/test_company.h"
 
@@ -129,14 +130,14 @@ class PostLedgerTest : public common_test::ProgramTest {
       p.hand_over_to_launcher(1, "C:C03IDX.EXE", "", memory_size);
     });
     add_plain("C03IDX", [this](plat::Runtime& rt) {
-      plat::Memory& m = rt.machine().memory();
+      plat::Memory& m = plat::machine_of(rt).memory();
       launcher::SharedMemory shared(*launcher::LauncherArea::find(m));
       shared.allocate_block(4, index_block_size);
       rt.chain("C:C03PLD");
     });
     add("C03QRN", [this](common_test::TestProgram& p) {
       at_qrn.reached = true;
-      plat::Memory& m = p.rt().machine().memory();
+      plat::Memory& m = plat::machine_of(p.rt()).memory();
       launcher::SharedMemory shared(*launcher::LauncherArea::find(m));
       at_qrn.block_count = shared.block_count();
       if (shared.block_count() >= 5)

@@ -22,6 +22,7 @@
 #include "launcher/launcher_area.h"
 #include "launcher/session_block.h"
 #include "launcher/shared_memory.h"
+#include "platform/runtime_machine.h"
 #include "support/report_fixture.h"
 
 namespace {
@@ -251,7 +252,7 @@ class FinancialStatementTest : public report_test::ReportProgramTest {
 
     // The item index where the queue runner leaves it: a block 4 smaller
     // than this ledger index.
-    launcher::SharedMemory shared(*launcher::LauncherArea::find(rt.machine().memory()));
+    launcher::SharedMemory shared(*launcher::LauncherArea::find(plat::machine_of(rt).memory()));
     shared.allocate_block(4, item_index_block_size);
   }
 };

@@ -29,6 +29,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 #include "support/headless_session.h"
 
 namespace menu_test {
@@ -183,9 +184,9 @@ class MenuSessionTest : public test_support::HeadlessSessionTest {
 inline void OutsideProgram::run(plat::Runtime& rt) {
   test_.started.push_back(name_);
   launcher::QueueEntry current;
-  const auto a = launcher::LauncherArea::find(rt.machine().memory());
+  const auto a = launcher::LauncherArea::find(plat::machine_of(rt).memory());
   if (a && a->block_count() >= 3) {
-    const launcher::SessionBlock s(rt.machine().memory(), a->segment(), a->block_address(3));
+    const launcher::SessionBlock s(plat::machine_of(rt).memory(), a->segment(), a->block_address(3));
     current = s.current_command();
   }
   test_.commands.push_back(current);

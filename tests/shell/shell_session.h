@@ -18,6 +18,7 @@
 #include "launcher/system_block.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 #include "shell/programs.h"
 
 namespace shell_test {
@@ -125,9 +126,9 @@ class ShellSession : public ::testing::Test {
    public:
     explicit EntryStandIn(ShellSession& s) : s_(s) {}
     void run(plat::Runtime& rt) override {
-      auto a = launcher::LauncherArea::find(rt.machine().memory());
+      auto a = launcher::LauncherArea::find(plat::machine_of(rt).memory());
       if (!a) return;
-      const launcher::SystemBlock b(rt.machine().memory(), a->segment(), a->block_address(1));
+      const launcher::SystemBlock b(plat::machine_of(rt).memory(), a->segment(), a->block_address(1));
       s_.module_start =
           ModuleStart{a->command_tail(), a->memory_size(), b.drive_setup_request(), b.session_ready()};
       if (++s_.module_starts <= s_.module_returns_to_menu) {

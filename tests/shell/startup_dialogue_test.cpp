@@ -4,6 +4,7 @@
 // menu with its refusals and the write-protected program disk.
 #include <gtest/gtest.h>
 
+#include "platform/runtime_machine.h"
 #include "shell/drive_dialogue.h"
 #include "shell/startup_program.h"
 #include "shell_session.h"
@@ -35,12 +36,12 @@ struct Startup : ShellSession {
    public:
     explicit MenuStandIn(Startup& s) : s_(s) {}
     void run(plat::Runtime& rt) override {
-      auto a = launcher::LauncherArea::find(rt.machine().memory());
+      auto a = launcher::LauncherArea::find(plat::machine_of(rt).memory());
       Seen seen;
       seen.screen = s_.hm->screen();
       for (int n = 0; n < 77; ++n)
         seen.system_block.push_back(
-            rt.machine().memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
+            plat::machine_of(rt).memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
       for (int n = 0; n <= 90; ++n) seen.area.push_back(a->byte(n));
       s_.seen = seen;
       a->set_run_flag(0);
