@@ -138,7 +138,8 @@ MerchandiseReceived::LineEnd MerchandiseReceived::take_line(int n, bool reviewin
   for (int k = 0; k < int(lines_.size()); ++k)
     if (k != n) d.earlier_total += lines_[size_t(k)].extended;
 
-  editor().set_function_keys(n >= 1 && !reviewing ? common::key_kind::end_flush_review : common::key_kind::end_flush);
+  editor().set_function_keys(n >= 1 && !reviewing ? common::key_kind::end_flush_review
+                                                  : common::key_kind::end_flush);
   editor().draw_key_legend();
   draw_line_form(n, d.count, reviewing);
   LineStep step = LineStep::item;

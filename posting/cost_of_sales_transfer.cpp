@@ -10,6 +10,7 @@
 #include "common/status_file.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "posting/posting_screen.h"
 #include "posting/posting_sort.h"
 
 namespace posting {
@@ -77,15 +78,8 @@ void CostOfSalesTransfer::main() {
 }
 
 void CostOfSalesTransfer::draw_screen(const std::string& drive_label) {
-  common::Screen& sc = screen();
-  sc.colour_normal();
-  sc.clear_screen();
-  sc.locate(0, 0);
-  sc.print_centred(ctx().system_title);
-  sc.locate(1, 0);
-  sc.print_centred("I/C - Post  Ledger: " + drive_label);
-  sc.show_screen_id();
-  sc.show_one_moment(ctx().message_row);
+  show_posting_heading(screen(), "I/C - Post  Ledger: " + drive_label);
+  screen().show_one_moment(ctx().message_row);
 }
 
 void CostOfSalesTransfer::stop_posting(std::string_view message) {

@@ -14,6 +14,7 @@
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "posting/posting_screen.h"
 
 namespace posting {
 namespace {
@@ -169,15 +170,7 @@ void LedgerPosting::main() {
 }
 
 void LedgerPosting::draw_screen(const std::string& company_label) {
-  common::Screen& sc = screen();
-  sc.colour_normal();
-  sc.clear_screen();
-  sc.locate(0, 0);
-  sc.print_centred(ctx().system_title);
-  sc.locate(1, 0);
-  sc.print_centred("I/C - Posting General Ledger: " + company_label);
-  sc.print_at(2, ctx().centre_column - 12, "'As-Of' Date: " + as_of_date_);
-  sc.show_screen_id();
+  show_posting_heading(screen(), "I/C - Posting General Ledger: " + company_label, as_of_date_);
 }
 
 PostingWorkArea LedgerPosting::read_work_area(const common::StatusFile& status) {

@@ -13,6 +13,7 @@
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "posting/posting_screen.h"
 
 namespace posting {
 namespace {
@@ -347,15 +348,7 @@ void PostingSortPhase::show_on_message_row(const std::string& text) {
 }
 
 void PostingSortPhase::draw_screen(const std::string& drive_label, const std::string& as_of_date) {
-  common::Screen& sc = screen();
-  sc.colour_normal();
-  sc.clear_screen();
-  sc.locate(0, 0);
-  sc.print_centred(ctx().system_title);
-  sc.locate(1, 0);
-  sc.print_centred("I/C - Post Ledger - Sort Phase: " + drive_label);
-  sc.print_at(2, ctx().centre_column - 12, "'As-Of' Date: " + as_of_date);
-  sc.show_screen_id();
+  show_posting_heading(screen(), "I/C - Post Ledger - Sort Phase: " + drive_label, as_of_date);
 }
 
 uint16_t PostingSortPhase::allocate_work_area(int32_t size) {

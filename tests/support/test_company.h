@@ -31,6 +31,7 @@
 #include "launcher/shared_memory.h"
 #include "maintenance/create_company.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 
 namespace test_support {
 
@@ -138,7 +139,7 @@ using PutIndexEntry = std::function<void(int k, int number, int record)>;
 // The item index in block 4 where the queue runner leaves it: room for
 // `capacity` entries and the spare one, all zero.
 inline common::IndexBlockRef clear_item_index_block(plat::Runtime& rt, int capacity) {
-  plat::Memory& m = rt.machine().memory();
+  plat::Memory& m = plat::machine_of(rt).memory();
   const auto area = launcher::LauncherArea::find(m);
   launcher::SharedMemory shared(*area);
   const int32_t size = common::index_entry_size * (capacity + 1);
@@ -257,7 +258,7 @@ inline void write_open_orders(plat::Runtime& rt, std::string_view prefix,
 // 4 (all zero; the caller puts the items in). Returns the index block.
 inline common::IndexBlockRef set_up_entry_session(plat::Runtime& rt, std::string_view today, int capacity) {
   const common::IndexBlockRef block = clear_item_index_block(rt, capacity);
-  plat::Memory& m = rt.machine().memory();
+  plat::Memory& m = plat::machine_of(rt).memory();
   const auto area = launcher::LauncherArea::find(m);
   const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
   session.set_company_code(company_code);
@@ -269,7 +270,7 @@ inline common::IndexBlockRef set_up_entry_session(plat::Runtime& rt, std::string
 
 // The session block of the launcher area.
 inline launcher::SessionBlock session_block(plat::Runtime& rt) {
-  plat::Memory& m = rt.machine().memory();
+  plat::Memory& m = plat::machine_of(rt).memory();
   const auto area = launcher::LauncherArea::find(m);
   return launcher::SessionBlock(m, area->segment(), area->block_address(3));
 }
