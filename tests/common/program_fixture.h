@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "platform/runtime_machine.h"
+#include "support/shot.h"
 
 namespace common_test {
 
@@ -71,14 +72,7 @@ class PlainProgram : public plat::Program {
   Body body_;
 };
 
-// The screen as it stood when a program waited for a key.
-struct Shot {
-  std::vector<std::string> rows;
-  std::vector<std::vector<plat::Cell>> cells;
-  int beeps = 0;
-  std::string row(int r) const { return rows[size_t(r)]; }
-  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
-};
+using test_support::Shot;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -115,18 +109,7 @@ class ProgramTest : public ::testing::Test {
     launcher->run({});
   }
 
-  Shot shot() const {
-    Shot s;
-    const plat::Video& v = hm->video();
-    for (int r = 0; r < v.rows(); ++r) {
-      s.rows.push_back(hm->row(r));
-      std::vector<plat::Cell> cells;
-      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
-      s.cells.push_back(cells);
-    }
-    s.beeps = v.beeps();
-    return s;
-  }
+  Shot shot() const { return test_support::shot_of(*hm); }
 
   launcher::LauncherArea area() const { return launcher->area(); }
 

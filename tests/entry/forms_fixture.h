@@ -72,28 +72,23 @@ class FormsTest : public entry_fixture::EntryFixture {
     entry::register_programs(table);
     add_set_up(from_poe ? (command == 12 ? "C03RCV" : "C03POE") : "C03FRM",
                [this](plat::Runtime& rt) { build_company(rt); });
-    add("C03RCV", [this](common_test::TestProgram& p) {
-      ++poe_runs;
-      if (poe_runs > 1) {
-        current_at_poe = p.session().current_command().command_number;
-        p.hand_over_to_launcher(0, "", "", 0);
-      }
-      const auto block = common::allocate_hand_in_block(p.rt(), p.ctx());
-      ASSERT_TRUE(block.has_value());
-      common::write_hand_in(*block, received_in);
-      p.chain_to_program("FRM");
-    });
-    add("C03POE", [this](common_test::TestProgram& p) {
-      ++poe_runs;
-      if (poe_runs > 1) {
-        current_at_poe = p.session().current_command().command_number;
-        p.hand_over_to_launcher(0, "", "", 0);
-      }
-      const auto block = common::allocate_hand_in_block(p.rt(), p.ctx());
-      ASSERT_TRUE(block.has_value());
-      common::write_hand_in(*block, handed_in);
-      p.chain_to_program("FRM");
-    });
+    // The stand-in hands in `document` and chains to the forms program; run
+    // again, it notes the current command and ends the session.
+    const auto hand_in = [this](const auto& document) {
+      return [this, &document](common_test::TestProgram& p) {
+        ++poe_runs;
+        if (poe_runs > 1) {
+          current_at_poe = p.session().current_command().command_number;
+          p.hand_over_to_launcher(0, "", "", 0);
+        }
+        const auto block = common::allocate_hand_in_block(p.rt(), p.ctx());
+        ASSERT_TRUE(block.has_value());
+        common::write_hand_in(*block, document);
+        p.chain_to_program("FRM");
+      };
+    };
+    add("C03RCV", hand_in(received_in));
+    add("C03POE", hand_in(handed_in));
     add("C03QRN", [this](common_test::TestProgram& p) {
       const launcher::SessionBlock s = p.session();
       at_queue_runner = true;
@@ -207,9 +202,7 @@ class FormsTest : public entry_fixture::EntryFixture {
     // The items and their index in block 4.
     const common::IndexBlockRef block = test_support::set_up_entry_session(rt, today, index_capacity);
     test_support::write_items(rt, prefix, test_support::numbered_items(items, make_forms_item), 0, status,
-                              [&](int k, int number, int record) {
-                                test_support::put_item_index_entry(rt, block, k, number, record);
-                              });
+                              block);
 
     // Open purchase orders through the writers of C03POE.
     test_support::write_open_orders(rt, prefix, orders, status);

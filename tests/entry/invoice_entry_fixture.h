@@ -137,13 +137,8 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
 
     const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
     test_support::session_block(rt).set_print_destination(uint8_t(company.print_destination));
-    std::vector<TestItem> items = company.items;
-    std::sort(items.begin(), items.end(),
-              [](const TestItem& a, const TestItem& b) { return a.number < b.number; });
-    test_support::write_items(rt, prefix, test_support::numbered_items(items, make_item),
-                              company.branch_count, status, [&](int k, int number, int record) {
-                                test_support::put_item_index_entry(rt, block, k, number, record);
-                              });
+    test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_item),
+                              company.branch_count, status, block);
     status.cell(common::status_cell::last_invoice_number) = company.last_invoice;
     common::write_status_file(rt, prefix, status);
   }

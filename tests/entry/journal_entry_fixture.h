@@ -144,13 +144,8 @@ class JournalEntryTest : public entry_fixture::EntryFixture {
 
     // The items, and their index where the queue runner leaves it: block 4.
     const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
-    std::vector<TestItem> items = company.items;
-    std::sort(items.begin(), items.end(),
-              [](const TestItem& a, const TestItem& b) { return a.number < b.number; });
-    test_support::write_items(rt, prefix, test_support::numbered_items(items, make_item),
-                              company.branch_count, status, [&](int k, int number, int record) {
-                                test_support::put_item_index_entry(rt, block, k, number, record);
-                              });
+    test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_item),
+                              company.branch_count, status, block);
     status.cell(common::status_cell::last_journal_entry_number) = company.last_journal_entry;
     common::write_status_file(rt, prefix, status);
   }

@@ -115,9 +115,7 @@ class PurchaseOrderTest : public entry_fixture::EntryFixture {
     const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
     test_support::session_block(rt).set_print_destination(company.print_destination);
     test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_po_item), 0,
-                              status, [&](int k, int number, int record) {
-                                test_support::put_item_index_entry(rt, block, k, number, record);
-                              });
+                              status, block);
     common::write_status_file(rt, prefix, status);
   }
 };

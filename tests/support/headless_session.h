@@ -22,20 +22,9 @@
 #include "launcher/session_block.h"
 #include "launcher/system_block.h"
 #include "platform/headless.h"
+#include "support/shot.h"
 
 namespace test_support {
-
-// The screen as it stood when a program waited for a key.
-struct Shot {
-  std::vector<std::string> rows;
-  std::vector<std::vector<plat::Cell>> cells;
-  std::string row(int r) const { return rows[size_t(r)]; }
-  uint8_t attr(int r, int c) const { return cells[size_t(r)][size_t(c)].attr; }
-  bool shows(std::string_view text) const {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
-  }
-};
 
 class StandIn : public common::ModuleProgram {
  public:
@@ -76,17 +65,7 @@ class HeadlessSessionTest : public ::testing::Test {
   }
 
   // ---- screens ----
-  Shot shot() const {
-    Shot s;
-    const plat::Video& v = hm->video();
-    for (int r = 0; r < v.rows(); ++r) {
-      s.rows.push_back(hm->row(r));
-      std::vector<plat::Cell> cells;
-      for (int c = 0; c < v.columns(); ++c) cells.push_back(v.cell(r, c));
-      s.cells.push_back(cells);
-    }
-    return s;
-  }
+  Shot shot() const { return shot_of(*hm); }
   // The first screen shot showing `text`.
   std::optional<Shot> shot_with(std::string_view text) const {
     for (const Shot& s : shots)

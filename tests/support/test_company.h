@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -179,7 +180,7 @@ class ItemIndexImage {
 
 // Writes `items` (number, records) in their order at records 1, 3, 5, ...,
 // gives each index entry to `put_index` and counts the items in `status`
-// (the numbers run upwards).
+// (the numbers run upwards: see numbered_items).
 inline void write_items(plat::Runtime& rt, std::string_view prefix,
                         const std::vector<std::pair<int, common::Item>>& items, int branch_count,
                         common::StatusFile& status, const PutIndexEntry& put_index) {
@@ -201,11 +202,21 @@ inline void write_items(plat::Runtime& rt, std::string_view prefix,
   status.cell(c::item_count) = float(k);
 }
 
-// The items made from the fixture's rows by `make_item`, with their numbers.
+// write_items with the index entries put into `block`.
+inline void write_items(plat::Runtime& rt, std::string_view prefix,
+                        const std::vector<std::pair<int, common::Item>>& items, int branch_count,
+                        common::StatusFile& status, const common::IndexBlockRef& block) {
+  write_items(rt, prefix, items, branch_count, status,
+              [&](int k, int number, int record) { put_item_index_entry(rt, block, k, number, record); });
+}
+
+// The items made from the fixture's rows by `make_item`, with their
+// numbers, in number order.
 template <class Rows, class MakeItem>
 std::vector<std::pair<int, common::Item>> numbered_items(const Rows& rows, MakeItem make_item) {
   std::vector<std::pair<int, common::Item>> out;
   for (const auto& t : rows) out.emplace_back(t.number, make_item(t));
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }
 
