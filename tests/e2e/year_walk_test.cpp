@@ -35,6 +35,7 @@
 #include "common/item_file.h"
 #include "common/ledger_file.h"
 #include "exchange/transfer_company.h"
+#include "support/company_invariants.h"
 #include "support/invctl_run.h"
 
 namespace {
@@ -89,7 +90,8 @@ class YearWalk : public ::testing::Test {
   }
   // What the company's files must hold after any session: no scratch file
   // left behind, whole records in the record files, the journal as long as
-  // the status file counts it, and one item per item index position.
+  // the status file counts it, one item per item index position, and every
+  // invariant of support/company_invariants.h.
   void expect_company_whole(const std::string& step) const {
     const fs::path c = machine_ / "C";
     if (!fs::exists(c / "I-ACME01.S")) return;  // before the company exists
@@ -107,6 +109,9 @@ class YearWalk : public ::testing::Test {
     EXPECT_EQ(items_of(items).size(), size_t(status[16]) - 1)
         << "step " << step << ": items against the index";
     EXPECT_EQ(company_file(".L").size() % 51, 0u) << "step " << step << ": ledger records";
+    // The files loaded as the programs load them, every invariant checked.
+    SCOPED_TRACE("step " + step + ": the company files' invariants");
+    test_support::CompanyInvariants(c, "ACME01").check();
   }
   // The report file the step printed on disk (removed, so that each step's
   // report stands alone), compared whole with tests/e2e/year/expected/<step>.rpt.

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "common/status_file.h"
 #include "maintenance/item_maintenance.h"
 #include "maintenance/sort_chains.h"
+#include "support/item_structure.h"
 
 namespace testing_files {
 
@@ -58,68 +57,8 @@ struct ItemStore : CompanyFiles {
   std::array<std::vector<int>, 3> chains;
   int record_of(int number) { return index().record(items.find(number)); }
 
-  // Every invariant that does not need a model: the live index entries, the
-  // odd records split into live, takeable and at most one leaked slot, the
-  // chains linked both ways and matching their ends, the bookmark rows at
-  // every 32nd position, the partition cells and the ".FKY" file.
-  void check_structure() {
-    maintenance::ItemIndexBlock ix = index();
-    const int end = cell(common::status_cell::item_index_end);
-    const int allocated = cell(common::status_cell::item_records_allocated);
-    const int n = end - 1;
-    ASSERT_EQ(ix.key(0), 0);
-    ASSERT_EQ(ix.record(0), 0);
-    std::set<int> live, takeable;
-    for (int i = 1; i < end; ++i) {
-      ASSERT_EQ(ix.key(i) % 2, 0);
-      if (i > 1) {
-        ASSERT_LT(ix.key(i - 1), ix.key(i));
-      }
-      ASSERT_TRUE(live.insert(ix.record(i)).second);
-    }
-    for (int i = end; i < allocated / 2; ++i) ASSERT_TRUE(takeable.insert(ix.record(i)).second);
-    for (int r : live) ASSERT_TRUE(r % 2 == 1 && r < allocated && !takeable.count(r)) << r;
-    for (int r : takeable) ASSERT_TRUE(r % 2 == 1 && r < allocated) << r;
-    ASSERT_LE(allocated / 2 - int(live.size() + takeable.size()), 1);  // at most one leaked slot
-
-    ASSERT_EQ(cell(20), n ? ix.key(1) / 2 : 0);
-    ASSERT_EQ(cell(21), n ? ix.key(n) / 2 : 0);
-    ASSERT_EQ(cell(22), n);
-
-    ASSERT_EQ(marks.last_row(), common::bookmark_row_of(n - 1));
-    // Every allocated A record read once; the chains are walked over these.
-    std::map<int, common::ItemRecordA> a_records;
-    for (int r = 1; r < allocated; r += 2)
-      a_records[r] = common::decode_item_a(rt.get(common::slot::item, r));
-    for (int k = 0; k < 3; ++k) {
-      const auto o = common::SortOrder(k);
-      std::vector<int> c;
-      for (int at = marks.head(o); at != -1; at = a_records.at(at).chain(o).next) {
-        ASSERT_TRUE(a_records.count(at)) << at;
-        ASSERT_LE(c.size(), live.size());
-        c.push_back(at);
-      }
-      ASSERT_EQ(std::set<int>(c.begin(), c.end()), live);
-      ASSERT_EQ(c.size(), live.size());
-      ASSERT_EQ(marks.head(o), c.empty() ? -1 : c.front());
-      ASSERT_EQ(marks.tail(o), c.empty() ? -1 : c.back());
-      std::string previous_key;
-      for (size_t p = 0; p < c.size(); ++p) {
-        const common::ItemRecordA& a = a_records.at(c[p]);
-        ASSERT_EQ(a.chain(o).prev, p ? c[p - 1] : -1);
-        ASSERT_EQ(a.chain(o).next, p + 1 < c.size() ? c[p + 1] : -1);
-        const std::string key = common::sort_key(a, o);
-        ASSERT_LE(previous_key, key);
-        previous_key = key;
-        if (p % 32 == 0) {
-          ASSERT_EQ(marks.mark(int(p / 32), o).record, c[p]) << "row " << p / 32;
-          ASSERT_EQ(marks.mark(int(p / 32), o).key, key);
-        }
-      }
-      chains[size_t(k)] = c;
-    }
-    ASSERT_EQ(common::read_sort_bookmarks(rt, prefix), marks);
-  }
+  // Every invariant that does not need a model (support/item_structure.h).
+  void check_structure() { test_support::check_item_structure(rt, block, status, marks, prefix, chains); }
 };
 
 }  // namespace testing_files
