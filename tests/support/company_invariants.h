@@ -17,8 +17,9 @@
 //     ledger, its customer or vendor (if any) in the ledger;
 //   - the open orders: the list as long as cell 12 says, sorted by vendor,
 //     each order of a vendor of the ledger, its records in use in the
-//     bitmap and belonging to that order alone, its lines on items of the
-//     index; each item's quantity on order the sum of its open lines;
+//     bitmap and belonging to that order alone (and no other record in
+//     use), its lines on items of the index; each item's quantity on order
+//     the sum of its open lines;
 //   - the backorders: the list as long as cell 13 says, sorted by customer,
 //     on customers of the ledger and items of the index; each item's
 //     quantity on backorder the sum of its entries;
@@ -297,6 +298,12 @@ class CompanyInvariants {
         }
       }
     });
+    rt_.close_all();
+    int free = 0;
+    if (loads("the order bitmap reads", [&] { free = common::free_po_records(rt_, prefix_); })) {
+      EXPECT_EQ(common::po_max_records - free, int(records.size()))
+          << "the order bitmap holds in use only the records of the open orders";
+    }
     rt_.close_all();
     for (const auto& [n, it] : items_)
       EXPECT_EQ(it.b.qty_on_order, on_order.count(n) ? on_order.at(n) : 0)
