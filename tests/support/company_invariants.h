@@ -9,8 +9,9 @@
 //   - the ledger index: the programs' own check, the customer and vendor
 //     sections sorted, every section entry pointing at a record of the
 //     ledger file that holds its number, no record used twice, the
-//     extension sections empty; G/L accounts of their class, customers and
-//     vendors at address records in use (or none);
+//     extension sections empty; the G/L balances adding up to zero; G/L
+//     accounts of their class, customers and vendors at address records in
+//     use (or none);
 //   - the journal: as long as status cell 7 says, its entries read whole to
 //     the end, as many entries and detail lines as cells 9 and 8 count, each
 //     general-journal entry balanced, every line on a G/L account of the
@@ -138,6 +139,7 @@ class CompanyInvariants {
       return;
     const auto& starts = status_.section_start;
     std::set<int> records;
+    double gl_balance = 0;                                           // cents, debit +
     std::vector<std::pair<int, common::LedgerRecord>> subsidiaries;  // section, record
     if (!loads("the ledger file opens", [&] { common::open_ledger_file(rt_, prefix_); })) return;
     const int file_records = int(hm_.dos().read_all(file(".L")).size()) / common::ledger_record_length;
@@ -171,6 +173,7 @@ class CompanyInvariants {
             << "ledger index entry " << p << ": record " << e.record << " holds the number of its key";
         if (k == common::ledger_section::gl_accounts) {
           gl_accounts_.insert(int(std::floor(r.number)));
+          gl_balance += r.balance();
           EXPECT_TRUE(r.class_or_address >= 1 && r.class_or_address <= 5)
               << "G/L record " << r.number << ": class " << r.class_or_address << " is one of 1 to 5";
           // Headings and the class records stand outside the range table.
@@ -188,6 +191,7 @@ class CompanyInvariants {
           << "ledger index free entry " << p << ": record " << index.entries.at(size_t(p)).record
           << " is not in use";
     rt_.close_all();
+    EXPECT_EQ(gl_balance, 0) << "the G/L accounts' balances add up to zero";
     check_addresses(subsidiaries);
   }
 
