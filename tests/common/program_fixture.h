@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,19 @@ class ProgramTest : public ::testing::Test {
   }
 
   Shot shot() const { return test_support::shot_of(*hm); }
+
+  // Whether a screen at some key wait showed `text`.
+  bool shown(std::string_view text) const {
+    return std::any_of(shots.begin(), shots.end(), [&](const Shot& s) { return s.shows(text); });
+  }
+  // The files of the company of `prefix` (drive, "I-" and code), by extension.
+  std::map<std::string, std::vector<uint8_t>> company_files(std::string_view prefix = "B:I-ACME01") {
+    std::map<std::string, std::vector<uint8_t>> out;
+    const std::string drive(prefix.substr(0, 2));
+    for (const auto& f : hm->dos().find(std::string(prefix) + ".*"))
+      out[f.name.substr(f.name.find('.'))] = hm->dos().read_all(drive + f.name);
+    return out;
+  }
 
   launcher::LauncherArea area() const { return launcher->area(); }
 

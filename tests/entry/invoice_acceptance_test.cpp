@@ -14,6 +14,7 @@
 
 namespace {
 
+using invoice_test::cost_accumulators;
 using invoice_test::InvoiceEntryTest;
 using invoice_test::make_item;
 namespace cell = common::status_cell;
@@ -34,14 +35,6 @@ common::JournalEntryBuffer sales_entry(std::vector<std::pair<int, double>> lines
   for (const auto& [account, amount] : lines)
     e.lines.push_back(common::JournalLine{int16_t(account), int16_t(customer), amount, 0, 0});
   return e;
-}
-
-common::DepartmentCosts cost_accumulators(plat::HeadlessMachine& hm) {
-  plat::Runtime rt(hm.machine(), "TEST");
-  common::open_cost_file(rt, it::prefix);
-  const common::DepartmentCosts costs = common::read_department_costs(rt);
-  rt.close(common::slot::address);
-  return costs;
 }
 
 common::BackorderList backorder_list(plat::HeadlessMachine& hm, int count) {

@@ -68,6 +68,15 @@ struct InvoiceCompany {
   };
 };
 
+// The cost accumulators of the company's ".M" file.
+inline common::DepartmentCosts cost_accumulators(plat::HeadlessMachine& hm) {
+  plat::Runtime rt(hm.machine(), "TEST");
+  common::open_cost_file(rt, prefix);
+  const common::DepartmentCosts costs = common::read_department_costs(rt);
+  rt.close(common::slot::address);
+  return costs;
+}
+
 class InvoiceEntryTest : public entry_fixture::EntryFixture {
  protected:
   void start(std::string_view keys) {

@@ -15,6 +15,7 @@
 namespace {
 
 using invoice_test::Bytes;
+using invoice_test::cost_accumulators;
 using invoice_test::InvoiceEntryTest;
 using invoice_test::make_item;
 namespace cell = common::status_cell;
@@ -33,14 +34,6 @@ common::JournalEntryBuffer entry_of(common::JournalKind kind, std::string refere
     e.lines.push_back(common::JournalLine{int16_t(account), int16_t(subsidiary), amount, 0, 0});
   e.text = std::move(text);
   return e;
-}
-
-common::DepartmentCosts cost_accumulators(plat::HeadlessMachine& hm) {
-  plat::Runtime rt(hm.machine(), "TEST");
-  common::open_cost_file(rt, it::prefix);
-  const common::DepartmentCosts costs = common::read_department_costs(rt);
-  rt.close(common::slot::address);
-  return costs;
 }
 
 // Customer 5, order reference PO77: 3 widgets at 10.00 less 10 % and 12

@@ -188,20 +188,6 @@ class ConfigurationEditorTest : public ProgramTest {
     before = company_files();
   }
 
-  Files company_files() {
-    Files out;
-    for (const auto& f : hm->dos().find("B:I-ACME01.*")) {
-      const std::string ext = f.name.substr(f.name.find('.'));
-      out[ext] = hm->dos().read_all("B:" + f.name);
-    }
-    return out;
-  }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
   // The files as before, but for `changed`.
   Files before_but(const Files& changed) const {
     Files f = before;

@@ -210,12 +210,6 @@ class ConvertProgram : public ProgramTest {
     return out;
   }
   plat::DriveFaults& faults(char drive) { return hm->dos().drive(drive)->faults; }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
   // The files of the small company on A, and its copy on the target.
   void lay_out_small_company(char target = 'B') {
     const auto old = old_company_files(small_items(), 2, "2.02");

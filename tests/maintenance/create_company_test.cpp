@@ -68,14 +68,6 @@ class CompanyProgram : public ProgramTest {
     for (const auto& f : hm->dos().find("B:*.*")) out[f.name] = hm->dos().read_all("B:" + f.name);
     return out;
   }
-  // Whether a screen at some key wait showed the text (rows are compared
-  // without their trailing blanks).
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
 
   std::string code_at_queue_runner;
   int first_queued_command = -1;

@@ -99,7 +99,8 @@ using Files = std::map<std::string, Bytes>;
 Bytes prompt_file(const std::vector<int>& prompt_accounts) {
   std::vector<std::string> ls(10, " 0 ");
   for (int i = 0; i < 10; ++i)
-    ls.push_back(" " + std::to_string(size_t(i) < prompt_accounts.size() ? prompt_accounts[size_t(i)] : 0) + " ");
+    ls.push_back(" " + std::to_string(size_t(i) < prompt_accounts.size() ? prompt_accounts[size_t(i)] : 0) +
+                 " ");
   return bytes_of(lines(ls));
 }
 
@@ -118,7 +119,8 @@ Files company_with_petty_cash(const Bytes& balance = Bytes(8, 0)) {
 
 class EditAccountsTest : public ProgramTest {
  protected:
-  void start(std::string_view keys, const Files& files, int option_byte = 0, std::string password = "XXXXXX") {
+  void start(std::string_view keys, const Files& files, int option_byte = 0,
+             std::string password = "XXXXXX") {
     launcher.reset();
     road.clear();
     shots.clear();
@@ -151,20 +153,6 @@ class EditAccountsTest : public ProgramTest {
     before = company_files();
   }
 
-  Files company_files() {
-    Files out;
-    for (const auto& f : hm->dos().find("B:I-ACME01.*")) {
-      const std::string ext = f.name.substr(f.name.find('.'));
-      out[ext] = hm->dos().read_all("B:" + f.name);
-    }
-    return out;
-  }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
   static Files with_address_file(Files f) {
     f[".ADD"] = address_header(1, 0);
     return f;
@@ -237,7 +225,8 @@ TEST_F(EditAccountsTest, AddsAGlAccountInKeyOrderAndSavesTheIndexOnReturn) {
 
 TEST_F(EditAccountsTest, AddRefusals) {
   // Below 1000, an existing number, then F1 out: nothing changes.
-  start("1<Enter>3<Enter>999<Enter><Enter>9999<Enter><Enter><F1><F1><F1>", maintenance_test::new_company_files(""));
+  start("1<Enter>3<Enter>999<Enter><Enter>9999<Enter><Enter><F1><F1><F1>",
+        maintenance_test::new_company_files(""));
   run();
   EXPECT_TRUE(shown("Error: Invalid G/L Account Number"));
   EXPECT_TRUE(shown("Error: G/L Account Already Exists"));
@@ -303,9 +292,10 @@ TEST_F(EditAccountsTest, JournalEntriesForbidDeletions) {
 }
 
 TEST_F(EditAccountsTest, OptionCarriedFromTransferOpensTheCustomerEditorAtOnce) {
-  start("3<Enter><Enter>Acme Corp<Enter>1 Main St<Enter>Springfield<Enter>12345<Enter>Y<Enter>"
-        "<F1><F1><F1>",
-        with_address_file(maintenance_test::new_company_files("")), 3);
+  start(
+      "3<Enter><Enter>Acme Corp<Enter>1 Main St<Enter>Springfield<Enter>12345<Enter>Y<Enter>"
+      "<F1><F1><F1>",
+      with_address_file(maintenance_test::new_company_files("")), 3);
   run();
   ASSERT_FALSE(shots.empty());
   EXPECT_NE(shots[0].row(1).find("I/C - Editing Customers: (B) ACME01"), std::string::npos);
@@ -376,7 +366,8 @@ Files company_with_partner(int section, int address, const Bytes& add_file) {
   auto idx = initial_index();
   idx.emplace_back(10, 18);
   f[".X"] = index_image(idx);
-  f[".S"] = section == 1 ? status_file({1, 18, 19, 19, 19, 19, 19, 19}) : status_file({1, 18, 18, 19, 19, 19, 19, 19});
+  f[".S"] = section == 1 ? status_file({1, 18, 19, 19, 19, 19, 19, 19})
+                         : status_file({1, 18, 18, 19, 19, 19, 19, 19});
   f[".ADD"] = add_file;
   return f;
 }
@@ -403,9 +394,10 @@ TEST_F(EditAccountsTest, ChangingOnlyTheNameOfAVendorKeepsItsAddressRecord) {
 TEST_F(EditAccountsTest, ACustomerWithAddressPointerSevenHasNoneAndGetsANewRecord) {
   // Display first: no address lines; then change, "N" at OK resumes at the
   // third address line.
-  start("3<Enter>1<Enter>5<Enter>2<Enter>5<Enter><Enter>Line one<Enter>L2<Enter>L3<Enter>N<Enter>X3<Enter>"
-        "Y<Enter><F1><F1>",
-        company_with_partner(1, 7, address_header(1, 0)));
+  start(
+      "3<Enter>1<Enter>5<Enter>2<Enter>5<Enter><Enter>Line one<Enter>L2<Enter>L3<Enter>N<Enter>X3<Enter>"
+      "Y<Enter><F1><F1>",
+      company_with_partner(1, 7, address_header(1, 0)));
   run();
   EXPECT_TRUE(shown(" Display Of Customer"));
   EXPECT_TRUE(shown(" Address line 1: "));
@@ -477,15 +469,19 @@ TEST_F(EditAccountsTest, PromptsEditorAppendsRemovesAndWritesTheTenPromptLines) 
   };
   const std::vector<Case> cases = {
       // Two appended (5500 refused on the way), Enter, Y.
-      {"5<Enter>6100<Enter>5500<Enter><Enter>7000<Enter><Enter>Y<Enter><F1>", {}, {6100, 7000},
+      {"5<Enter>6100<Enter>5500<Enter><Enter>7000<Enter><Enter>Y<Enter><F1>",
+       {},
+       {6100, 7000},
        "Error: Invalid Account Number"},
       // Enter at the first entry and Y: ten zeros.
       {"5<Enter><Enter>Y<Enter><F1>", {}, {}, " There are 0 accounts."},
       // Backspace removes the last one, which is typed again.
       {"5<Enter><BS>6200<Enter><Enter>Y<Enter><F1>", {6100, 7000}, {6100, 6200}, " There are 2 accounts."},
       // Ten accounts: the question at once; N lets the tenth be typed again.
-      {"5<Enter>N<Enter>6200<Enter>Y<Enter><F1>", {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 7000},
-       {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6200}, " There are 10 accounts."},
+      {"5<Enter>N<Enter>6200<Enter>Y<Enter><F1>",
+       {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 7000},
+       {6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6100, 6200},
+       " There are 10 accounts."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

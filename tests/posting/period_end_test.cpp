@@ -106,12 +106,6 @@ class PeriodEndProgram : public ProgramTest {
   Bytes file(std::string_view extension) {
     return hm->dos().read_all(std::string(prefix) + std::string(extension));
   }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
 
   // ---- what the rolls make of the sample company ----
 

@@ -173,12 +173,6 @@ class PostLedgerTest : public common_test::ProgramTest {
   std::vector<uint8_t> file(std::string_view extension) const {
     return hm->dos().read_all(std::string(prefix) + std::string(extension));
   }
-  bool shown(std::string_view text) const {
-    for (const common_test::Shot& s : shots)
-      for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
   plat::Drive& drive_b() { return *hm->dos().drive('B'); }
 
   // ---- the company ----

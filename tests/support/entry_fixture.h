@@ -72,12 +72,6 @@ class EntryFixture : public common_test::ProgramTest {
       for (const auto& r : common::encode_journal_entry(e)) out.insert(out.end(), r.begin(), r.end());
     return out;
   }
-  bool shown(std::string_view text) const {
-    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& s) {
-      return std::any_of(s.rows.begin(), s.rows.end(),
-                         [&](const std::string& r) { return r.find(text) != std::string::npos; });
-    });
-  }
   // Byte n of the session as the last stand-in (the queue runner or the
   // forms program) found it.
   int session_byte(int n) const { return session_at_end[size_t(n)]; }

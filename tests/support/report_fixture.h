@@ -117,12 +117,6 @@ class ReportProgramTest : public common_test::ProgramTest {
   }
 
   const std::string& printer_output() const { return hm->machine().printer().output(); }
-  bool shown(std::string_view text) const {
-    for (const common_test::Shot& s : shots)
-      for (const std::string& r : s.rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-  }
   int programs_run(std::string_view name) const { return int(std::count(road.begin(), road.end(), name)); }
 
   bool at_queue_runner = false;
