@@ -103,8 +103,17 @@ struct Dos::OpenFile {
   fs::path path;     // the host file the bytes are read from and written to
   int fd = -1;       // opened when first needed
   int record_length = 128;
-  int64_t size = 0;        // bytes in the file (output, append, random)
-  int64_t write_at = 0;    // where the next sequential item goes
+  int64_t size = 0;      // bytes in the file (output, append, random)
+  int64_t write_at = 0;  // where the next sequential item goes
+  // Output and append: the items written since the last flush, to go to
+  // the file at `pending_at` in one write (the file was `pending_restore`
+  // bytes long before them). A write that failed there is raised by the
+  // close, as `deferred_error`.
+  std::string pending;
+  int64_t pending_at = 0;
+  int64_t pending_restore = 0;
+  int deferred_error = 0;
+  static constexpr std::size_t pending_limit = 65536;
   std::string data;        // input: the text up to the first 1Ah
   std::size_t pos = 0;     // input: the next character
   bool short_get = false;  // random: the last get ran past the end
@@ -202,7 +211,8 @@ struct Dos::Group {
 };
 
 Dos::Dos() = default;
-Dos::~Dos() = default;
+// Lines appended to a file the program never closed still reach it.
+Dos::~Dos() { flush_all_pending(); }
 
 // ---- drives ----
 
@@ -294,8 +304,14 @@ void Dos::check_write(Drive& d, int64_t bytes) {
   count_op(d, FaultOp::write);
   if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
   // Held writes reach the disk only at the commit: their room is checked now.
-  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0 && !h->room_for(bytes))
-    raise(err::disk_full);
+  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0) {
+    // Items still waiting to be held take room too.
+    int64_t waiting = 0;
+    for (const auto& f : files_)
+      if (f && f->drive == d.letter && !f->pending.empty())
+        waiting += std::max<int64_t>(0, f->size - f->pending_restore);
+    if (!h->room_for(bytes + waiting)) raise(err::disk_full);
+  }
 }
 
 void Dos::check_create(Drive& d) {
@@ -333,6 +349,7 @@ const HeldWrites* Dos::held_of(char letter) const {
 }
 
 void Dos::begin_group() {
+  flush_all_pending();
   if (!group_) {
     group_ = std::make_unique<Group>();
     return;
@@ -344,6 +361,7 @@ int Dos::group_depth() const { return group_ ? int(group_->outer.size()) + 1 : 0
 
 void Dos::abandon_group() {
   if (!group_) return;
+  flush_all_pending();
   drop_record_caches();
   if (!group_->outer.empty()) {
     group_->drives = std::move(group_->outer.back());
@@ -356,12 +374,14 @@ void Dos::abandon_group() {
 
 void Dos::abandon_all_groups() {
   if (!group_) return;
+  flush_all_pending();
   group_.reset();
   after_group();
 }
 
 void Dos::commit_group() {
   if (!group_) return;
+  flush_all_pending();
   if (!group_->outer.empty()) {
     group_->outer.pop_back();  // the outer group holds them now
     return;
@@ -504,6 +524,7 @@ fs::path Dos::host_path(const DosName& n) const {
 }
 
 bool Dos::exists(std::string_view name) const {
+  flush_all_pending();
   const DosName n = parse_name(name);
   return existing(ready_drive(n.drive), n.name).has_value();
 }
@@ -530,6 +551,7 @@ const Dos::OpenFile& Dos::file(int number) const {
 
 void Dos::open(int number, std::string_view name, FileMode mode, int record_length) {
   if (number < 1 || number > max_file_number) raise(err::bad_file_number);
+  flush_all_pending();
   if (files_[number]) raise(err::file_already_open);
   if (mode == FileMode::random && (record_length < 1 || record_length > max_record_length))
     raise(err::illegal_function_call);
@@ -608,6 +630,9 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
 }
 
 int Dos::finish(OpenFile& f) {
+  flush_pending(f);
+  // Items that never reached the copy spoil it, as a failed write does.
+  if (f.deferred_error != 0) f.broken = true;
   HeldWrites* h = held_of(f.drive);
   Drive* d = drive(f.drive);
   // An injected failure of a close: what it had left to write is lost, so a
@@ -622,11 +647,47 @@ int Dos::finish(OpenFile& f) {
       return e.code;
     }
   }
+  const int deferred = f.deferred_error;
   if (h != nullptr) {
     f.finish_held(*h);
-    return 0;
+    return deferred;
   }
-  return f.finish();
+  const int code = f.finish();
+  return deferred != 0 ? deferred : code;
+}
+
+int Dos::write_pending(OpenFile& f) {
+  if (f.pending.empty()) return 0;
+  const std::string bytes = std::move(f.pending);
+  f.pending.clear();
+  // A failed write into a scratch copy spoils the copy: the close drops it
+  // and the old file stays. So does a failure before these items.
+  const bool was_broken = f.broken;
+  f.broken = true;
+  try {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const std::span<const uint8_t> span(data, bytes.size());
+    if (HeldWrites* h = held_of(f.drive))
+      h->write(f.host(), f.pending_at, span);
+    else
+      host::write_at(fd_of(f, true), f.pending_at, span, f.pending_restore);
+  } catch (const RuntimeError& e) {
+    return e.code;
+  }
+  f.broken = was_broken;
+  return 0;
+}
+
+void Dos::flush_pending(OpenFile& f) {
+  if (const int code = write_pending(f); code != 0 && f.deferred_error == 0) f.deferred_error = code;
+}
+
+void Dos::flush_all_pending() const {
+  // The items are the program's writes already: where they go changes, not
+  // what the program sees, so the services that only look may send them.
+  auto& self = const_cast<Dos&>(*this);
+  for (auto& f : self.files_)
+    if (f && !f->pending.empty()) self.flush_pending(*f);
 }
 
 void Dos::close(int number) {
@@ -647,6 +708,8 @@ void Dos::close_all() {
 }
 
 void Dos::drop_unfinished() {
+  // What was appended stays appended (inside a group the group drops it).
+  flush_all_pending();
   for (auto& f : files_) f.reset();
   abandon_all_groups();
 }
@@ -662,6 +725,7 @@ int Dos::record_length(int number) const { return file(number).record_length; }
 int64_t Dos::length_of(int number) {
   OpenFile& f = file(number);
   open_file_drive(f.drive);
+  flush_pending(f);
   return file_size(f);
 }
 
@@ -678,9 +742,17 @@ void Dos::write_sequential(int number, std::string_view text) {
   f.broken = true;
   check_write(d, growth);
   if (end > max_file_bytes) raise(err::disk_full);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  write_file(f, f.write_at, std::span<const uint8_t>(bytes, text.size()));
   f.broken = false;
+  // The items go to the file together: at the close, at a group's start or
+  // end, before anything looks at the files, or when enough are waiting.
+  if (!f.pending.empty() && f.pending_at + int64_t(f.pending.size()) != f.write_at) flush_pending(f);
+  if (f.pending.empty()) {
+    f.pending_at = f.write_at;
+    f.pending_restore = f.size;
+  }
+  f.pending += text;
+  if (f.pending.size() >= OpenFile::pending_limit)
+    if (const int code = write_pending(f); code != 0) raise(code);
   f.write_at = end;
   f.size = std::max(f.size, end);
   use_space(d, growth);
@@ -834,6 +906,7 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
 // ---- whole-file services ----
 
 void Dos::remove(std::string_view pattern) {
+  flush_all_pending();
   drop_record_caches();
   const auto p = dosname::split(pattern, current_, true);
   Drive& d = ready_drive(p.drive);
@@ -858,6 +931,7 @@ void Dos::remove(std::string_view pattern) {
 }
 
 void Dos::rename(std::string_view from, std::string_view to) {
+  flush_all_pending();
   drop_record_caches();
   const auto a = dosname::split(from, current_, false);
   const auto b = dosname::split(to, current_, false);
@@ -896,6 +970,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
 }
 
 std::vector<FoundFile> Dos::find(std::string_view pattern) const {
+  flush_all_pending();
   const auto p = dosname::split(pattern, current_, true);
   const Drive& d = ready_drive(p.drive);
   const HeldWrites* h = held_of(p.drive);
@@ -917,6 +992,7 @@ std::vector<FoundFile> Dos::find(std::string_view pattern) const {
 }
 
 FreeSpace Dos::free_space(char letter) const {
+  flush_all_pending();
   const Drive& d = ready_drive(letter);
   if (d.free_override) return *d.free_override;
   struct statvfs st {};
@@ -940,6 +1016,7 @@ FreeSpace Dos::free_space(char letter) const {
 }
 
 std::vector<uint8_t> Dos::read_all(std::string_view name) const {
+  flush_all_pending();
   const DosName n = parse_name(name);
   const auto found = existing(ready_drive(n.drive), n.name);
   if (!found) raise(err::file_not_found);
@@ -950,6 +1027,7 @@ std::vector<uint8_t> Dos::read_all(std::string_view name) const {
 }
 
 void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
+  flush_all_pending();
   const DosName n = parse_name(name);
   Drive& d = ready_drive(n.drive);
   if (is_open_file(n.drive, n.name, false)) raise(err::file_already_open);

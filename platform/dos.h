@@ -172,6 +172,12 @@ class Dos {
   const HeldWrites* held_of(char letter) const;
   void after_group();
   int finish(OpenFile& f);
+  // Buffered sequential output: writes what a file has waiting (the error
+  // number of a failure, else 0); flush_pending keeps a failure for the
+  // close to raise.
+  int write_pending(OpenFile& f);
+  void flush_pending(OpenFile& f);
+  void flush_all_pending() const;
   int fd_of(OpenFile& f, bool create);
   int64_t file_size(OpenFile& f);
   std::size_t read_file(OpenFile& f, int64_t offset, uint8_t* out, std::size_t count);

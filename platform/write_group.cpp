@@ -280,7 +280,14 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
 // ---- the redo log ----
 
 std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files) {
-  std::vector<uint8_t> out(std::begin(log_magic), std::end(log_magic));
+  // Room for the whole log at once: a block takes its number, its length
+  // and at most a block of bytes.
+  std::size_t room = sizeof log_magic + 8 + 8 + sizeof log_end;
+  for (const auto& [host, f] : files)
+    room += 8 + host.size() + 1 + 16 + f.blocks.size() * (16 + held_block_size);
+  std::vector<uint8_t> out;
+  out.reserve(room);
+  out.insert(out.end(), std::begin(log_magic), std::end(log_magic));
   put_u64(out, files.size());
   for (const auto& [host, f] : files) {
     put_u64(out, host.size());

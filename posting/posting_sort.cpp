@@ -379,11 +379,22 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
     if (joined[subsidiary_chain]) d.subsidiary_chain_link = sort.links()[size_t(r)][subsidiary_chain];
     if (!(d == before)) rt().put(common::slot::sequential, r, common::encode_journal_detail(d));
   }
+  // A ledger record is written only when its chain head or tail changes,
+  // and then only those two words change: the rest stays byte for byte.
+  namespace lo = common::ledger_offset;
   for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
-    common::LedgerRecord l = common::read_ledger_record(rt(), index, p);
-    l.aux_1 = sort.first()[size_t(p)];
-    l.aux_2 = sort.last()[size_t(p)];
-    common::write_ledger_record(rt(), index, p, l);
+    if (p < 1 || size_t(p) >= index.entries.size() || index.entries[size_t(p)].record < 1)
+      common::damaged_file();
+    const int record = index.entries[size_t(p)].record;
+    std::vector<uint8_t> bytes = rt().get(common::slot::ledger, record);
+    if (bytes.size() < size_t(common::ledger_record_length)) common::damaged_file();
+    const int16_t first = sort.first()[size_t(p)], last = sort.last()[size_t(p)];
+    if (word_at(bytes, lo::aux_1) == first && word_at(bytes, lo::aux_2) == last) continue;
+    for (const auto& [at, word] : {std::pair{lo::aux_1, first}, std::pair{lo::aux_2, last}}) {
+      const auto b = plat::int16_bytes(word);
+      std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
+    }
+    rt().put(common::slot::ledger, record, bytes);
   }
 }
 

@@ -175,9 +175,15 @@ int main(int argc, char** argv) {
   };
   const Size sizes[] = {{"1/4", 32767 / 4}, {"1/2", 32767 / 2}, {"full", 32767}};
   std::printf("Post Ledger + Trial Balance through invctl, %d runs each (best of)\n", runs);
+  // The flushes to the disk are part of what is timed unless switched off.
+  const char* no_flush = std::getenv("INVCTL_NO_DISK_FLUSH");
+  std::printf("disk flushes: %s\n", no_flush != nullptr && std::string_view(no_flush) == "1"
+                                        ? "OFF (INVCTL_NO_DISK_FLUSH=1): not what a user gets"
+                                        : "on, as a user runs it (every commit and rewrite flushed)");
   std::map<int, long long> ours;
   std::vector<common::JournalEntryBuffer> full_journal;
   double full_wall = 0, full_cpu = 0;
+  std::vector<double> walls;
   for (const Size& size : sizes) {
     JournalMix mix;
     const std::vector<common::JournalEntryBuffer> journal = make_journal(size.records, mix);
@@ -205,6 +211,7 @@ int main(int argc, char** argv) {
         size.name, mix.records, mix.entries, mix.lines, best.wall * 1e3, best.cpu * 1e3, balances.size());
     if (balances.empty())
       fail("no trial balance in the report; screens in " + (dir / "screens.txt").string());
+    walls.push_back(best.wall);
     if (std::string(size.name) == "full") {
       ours = balances;
       full_journal = journal;
@@ -212,6 +219,9 @@ int main(int argc, char** argv) {
       full_cpu = best.cpu;
     }
   }
+  // Doubling the journal should at most double the time.
+  std::printf("scaling (wall): 1/2 over 1/4 x%.2f, full over 1/2 x%.2f\n", walls[1] / walls[0],
+              walls[2] / walls[1]);
   std::fflush(stdout);
 
   if (!have_program("ledger")) {
@@ -253,8 +263,8 @@ int main(int argc, char** argv) {
                 best.cpu * 1e3);
     std::printf("balances: %zu accounts, %s\n", theirs.size(),
                 differ == 0 ? "the same account by account" : (std::to_string(differ) + " DIFFER").c_str());
+    std::printf("ratio (ledger / invctl, CPU): %.2f\n", best.cpu / full_cpu);
     std::printf("ratio (ledger / invctl, wall): %.2f\n", best.wall / full_wall);
-    (void)full_cpu;
   }
   if (!keep) fs::remove_all(dir);
   return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -657,6 +658,70 @@ TEST_F(DosTest, WholeFileReadAndWrite) {
   faults().full_after = 2;
   EXPECT_EQ(error_of([&] { dos.write_all("PROG.EXE", bytes_of("longer")); }), plat::err::disk_full);
   EXPECT_EQ(dos.read_all("PROG.EXE"), bytes_of("2nd"));
+}
+
+// Sequential items go to the host file together; whatever looks at the
+// files, and every way a program can end, finds them there.
+TEST_F(DosTest, SequentialItemsReachTheFileBeforeAnythingLooksAtIt) {
+  struct Case {
+    const char* what;
+    std::function<std::string(plat::Dos&)> look;  // with "LOG.TXT" open for append, one line written
+  };
+  const Case cases[] = {
+      {"its length", [](plat::Dos& d) { return std::to_string(d.length_of(1)); }},
+      {"a search", [](plat::Dos& d) { return std::to_string(d.find("LOG.TXT").at(0).size); }},
+      {"a whole read", [](plat::Dos& d) { return std::to_string(d.read_all("LOG.TXT").size()); }},
+      {"another file opened",
+       [](plat::Dos& d) {
+         d.open(2, "OTHER.TXT", FileMode::output);
+         return std::string("15");
+       }},
+      {"a group started and dropped",
+       [](plat::Dos& d) {
+         d.begin_group();
+         d.write_text(1, "held");
+         d.abandon_group();
+         return std::string("15");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(c_file("LOG.TXT"), "old\r\n\x1A");
+    dos.open(1, "LOG.TXT", FileMode::append);
+    dos.write_text(1, "appended");
+    EXPECT_EQ(c.look(dos), "15");
+    EXPECT_EQ(slurp(c_file("LOG.TXT")), "old\r\nappended\r\n");
+    dos.close_all();
+    std::filesystem::remove(c_file("OTHER.TXT"));
+  }
+
+  // A program stopped by an error, or a machine that ends without closing,
+  // keeps what was appended; a rewrite stays the old file.
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "stopped" : "ended");
+    spit(c_file("LOG.TXT"), "old\r\n");
+    spit(c_file("DATA.TXT"), "old data\r\n");
+    auto machine = std::make_unique<plat::Dos>();
+    plat::Drive d;
+    d.letter = 'C';
+    d.folder = c_file("");
+    machine->add_drive(d);
+    machine->open(1, "C:LOG.TXT", FileMode::append);
+    machine->open(2, "C:DATA.TXT", FileMode::output);
+    for (int i = 0; i < 5000; ++i) {  // more than one buffer's worth
+      machine->write_text(1, "line " + std::to_string(i));
+      machine->write_text(2, "new data");
+    }
+    if (stopped)
+      machine->drop_unfinished();
+    else
+      machine.reset();
+    const std::string log = slurp(c_file("LOG.TXT"));
+    EXPECT_TRUE(log.starts_with("old\r\nline 0\r\nline 1\r\n"));
+    EXPECT_TRUE(log.ends_with("line 4998\r\nline 4999\r\n"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5001);
+    EXPECT_EQ(slurp(c_file("DATA.TXT")), "old data\r\n");
+  }
 }
 
 // ---- atomic whole-file rewrites ----
