@@ -112,7 +112,7 @@ void CompanyMaintenance::create_company() {
 void CompanyMaintenance::draw_create_caution() {
   common::Screen& s = screen();
   s.colour_normal();
-  const double left = ctx().centre_column - 17;
+  const int left = ctx().centre_column - 17;
   std::vector<std::string_view> lines = {"              CAUTION", "", "Execution of command  71 creates a",
                                          "completely new set of  data."};
   if (!data_drive_fixed()) {
@@ -131,7 +131,7 @@ void CompanyMaintenance::draw_create_caution() {
 
 std::string CompanyMaintenance::ask_new_code() {
   common::Screen& s = screen();
-  const double left = ctx().centre_column - 17;
+  const int left = ctx().centre_column - 17;
   for (;;) {
     const common::Field field{create_code_row, create_code_column, common::FieldType::text,
                               common::company_code_length, std::string(common::no_company_code)};
@@ -282,7 +282,7 @@ bool CompanyMaintenance::ask_go() {
 
 std::string CompanyMaintenance::ask_changed_code() {
   common::Screen& s = screen();
-  const double left = ctx().centre_column - 13;
+  const int left = ctx().centre_column - 13;
   const int field_column = ctx().centre_column + 6;
   const std::string old_code = session().company_code();
   for (;;) {
@@ -307,7 +307,7 @@ std::string CompanyMaintenance::ask_changed_code() {
       }
       s.colour_normal();
       s.locate_clear_lines(change_prompt_row, 0, 1);
-      if (confirm(change_prompt_row, int(left), true)) return *code;
+      if (confirm(change_prompt_row, left, true)) return *code;
       break;  // back to the heading
     }
   }

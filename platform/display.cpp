@@ -78,7 +78,7 @@ char32_t cp437_to_unicode(uint8_t c) { return cp437_glyphs[c]; }
 std::optional<uint8_t> unicode_to_cp437(char32_t u) {
   if (u < 0x80) return u >= 0x20 && u < 0x7F ? std::optional<uint8_t>(uint8_t(u)) : std::nullopt;
   if (u == U'\u00A0') return uint8_t(0xFF);
-  for (int c = 0x80; c < 0xFF; ++c) {
+  for (size_t c = 0x80; c < 0xFF; ++c) {
     if (cp437_glyphs[c] == u) return uint8_t(c);
   }
   return std::nullopt;

@@ -81,11 +81,14 @@ std::optional<std::vector<std::string>> tokens_of(const std::string& line) {
 
 std::string quoted(const std::string& s) {
   bool plain = !s.empty() && s != "-";
-  for (unsigned char c : s)
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c <= ' ' || c >= 0x7F || c == '"' || c == '\\' || c == '#') plain = false;
+  }
   if (plain) return s;
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);

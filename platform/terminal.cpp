@@ -85,7 +85,7 @@ void install_signal_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = static_cast<int>(SA_RESETHAND);  // the flag is the sign bit
   for (int sig : fatal_signals) sigaction(sig, &sa, &t.previous[size_t(sig)]);
 }
 

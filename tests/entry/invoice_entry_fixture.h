@@ -114,7 +114,7 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
     common::CompanyConfig config = test_support::test_config();
     namespace n = common::config_number;
     config.numbers[n::receivable_account] = receivable;
-    config.numbers[n::invoice_numbering_method] = company.numbering_method;
+    config.numbers[n::invoice_numbering_method] = float(company.numbering_method);
     config.numbers[n::cash_account] = cash;
     config.numbers[n::sales_tax_account] = sales_tax;
     config.numbers[n::department_count] = 2;

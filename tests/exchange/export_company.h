@@ -210,7 +210,7 @@ class ExportTest : public common_test::ProgramTest {
       std::vector<uint8_t> second(120, 0);
       for (size_t i = 0; i < 6; ++i) {
         const auto b = plat::double_to_mbf8(d[i]);
-        std::copy(b.begin(), b.end(), second.begin() + 8 * i);
+        std::copy(b.begin(), b.end(), second.begin() + std::ptrdiff_t(8 * i));
       }
       rt.put(2, record, first);
       rt.put(2, record + 1, second);

@@ -178,13 +178,13 @@ TEST_F(Services, ClearScreenOnAMonochromeStartTakes07) {
 
 TEST_F(Services, SerialInitTakesOnlyTheEightSpeeds) {
   in_program([](plat::Runtime& rt) {
-    for (int16_t baud : {110, 150, 300, 600, 1200, 2400, 4800, 9600}) {
+    for (int16_t baud : std::initializer_list<int16_t>{110, 150, 300, 600, 1200, 2400, 4800, 9600}) {
       int16_t b = baud, result = 99;
       call_service(rt, svc::serial_init, {&b, &result});
       EXPECT_EQ(result, 0) << baud;
       EXPECT_EQ(plat::machine_of(rt).serial().baud(), baud);
     }
-    for (int16_t baud : {75, 1800, 0, -1, 32767}) {
+    for (int16_t baud : std::initializer_list<int16_t>{75, 1800, 0, -1, 32767}) {
       int16_t b = baud, result = 99;
       call_service(rt, svc::serial_init, {&b, &result});
       EXPECT_EQ(result, -1) << baud;

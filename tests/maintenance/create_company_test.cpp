@@ -69,6 +69,14 @@ class CompanyProgram : public ProgramTest {
     return out;
   }
 
+  // The column where `text` first shows at a key wait, or npos.
+  size_t column_shown(std::string_view text) const {
+    for (const common_test::Shot& s : shots)
+      for (const std::string& r : s.rows)
+        if (const size_t at = r.find(text); at != std::string::npos) return at;
+    return std::string::npos;
+  }
+
   std::string code_at_queue_runner;
   int first_queued_command = -1;
 };
@@ -104,6 +112,16 @@ TEST_F(CompanyProgram, CreateCompanyWritesEveryFileOfANewCompany) {
   EXPECT_NE(shots.front().row(5).find("CAUTION"), std::string::npos);
   EXPECT_TRUE(shown("A  recently  formatted diskette is"));
   EXPECT_TRUE(shown("OK? (Y/N)"));
+}
+
+// The question is put at the text's own column: the left edge is a whole
+// column, so the text and the question it asks line up.
+TEST_F(CompanyProgram, TheQuestionLinesUpWithTheCautionText) {
+  start(71, "ACME01<Enter>N<Enter><F1>");
+  run();
+  ASSERT_NE(column_shown("OK? (Y/N)"), std::string::npos);
+  EXPECT_EQ(column_shown("OK? (Y/N)"), column_shown("Execution of command"));
+  EXPECT_TRUE(files_on_b().empty());
 }
 
 TEST_F(CompanyProgram, AFixedDataDiskGetsNoDisketteAdvice) {
@@ -216,6 +234,14 @@ class ChangeCode : public CompanyProgram {
       hm->dos().write_all(std::string("B:I-ACME01.") + ext, bytes_of(std::string("contents of ") + ext));
   }
 };
+
+TEST_F(ChangeCode, TheQuestionLinesUpWithTheCodes) {
+  prepare("GO<Enter>ACME02<Enter>N<Enter><F1>");
+  run();
+  ASSERT_NE(column_shown("OK? (Y/N)"), std::string::npos);
+  EXPECT_EQ(column_shown("OK? (Y/N)"), column_shown("Old Company Code"));
+  EXPECT_EQ(code_at_queue_runner, "ACME01");
+}
 
 TEST_F(ChangeCode, EveryFileOfTheCompanyGetsTheNewCode) {
   prepare("GO<Enter>ACME02<Enter>Y<Enter>");

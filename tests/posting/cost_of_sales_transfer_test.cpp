@@ -320,7 +320,7 @@ TEST_F(CostOfSalesTransferRun, EachStepOfThePostingShowsItsTitle) {
   };
   start();
   const auto centred = [](std::string_view text) {
-    return std::string(size_t(40 - text.size() / 2.0 - 0.5 + 0.5), ' ') + std::string(text);
+    return std::string(size_t(40 - double(text.size()) / 2.0 - 0.5 + 0.5), ' ') + std::string(text);
   };
   const std::vector<std::string>& after_pld = left.at("C03SEQ");
   EXPECT_EQ(after_pld[1].substr(0, after_pld[1].find_last_not_of(' ') + 1),
