@@ -104,7 +104,7 @@ class ReportProgramTest : public common_test::ProgramTest {
         program, keys,
         [print, capacity, write_company](plat::Runtime& rt) {
           const launcher::SessionBlock s = set_up_report_session(rt, print);
-          s.set_index_capacity(capacity);
+          s.set_index_capacity(uint16_t(capacity));
           s.set_index_loaded(1);
           try {
             write_company(rt);

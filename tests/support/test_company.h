@@ -274,7 +274,7 @@ inline common::IndexBlockRef set_up_entry_session(plat::Runtime& rt, std::string
   const launcher::SessionBlock session(m, area->segment(), area->block_address(3));
   session.set_company_code(company_code);
   session.set_today_date(today);
-  session.set_index_capacity(capacity);
+  session.set_index_capacity(uint16_t(capacity));
   session.set_index_loaded(1);
   return block;
 }
