@@ -114,7 +114,8 @@ class EditAccounts : public common::ModuleProgram {
   std::string draw_add_form(int section);
   // false on F1 (the adding ends).
   bool take_new_number(int section, const std::string& proposal, double& number);
-  bool take_new_name_and_address(int section, std::string& last_name, NewAccount& account);
+  bool take_name_and_address(int section, bool add, std::string& name, std::array<std::string, 3>& lines,
+                             int& with_address);
   void store_new_account(int section, const NewAccount& account);
   void delete_account(int section);
   void scroll_accounts(int section);

@@ -228,32 +228,7 @@ void EditAccounts::change_account(int section) {
   }
   std::string name = shown.name;
   int with_address = customer_or_vendor && address_of(shown) != 0 ? 1 : 0;
-  enum class Step { naming, addressing, confirming } step = Step::naming;
-  int address_start = 1;
-  for (;;) {
-    if (step == Step::naming) {
-      s.locate_clear_lines(prompt_row, 0, 2);
-      s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
-      const std::optional<std::string> typed = ask_name(name_row, name_column, name, false);
-      if (!typed) return;
-      name = *typed;
-      step = customer_or_vendor ? Step::addressing : Step::confirming;
-      address_start = 1;
-    } else if (step == Step::addressing) {
-      const int r = address_dialogue(lines, address_start);
-      if (r < 0) {
-        step = Step::naming;
-        continue;
-      }
-      with_address = r;
-      step = Step::confirming;
-    } else {
-      if (ask_ok(ok_row, 0, " OK? (Y/N) ")) break;
-      s.locate_clear_line(ok_row, 0);
-      step = customer_or_vendor ? Step::addressing : Step::naming;
-      address_start = with_address ? 3 : 1;
-    }
-  }
+  if (!take_name_and_address(section, false, name, lines, with_address)) return;
 
   common::LedgerRecord record = common::read_ledger_record(rt(), ledger_, position);
   int address = customer_or_vendor ? address_of(record) : 0;
@@ -291,7 +266,9 @@ void EditAccounts::add_accounts(int section) {
     NewAccount account;
     if (!take_new_number(section, proposal, account.number)) return;
     screen().locate_clear_lines(prompt_row, 0, 2);
-    if (!take_new_name_and_address(section, last_name, account)) continue;
+    // The name typed last is offered again for the next account.
+    if (!take_name_and_address(section, true, last_name, account.lines, account.with_address)) continue;
+    account.name = last_name;
     store_new_account(section, account);
   }
 }
@@ -356,9 +333,11 @@ bool EditAccounts::take_new_number(int section, const std::string& proposal, dou
   }
 }
 
-// The name, for a customer or vendor the address, and the confirmation;
-// false when the name is left with backspace (the account starts again).
-bool EditAccounts::take_new_name_and_address(int section, std::string& last_name, NewAccount& account) {
+// The name, for a customer or vendor the address, and the confirmation of
+// an account added (`add`) or changed; false when the name is left with
+// backspace.
+bool EditAccounts::take_name_and_address(int section, bool add, std::string& name,
+                                         std::array<std::string, 3>& lines, int& with_address) {
   const SectionNames& n = names(section);
   common::Screen& s = screen();
   const bool customer_or_vendor = section != common::ledger_section::gl_accounts;
@@ -368,27 +347,24 @@ bool EditAccounts::take_new_name_and_address(int section, std::string& last_name
     if (step == Step::naming) {
       s.locate_clear_lines(prompt_row, 0, 2);
       s.print_at(prompt_row, 0, "Enter new " + str(n.kind_lower) + " name");
-      const std::optional<std::string> typed = ask_name(name_row, name_column, last_name, true);
+      const std::optional<std::string> typed = ask_name(name_row, name_column, name, add);
       if (!typed) return false;
-      last_name = *typed;
+      name = *typed;
       step = customer_or_vendor ? Step::addressing : Step::confirming;
       address_start = 1;
     } else if (step == Step::addressing) {
-      const int r = address_dialogue(account.lines, address_start);
+      const int r = address_dialogue(lines, address_start);
       if (r < 0) {
         step = Step::naming;
         continue;
       }
-      account.with_address = r;
+      with_address = r;
       step = Step::confirming;
     } else {
-      if (ask_ok(ok_row, 0, " OK? (Y/N) ")) {
-        account.name = last_name;
-        return true;
-      }
+      if (ask_ok(ok_row, 0, " OK? (Y/N) ")) return true;
       s.locate_clear_line(ok_row, 0);
       step = customer_or_vendor ? Step::addressing : Step::naming;
-      address_start = account.with_address ? 3 : 1;
+      address_start = with_address ? 3 : 1;
     }
   }
 }
