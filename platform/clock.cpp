@@ -41,8 +41,18 @@ DateTime host_now() {
   const auto since = now.time_since_epoch();
   const time_t t = time_t(std::chrono::duration_cast<std::chrono::seconds>(since).count());
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  // The local time of a second once: the conversion reads the time zone
+  // rules, and the clock is read many times a second (the launcher's speed
+  // count reads it in a loop).
+  thread_local time_t cached_t = -1;
+  thread_local std::tm cached_tm{};
+  if (t != cached_t) {
+    std::tm fresh{};
+    localtime_r(&t, &fresh);
+    cached_tm = fresh;
+    cached_t = t;
+  }
+  const std::tm& tm = cached_tm;
   return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,  tm.tm_hour,
                   tm.tm_min,         tm.tm_sec,     int(ms / 10)};
 }

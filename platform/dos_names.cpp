@@ -3,6 +3,9 @@
 // its drive's folder on the host.
 #include "platform/dos_names.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <system_error>
 
@@ -150,16 +153,26 @@ bool matches(const Parts& pattern, std::string_view name) {
 
 std::map<std::string, std::string> visible_files(const std::filesystem::path& folder) {
   std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;
-    const std::string host = it->path().filename().string();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return out;
+  const int dir_fd = ::dirfd(dir);
+  // The entries' names straight from the folder: a regular file as the
+  // folder tells its type, a link or an entry of unknown type looked at
+  // (a link counts as what it points to).
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string host = e->d_name;
     const std::string name = visible_name(host);
     if (name.empty()) continue;
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      regular = ::fstatat(dir_fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!regular) continue;
     auto [pos, inserted] = out.emplace(name, host);
     if (!inserted && host == name) pos->second = host;
   }
+  ::closedir(dir);
   return out;
 }
 

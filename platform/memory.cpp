@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace plat {
 
-Memory::Memory(const MachineProfile& profile) : bytes_(size, 0) {
+Memory::Memory(const MachineProfile& profile) : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))) {
+  if (!bytes_) throw std::bad_alloc();
   // Interrupt vectors point at native stubs in the ROM area, each stub an
   // IRET (CFh), so that reading and comparing vectors works as on a PC.
   for (int n = 0; n < 256; ++n) {
@@ -30,9 +32,7 @@ Memory::Memory(const MachineProfile& profile) : bytes_(size, 0) {
     set_byte(profile.maker_segment, uint16_t(profile.maker_offset + i), uint8_t(profile.maker[i]));
 }
 
-uint16_t Memory::word(uint32_t address) const {
-  return uint16_t(byte(address) | (byte(address + 1) << 8));
-}
+uint16_t Memory::word(uint32_t address) const { return uint16_t(byte(address) | (byte(address + 1) << 8)); }
 
 void Memory::set_word(uint32_t address, uint16_t value) {
   set_byte(address, uint8_t(value & 0xFF));
@@ -68,7 +68,7 @@ void Memory::move(uint32_t from, uint32_t to, uint32_t length) {
     write(to, tmp);
     return;
   }
-  std::memmove(bytes_.data() + to, bytes_.data() + from, length);
+  std::memmove(bytes_.get() + to, bytes_.get() + from, length);
 }
 
 std::pair<uint16_t, uint16_t> Memory::vector(int n) const {

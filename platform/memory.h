@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ namespace plat {
 // What the ROM says about the machine (model byte, maker string).
 struct MachineProfile {
   uint8_t model_byte = 0xFC;
-  std::string maker;           // empty: no maker string in ROM
+  std::string maker;  // empty: no maker string in ROM
   uint16_t maker_segment = 0xFE00;
   uint16_t maker_offset = 0x0010;
   uint8_t initial_video_mode = 3;  // mode at power-on (7 for a monochrome machine)
@@ -67,7 +69,12 @@ class Memory {
   uint16_t equipment_word() const { return word(bda, 0x10); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Zeroed by the system page by page as first touched (calloc), not
+  // written whole at the start: most of the megabyte is never used.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   uint16_t block_segment_ = 0x1000;
   uint16_t top_segment_ = 0xA000;
   uint32_t block_paragraphs_ = 0;

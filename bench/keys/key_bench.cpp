@@ -213,10 +213,14 @@ SessionResult run_session(const fs::path& machine, const std::vector<Stretch>& s
 
 std::string key_name(const plat::Key& k) {
   if (k.ch == 13) return "Enter";
-  if (k.extended())
-    return k.scan >= plat::scan::f1 && k.scan <= plat::scan::f10
-               ? "F" + std::to_string(k.scan - plat::scan::f1 + 1)
-               : "scan " + std::to_string(k.scan);
+  if (k.extended()) {
+    char name[16];
+    if (k.scan >= plat::scan::f1 && k.scan <= plat::scan::f10)
+      std::snprintf(name, sizeof name, "F%d", k.scan - plat::scan::f1 + 1);
+    else
+      std::snprintf(name, sizeof name, "scan %d", k.scan);
+    return name;
+  }
   if (k.ch == ' ') return "space";
   return std::string(1, char(k.ch));
 }
