@@ -88,7 +88,10 @@ int allocate_address_record(plat::Runtime& rt) {
   AddressHeader h = decode_header(buffer);
   int record = 0;
   if (h.free_head == 0) {
-    if (h.last_allocated < 1 || h.last_allocated >= 32767) damaged_file();
+    // 5 is followed by 8: a header stopping at 6 or 7 was never written,
+    // and going on from it would hand out record 7.
+    if (h.last_allocated < 1 || h.last_allocated >= 32767 || h.last_allocated == 6 || h.last_allocated == 7)
+      damaged_file();
     record = h.last_allocated + 1;
     if (record == 6) record = 8;
     h.last_allocated = int16_t(record);

@@ -42,7 +42,7 @@ AddressHeader read_address_header(plat::Runtime& rt);
 // The record for a new address: the head of the free list, else the next
 // record after the highest allocated (5 is followed by 8). The header is
 // written back. A free list that leaves the allocated records or runs in a
-// circle is damaged_file_error.
+// circle, or a highest record of 6 or 7, is damaged_file_error.
 int allocate_address_record(plat::Runtime& rt);
 // Puts record r at the head of the free list. A record that was never
 // allocated, or is already free, is left alone: freeing it twice would close

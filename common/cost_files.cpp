@@ -160,17 +160,27 @@ void open_daily_invoices(plat::Runtime& rt, std::string_view prefix, int file_nu
   rt.open(file_number, company_file(prefix, ".VO"), plat::FileMode::input);
 }
 
-DailyInvoiceRecord read_daily_invoice(plat::Runtime& rt, int file_number) {
+namespace {
+
+// Customer and item numbers are whole numbers of the ledger and the item
+// index, which the forms program takes as integers.
+double record_number(plat::Runtime& rt, int file_number) {
+  const double v = rt.input_number(file_number);
+  if (!(v >= -32768 && v <= 32767)) damaged_file();
+  return v;
+}
+
+DailyInvoiceRecord read_invoice_fields(plat::Runtime& rt, int file_number) {
   DailyInvoiceRecord r;
   r.invoice_number = rt.line_input(file_number);
   r.date = rt.line_input(file_number);
-  r.customer_number = rt.input_number(file_number);
+  r.customer_number = record_number(rt, file_number);
   r.customer_po = rt.line_input(file_number);
   const double n = rt.input_number(file_number);
   if (!(n >= 0 && n <= daily_invoice_max_lines) || n != double(int(n))) damaged_file();
   for (int i = 0; i < int(n); ++i) {
     DailyInvoiceLine l;
-    l.item_number = rt.input_number(file_number);
+    l.item_number = record_number(rt, file_number);
     l.quantity_ordered = rt.input_number(file_number);
     l.quantity_sold = rt.input_number(file_number);
     l.unit_list_price = rt.input_number(file_number);
@@ -180,6 +190,12 @@ DailyInvoiceRecord read_daily_invoice(plat::Runtime& rt, int file_number) {
   r.amount_tendered = rt.input_number(file_number);
   r.discount = rt.input_number(file_number);
   return r;
+}
+
+}  // namespace
+
+DailyInvoiceRecord read_daily_invoice(plat::Runtime& rt, int file_number) {
+  return reading_text_file([&] { return read_invoice_fields(rt, file_number); });
 }
 
 std::pair<std::string, std::string> read_first_daily_invoice_date(plat::Runtime& rt, std::string_view prefix,

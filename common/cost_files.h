@@ -92,8 +92,9 @@ void append_daily_invoice(plat::Runtime& rt, std::string_view prefix, const Dail
                           int daily_invoice_count, int file_number = 1);
 // Opens ".VO" for reading from its start (53 when missing).
 void open_daily_invoices(plat::Runtime& rt, std::string_view prefix, int file_number = 1);
-// The next record of the open file. A line count outside 0..50 is
-// damaged_file_error.
+// The next record of the open file. A line count outside 0..50, a customer
+// or item number outside 16 bits, a file that ends inside the record or a
+// number beyond the run-time's range is damaged_file_error.
 DailyInvoiceRecord read_daily_invoice(plat::Runtime& rt, int file_number = 1);
 // The invoice number and the date of the first record (the file closed again).
 std::pair<std::string, std::string> read_first_daily_invoice_date(plat::Runtime& rt, std::string_view prefix,

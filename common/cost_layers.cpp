@@ -175,6 +175,12 @@ SaleResult sell_layers(CostLayers& l, double q, CostingMethod method) {
   }
   if (method == CostingMethod::average) {
     const double on_hand = plat::nearest(l.on_hand());
+    // The layers merge into layer 1, which holds at most 16,777,215 units
+    // where three layers hold up to three times that.
+    if (!fits_quantity(on_hand - q)) {
+      result.outcome = LayerOutcome::too_large;
+      return result;
+    }
     const double average = plat::nearest(l.total_value() / on_hand);
     result.cost_cents = plat::nearest(q * average);
     l.cost[0] = average;
@@ -215,6 +221,10 @@ RemoveResult remove_from_layers(CostLayers& l, double r, CostingMethod method) {
   }
   if (method == CostingMethod::average) {
     const double on_hand = l.on_hand();
+    if (!fits_quantity(std::floor(on_hand - r))) {  // more than layer 1 holds
+      result.outcome = LayerOutcome::too_large;
+      return result;
+    }
     const double unit = on_hand == 0 ? 0 : std::floor(l.total_value() / on_hand);
     l.cost[0] = unit;
     l.qty = {std::floor(on_hand - r), 0, 0};
@@ -284,6 +294,7 @@ LayerOutcome adjust_layers(CostLayers& l, double book, double actual, double u, 
   }
   double a = 0;
   if (method == CostingMethod::average) {
+    if (!fits_quantity(book - d)) return LayerOutcome::too_large;  // more than layer 1 holds
     const double unit = book == 0 ? 0 : std::floor(l.total_value() / book);
     a = plat::nearest(d * unit);
     l.cost[0] = plat::nearest(unit);

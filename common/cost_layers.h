@@ -102,7 +102,8 @@ struct RemoveResult {
 //  - LIFO takes from layer 1 down, FIFO from layer 3 up, each piece costed
 //    floor(q x c); a layer emptied moves the others into its place.
 //  - Average: the layers merge into layer 1 at the average cost to the
-//    nearest cent; the cost is nearest(q x average).
+//    nearest cent; the cost is nearest(q x average). Units left beyond what
+//    layer 1 holds are refused (too_large).
 //  - A return puts the units back into layer 1 at layer 1's cost, whatever
 //    the method; the cost is nearest(c1 x q).
 // A sale of more units than the layers hold is refused (short_of_stock).
@@ -116,9 +117,10 @@ LayerOutcome receive_into_layers(CostLayers& layers, double quantity, double uni
 
 // A return to the vendor: r units out by the method, no cost booked.
 // LIFO/FIFO as the sale; average merges into layer 1 at the average cut
-// to whole cents (0 when nothing is on hand). r = 0 only tidies the layers
-// (an empty end layer shifted away, or the merge). More units than the
-// layers hold are refused (short_of_stock).
+// to whole cents (0 when nothing is on hand), refused (too_large) when what
+// is left is more than layer 1 holds. r = 0 only tidies the layers (an
+// empty end layer shifted away, or the merge). More units than the layers
+// hold are refused (short_of_stock).
 RemoveResult remove_from_layers(CostLayers& layers, double quantity, CostingMethod method);
 
 // Unit cost of r units taken out the method's way, layer by layer at the

@@ -9,7 +9,7 @@ namespace common {
 PromptAccounts read_prompt_accounts_file(plat::Runtime& rt, std::string_view prefix) {
   PromptAccounts p;
   rt.open(slot::sequential, company_file(prefix, ".P"), plat::FileMode::input);
-  closing_on_error(rt, slot::sequential, [&] {
+  reading_text_file(rt, slot::sequential, [&] {
     for (int16_t& a : p.accounts) a = plat::to_int16(rt.input_number(slot::sequential));
     rt.close(slot::sequential);
   });

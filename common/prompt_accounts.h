@@ -21,7 +21,8 @@ struct PromptAccounts {
   int16_t purchase_prompt_account(int i) const { return accounts.at(size_t(9 + i)); }
 };
 
-// Reads prefix + ".P" in slot 1; a missing file is 53 to the caller's trap.
+// Reads prefix + ".P" in slot 1; a missing file is 53 to the caller's trap,
+// a file that ends early or a number beyond 16 bits damaged_file_error.
 PromptAccounts read_prompt_accounts_file(plat::Runtime& rt, std::string_view prefix);
 void write_prompt_accounts_file(plat::Runtime& rt, std::string_view prefix, const PromptAccounts& p);
 

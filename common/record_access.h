@@ -43,6 +43,20 @@ inline std::string company_file(std::string_view prefix, std::string_view extens
 // Stops the running program's current operation as a damaged file.
 [[noreturn]] inline void damaged_file() { plat::raise(damaged_file_error); }
 
+// Runs f, the reading of a company file kept as text: a file that ends
+// before its last value (62) or holds a number beyond the run-time's range
+// or its field's (6) is a damaged file to the caller, as a bad count is.
+template <class F>
+auto reading_text_file(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const plat::RuntimeError& e) {
+    if (e.code == plat::err::input_past_end || e.code == plat::err::overflow)
+      plat::raise(damaged_file_error, e.line);
+    throw;
+  }
+}
+
 // Runs f; when it raises a run-time error, closes the slot's file first so
 // that a caller's trap can open it again, then passes the error on.
 template <class F>
@@ -53,6 +67,12 @@ auto closing_on_error(plat::Runtime& rt, int file_slot, F&& f) -> decltype(f()) 
     rt.trap([&] { rt.close(file_slot); });
     throw;
   }
+}
+
+// Both of the above, for a reader that opens its text file in `file_slot`.
+template <class F>
+auto reading_text_file(plat::Runtime& rt, int file_slot, F&& f) -> decltype(f()) {
+  return closing_on_error(rt, file_slot, [&] { return reading_text_file(f); });
 }
 
 }  // namespace common

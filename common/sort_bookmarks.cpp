@@ -33,7 +33,7 @@ void write_sort_bookmarks(plat::Runtime& rt, std::string_view prefix, const Sort
 
 SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix) {
   rt.open(sequential, common::company_file(prefix, ".FKY"), plat::FileMode::input);
-  return common::closing_on_error(rt, sequential, [&] {
+  return common::reading_text_file(rt, sequential, [&] {
     SortBookmarks marks;
     if (rt.input_number(sequential) != chain_end_count) common::damaged_file();
     for (int16_t& e : marks.chain_end) e = plat::to_int16(rt.input_number(sequential));

@@ -53,8 +53,9 @@ constexpr int bookmark_row_of(int position) {
 // The file text: 6, the six chain ends, the last row, then per row and order
 // the record and the key between double quotes, one per line.
 void write_sort_bookmarks(plat::Runtime& rt, std::string_view prefix, const SortBookmarks& marks);
-// Reads the file in slot 1. A count other than 6 or a last row beyond the
-// largest index is damaged_file_error; a key loses one double quote at each
+// Reads the file in slot 1. A count other than 6, a last row beyond the
+// largest index, a file that ends early or a number beyond 16 bits is
+// damaged_file_error; a key loses one double quote at each
 // end when both are there.
 SortBookmarks read_sort_bookmarks(plat::Runtime& rt, std::string_view prefix);
 

@@ -34,7 +34,7 @@ bool section_starts_valid(const SectionStarts& s) {
 
 StatusFile read_status_file(plat::Runtime& rt, std::string_view prefix) {
   rt.open(slot::sequential, company_file(prefix, ".S"), plat::FileMode::input);
-  return closing_on_error(rt, slot::sequential, [&] {
+  return reading_text_file(rt, slot::sequential, [&] {
     double n = rt.input_number(slot::sequential);
     if (!(n >= status_min_cells && n <= status_max_cells) || n != double(int(n))) damaged_file();
     StatusFile s{int(n)};

@@ -84,7 +84,8 @@ StatusFile new_company_status(float posting_date_yymmdd);
 bool section_starts_valid(const SectionStarts& s);
 
 // Reads prefix + ".S" in slot 1. A missing file is 53 to the caller's trap;
-// a count or starts outside their tables is damaged_file_error.
+// a count or starts outside their tables, a file that ends early or a
+// number beyond its field is damaged_file_error.
 StatusFile read_status_file(plat::Runtime& rt, std::string_view prefix);
 // Writes prefix + ".S" with the count read.
 void write_status_file(plat::Runtime& rt, std::string_view prefix, const StatusFile& status);

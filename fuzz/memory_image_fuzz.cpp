@@ -2,11 +2,16 @@
 // piece into a program table and into emulated memory; the same bytes as a
 // typed number for parse_number. Nothing may be written outside the target,
 // and a refused image must leave the target untouched.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/memory_image.h"
@@ -16,10 +21,24 @@
 
 namespace {
 
+// The machine folder lies in memory (/dev/shm when there is one): every run
+// rewrites the image file, and on a disk each rewrite would wait for a flush.
+std::filesystem::path scratch_folder() {
+  const std::filesystem::path shm = "/dev/shm";
+  std::error_code ec;
+  const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+  return base / ("memory_image_fuzz_" + std::to_string(::getpid()));
+}
+
 struct Bench {
+  std::filesystem::path folder = scratch_folder();
   plat::ProgramTable programs;
-  plat::HeadlessMachine hm{programs};
+  plat::HeadlessMachine hm{programs, {}, {}, folder};
   plat::Runtime rt{hm.machine(), "FUZZ"};
+  ~Bench() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
 };
 
 void check(bool ok) {
@@ -29,7 +48,8 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Bench* bench = new Bench;  // one machine for the whole run
+  static Bench bench_;  // one machine for the whole run
+  Bench* bench = &bench_;
   plat::Runtime& rt = bench->rt;
 
   const double value = common::parse_number(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -26,7 +26,8 @@ namespace plat {
 // The 8-byte form has 55 mantissa bits after the hidden one (a double has 52)
 // and the same exponent byte; the exponent byte is the IEEE double exponent
 // - 894. Writing a double shifts in three zero bits; reading rounds the three
-// extra bits to nearest, a tie going to the even double. Every double of the
+// extra bits to nearest, a tie going to the even double (cut instead where
+// rounding up would leave the MBF range). Every double of the
 // MBF range therefore survives double -> MBF -> double, and every MBF value
 // whose last three bits are zero survives MBF -> double -> MBF.
 //
@@ -109,8 +110,14 @@ double mbf8_to_double(std::span<const uint8_t, 8> bytes) {
   if (dropped > half || (dropped == half && (fraction & 1u) != 0)) ++fraction;
   uint64_t ieee_exponent = static_cast<uint64_t>(mbf_exponent - double_exponent_offset);
   if ((fraction >> 52) != 0) {  // the rounding carried into the hidden bit
-    fraction = 0;
-    ++ieee_exponent;
+    if (mbf_exponent == 255) {
+      // Rounding up would leave the MBF range, and the value could never
+      // be written back: the largest values are cut instead.
+      fraction = fraction55 >> mbf8_extra_bits;
+    } else {
+      fraction = 0;
+      ++ieee_exponent;
+    }
   }
   return std::bit_cast<double>((sign << 63) | (ieee_exponent << 52) | fraction);
 }

@@ -10,6 +10,7 @@
 #include "common/company_password.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
+#include "common/sort_bookmarks.h"
 #include "common/status_file.h"
 #include "company_files_fixture.h"
 
@@ -246,12 +247,26 @@ TEST_F(Status, DamagedCountsAndStartsAreErrorsAndLeaveTheSlotFree) {
         std::string s = status_text(22, " 8000.01 ");
         return s.replace(s.rfind(" 27 \r\n"), 6, " 6000 \r\n");
       }(),
+      "",   // empty
+      [] {  // ends inside the starts
+        const std::string s = status_text(22, " 8000.01 ");
+        return s.substr(0, s.size() - 8);
+      }(),
+      [] {  // a start beyond 16 bits
+        std::string s = status_text(22, " 8000.01 ");
+        return s.replace(s.rfind(" 27 \r\n"), 6, " 99999 \r\n");
+      }(),
+      [] {  // a cell beyond the run-time's numbers
+        std::string s = status_text(22, " 8000.01 ");
+        return s.replace(s.find(" 860131 "), 8, " 1E+39 ");
+      }(),
   };
-  const int expect[] = {common::damaged_file_error, common::damaged_file_error, plat::err::input_past_end,
-                        common::damaged_file_error, common::damaged_file_error};
+  // Whatever is wrong in the file, the reader says damaged file; the slot
+  // is free again for the caller.
   for (size_t i = 0; i < std::size(bad); ++i) {
     put_text(".S", bad[i]);
-    EXPECT_EQ(trap([&] { common::read_status_file(rt, prefix); }), expect[i]) << "case " << i;
+    EXPECT_EQ(trap([&] { common::read_status_file(rt, prefix); }), common::damaged_file_error)
+        << "case " << i;
   }
   put_text(".S", status_text(22, " 8000.01 "));
   EXPECT_EQ(trap([&] { common::read_status_file(rt, prefix); }), 0);
@@ -272,6 +287,24 @@ TEST_F(Status, PromptAccountsRoundTrip) {
   EXPECT_EQ(p.purchase_prompt_account(2), 7999);
   common::write_prompt_accounts_file(rt, prefix, p);
   EXPECT_EQ(text(".P"), body);
+
+  // Short of its twenty numbers, or one beyond 16 bits: a damaged file.
+  for (const std::string& bad : {body.substr(0, body.size() - 5), body.replace(0, 6, " 40000 ")}) {
+    put_text(".P", bad);
+    EXPECT_EQ(trap([&] { common::read_prompt_accounts_file(rt, prefix); }), common::damaged_file_error);
+  }
+}
+
+TEST_F(Status, SortBookmarksThatEndEarlyOrOverflowAreDamage) {
+  const std::string whole = lines({" 6 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 1 ", " 0 ", " 1 ", "\"A\"",
+                                   " 1 ", "\"B\"", " 1 ", "\"C\""});
+  put_text(".FKY", whole);
+  EXPECT_EQ(common::read_sort_bookmarks(rt, prefix).mark(0, common::SortOrder::category).key, "C");
+  for (const std::string& bad :
+       {whole.substr(0, whole.size() - 5), std::string(whole).replace(5, 5, " 70000 ")}) {
+    put_text(".FKY", bad);
+    EXPECT_EQ(trap([&] { common::read_sort_bookmarks(rt, prefix); }), common::damaged_file_error);
+  }
 }
 
 }  // namespace

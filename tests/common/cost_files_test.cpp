@@ -142,6 +142,25 @@ TEST_F(CostFile, ADailyInvoiceWithAnImpossibleLineCountIsDamage) {
   EXPECT_EQ(trap([&] { common::read_daily_invoice(rt); }), common::damaged_file_error);
 }
 
+// A record cut short, a customer or item number no integer holds, a number
+// beyond the run-time's range: each is a damaged file, never a value the
+// forms program would take as an integer.
+TEST_F(CostFile, ADailyInvoiceThatEndsEarlyOrHoldsImpossibleNumbersIsDamage) {
+  const std::string whole = common::daily_invoice_text(two_line_invoice());
+  const std::string bad[] = {
+      whole.substr(0, whole.size() - 7),
+      lines({"1", "01/05/86", " 1E+20", "        ", " 0", " 0", " 0", " 0"}),
+      lines({"1", "01/05/86", " 42", "        ", " 1", " 99999", " 1", " 1", " 1", " 0", " 0", " 0"}),
+      lines({"1", "01/05/86", " 42", "        ", " 0", " 1E+99", " 0", " 0"}),
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    put_text(".VO", bad[i]);
+    common::open_daily_invoices(rt, prefix);
+    EXPECT_EQ(trap([&] { common::read_daily_invoice(rt); }), common::damaged_file_error) << "case " << i;
+    rt.close(1);
+  }
+}
+
 // ---- backorders ----
 
 BackorderList list_of(std::initializer_list<BackorderEntry> es) {

@@ -133,6 +133,35 @@ TEST(SellLayers, AReturnThatWouldOverflowLayerOneChangesNothing) {
   EXPECT_EQ(l.qty[0], common::max_layer_quantity);
 }
 
+// Three full layers hold three times what layer 1 can: an average sale,
+// return to the vendor or shrink that would merge more than that into
+// layer 1 is refused and changes nothing, where the merged layer would
+// stop the item's write. Within layer 1's room the merge goes on.
+TEST(AverageCosting, AMergeBeyondLayerOneIsRefused) {
+  const double full = common::max_layer_quantity;
+  const CostLayers before = layers(full, 100, full, 100, full, 100);
+  CostLayers l = before;
+  AdjustmentLines lines{};
+  EXPECT_EQ(common::sell_layers(l, 7, aver).outcome, LayerOutcome::too_large);
+  EXPECT_EQ(common::remove_from_layers(l, 7, aver).outcome, LayerOutcome::too_large);
+  EXPECT_EQ(common::adjust_layers(l, before.on_hand(), before.on_hand() - 7, 100, 1, aver, lines),
+            LayerOutcome::too_large);
+  EXPECT_EQ(l, before);
+  EXPECT_EQ(lines, AdjustmentLines{});
+
+  const double leave_full = 2 * full;  // what is left is exactly layer 1's room
+  const common::SaleResult sale = common::sell_layers(l, leave_full, aver);
+  EXPECT_EQ(sale.outcome, LayerOutcome::done);
+  EXPECT_EQ(l, layers(full, 100, 0, 100, 0, 100));
+  EXPECT_TRUE(l.fits_item_record());
+  l = before;
+  EXPECT_EQ(common::remove_from_layers(l, leave_full, aver).outcome, LayerOutcome::done);
+  EXPECT_TRUE(l.fits_item_record());
+  l = before;
+  EXPECT_EQ(common::adjust_layers(l, before.on_hand(), full, 100, 1, aver, lines), LayerOutcome::done);
+  EXPECT_TRUE(l.fits_item_record());
+}
+
 // ---- receipts ----
 
 struct ReceiveCase {

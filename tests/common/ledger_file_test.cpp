@@ -358,6 +358,15 @@ TEST_F(Addresses, ACircularFreeListIsRefused) {
   EXPECT_EQ(trap([&] { common::allocate_address_record(rt); }), common::damaged_file_error);
 }
 
+TEST_F(Addresses, AHighestRecordOfSixOrSevenIsRefused) {
+  for (const uint8_t last : {6, 7}) {
+    rt.put(common::slot::address, 1, Bytes{last, 0, 0, 0});
+    EXPECT_EQ(trap([&] { common::allocate_address_record(rt); }), common::damaged_file_error) << int(last);
+  }
+  rt.put(common::slot::address, 1, Bytes{5, 0, 0, 0});
+  EXPECT_EQ(common::allocate_address_record(rt), 8);
+}
+
 TEST_F(Addresses, RandomAllocateAndFreeFollowsTheModel) {
   std::mt19937 rng(11);
   std::set<int> used;

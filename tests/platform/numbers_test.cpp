@@ -122,6 +122,21 @@ TEST(Mbf8, ReadingRoundsTheThreeExtraBitsToNearestEven) {
   EXPECT_EQ(plat::mbf8_to_double(junk), 0.0);
 }
 
+// At the top exponent a carry would give 2^127, which no MBF number holds:
+// the largest values read as the largest double below it, so what was read
+// can always be written back.
+TEST(Mbf8, TheLargestValuesReadAsValuesThatWriteBack) {
+  for (const uint8_t sign : {0x00, 0x80}) {
+    const std::array<uint8_t, 8> top = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, uint8_t(0x7F | sign), 0xFF};
+    const double v = plat::mbf8_to_double(top);
+    EXPECT_EQ(std::fabs(v), std::nextafter(std::ldexp(1.0, 127), 0.0));
+    EXPECT_EQ(std::signbit(v), sign != 0);
+    const auto written = plat::double_to_mbf8(v);
+    EXPECT_EQ(written[7], 0xFF);
+    EXPECT_EQ(plat::mbf8_to_double(written), v);
+  }
+}
+
 TEST(Mbf8, OutOfRangeIsOverflowAndTinyIsZero) {
   const std::array<uint8_t, 8> zero{};
   EXPECT_EQ(error_of([] { plat::double_to_mbf8(std::ldexp(1.0, 127)); }), 6);
