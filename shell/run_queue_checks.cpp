@@ -136,10 +136,17 @@ class RunQueueChecks {
   bool data_disk_takes_a_write() {
     plat::Runtime& rt = menu_.rt();
     const std::string scratch = std::string(1, menu_.values().data_drive) + ":XYZ";
-    int error = rt.trap([&] { rt.open(1, scratch, plat::FileMode::output); });
-    if (error == 0) {
-      error = rt.trap([&] { rt.close(1); });
-      rt.trap([&] { rt.kill(scratch); });
+    // The scratch file is made and erased in a write group that is never
+    // committed: the drive answers each call as it would a real write, and
+    // nothing reaches the disk, so no failed delete or kill leaves it there.
+    int error = 0;
+    {
+      plat::WriteGroup probe(rt);
+      error = rt.trap([&] { rt.open(1, scratch, plat::FileMode::output); });
+      if (error == 0) {
+        error = rt.trap([&] { rt.close(1); });
+        rt.trap([&] { rt.kill(scratch); });
+      }
     }
     if (error == 0) return true;
     if (error == write_protected) {

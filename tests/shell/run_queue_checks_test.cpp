@@ -234,6 +234,27 @@ TEST_F(RunQueueTest, DataDiskFaults) {
   }
 }
 
+// The write test's scratch file never reaches the disk: a delete that
+// fails once or for good cannot leave it there, and the queue runs.
+TEST_F(RunQueueTest, TheWriteTestLeavesNoScratchFileWhenItsDeleteFails) {
+  for (const bool for_good : {false, true}) {
+    SCOPED_TRACE(for_good ? "every delete fails" : "one delete fails");
+    started.clear();
+    shots.clear();
+    queue_and_run("14<Enter>");
+    write_company(complete_config(), status_with(2));
+    plat::DriveFaults& f = hm->dos().drive('B')->faults;
+    f.fail_op = plat::FaultOp::remove;
+    f.fail_nth = 1;
+    f.fail_code = plat::err::device_io_error;
+    f.keep_failing = for_good;
+    run();
+    hm->dos().drive('B')->faults = {};
+    EXPECT_FALSE(exists("B:XYZ"));
+    EXPECT_FALSE(started.empty());
+  }
+}
+
 TEST_F(RunQueueTest, ANearlyFullDiskAsksBeforeRunning) {
   for (const std::string answer : {"<F1>", "<Enter>"}) {
     SCOPED_TRACE(answer);
