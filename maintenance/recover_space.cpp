@@ -98,24 +98,17 @@ void settle_order_files(plat::Runtime& rt, const RecoverSpaceNames& names) {
 }
 
 void swap_in_rebuilt_files(plat::Runtime& rt, const RecoverSpaceNames& names) {
-  std::vector<std::pair<std::string, std::string>> done;
-  auto move = [&](const std::string& from, const std::string& to) {
-    rt.rename(from, to);
-    done.emplace_back(from, to);
-  };
-  const int e = rt.trap([&] {
-    for (std::string_view ext : order_file_extensions)
-      move(common::company_file(names.company, ext), common::company_file(names.backup, ext));
-    for (std::string_view ext : order_file_extensions)
-      move(common::company_file(names.rebuilt, ext), common::company_file(names.company, ext));
-  });
-  if (e != 0) {
-    const plat::RuntimeError failure = rt.last_error();
-    for (auto it = done.rbegin(); it != done.rend(); ++it) rt.trap([&] { rt.rename(it->second, it->first); });
-    plat::raise(failure.code, failure.line);
+  // One write group: the disk holds the company's old files or the rebuilt
+  // ones, never some of each. A failure before the commit leaves the old
+  // ones; a kill once the group's log is written leaves the rest to the
+  // next start.
+  plat::WriteGroup group(rt);
+  for (std::string_view ext : order_file_extensions) {
+    const std::string own = common::company_file(names.company, ext);
+    rt.kill(own);
+    rt.rename(common::company_file(names.rebuilt, ext), own);
   }
-  for (std::string_view ext : order_file_extensions)
-    remove_matching(rt, common::company_file(names.backup, ext));
+  group.commit();
 }
 
 // ---- the program ----
@@ -223,12 +216,19 @@ bool RecoverSpace::ask_go() {
 
 RecoverSpace::WriteTest RecoverSpace::test_data_drive() {
   const std::string probe = ctx().data_drive + "X.X";
-  const int e = rt().trap([&] {
-    rt().open(common::slot::sequential, probe, plat::FileMode::output);
-    rt().close(common::slot::sequential);
-    rt().kill(probe);
-  });
-  rt().trap([&] { rt().close(common::slot::sequential); });
+  int e = 0;
+  {
+    // Made and erased in a write group that is never committed: the drive
+    // answers as it would a real write, and nothing reaches the disk, so no
+    // failed delete leaves the probe there.
+    plat::WriteGroup group(rt());
+    e = rt().trap([&] {
+      rt().open(common::slot::sequential, probe, plat::FileMode::output);
+      rt().close(common::slot::sequential);
+      rt().kill(probe);
+    });
+    rt().trap([&] { rt().close(common::slot::sequential); });
+  }
   if (e == plat::err::disk_not_ready) {
     screen().show_error_message("Drive Not Ready");
     return WriteTest::not_ready;

@@ -11,10 +11,9 @@
 // The copy goes out to scratch files ("II" + company code, on the program
 // drive unless only the data drive is a fixed disk) and comes back from them
 // into rebuilt files beside the company's own on the data drive. Only when
-// all three are complete are they swapped in, by renames, the old files
-// being kept under a backup name until the swap is through. A failure at any
-// point leaves the company's files as they were (or, past the swap, as
-// rebuilt); what an interrupted run left is put right at the next run.
+// all three are complete are they swapped in, in one write group. A failure
+// at any point leaves the company's files as they were (or, past the swap,
+// as rebuilt); what an interrupted run left is put right at the next run.
 #pragma once
 
 #include <optional>
@@ -33,7 +32,7 @@ struct RecoverSpaceNames {
   std::string company;  // data drive + "I-" + code: the company's own files
   std::string scratch;  // drive + ":II" + code: the copy taken out
   std::string rebuilt;  // data drive + "I$" + code: the copy brought back, until swapped in
-  std::string backup;   // data drive + "I~" + code: the old files during the swap
+  std::string backup;   // data drive + "I~" + code: old files a swap of an earlier run left aside
 };
 
 // The extensions of the purchase order files, in the order they are swapped.
@@ -58,9 +57,10 @@ void copy_purchase_order_files(plat::Runtime& rt, std::string_view from, std::st
 void settle_order_files(plat::Runtime& rt, const RecoverSpaceNames& names);
 
 // Swaps the rebuilt files in for the company's: each company file is
-// renamed to its backup name, then each rebuilt file to the company name,
-// then the backups are removed. A failure before the last rename puts the
-// old files back before the error is passed on.
+// deleted and its rebuilt copy renamed to the company name, all in one
+// write group, so that the disk holds the three old files or the three
+// rebuilt ones (a kill during the commit is finished at the next start).
+// A failure before the commit changes nothing and is passed on.
 void swap_in_rebuilt_files(plat::Runtime& rt, const RecoverSpaceNames& names);
 
 class RecoverSpace : public common::ModuleProgram {

@@ -595,16 +595,54 @@ TEST_F(RecoverSpaceTest, AFailureAtAnyWriteLeavesTheOrderFilesWholeAndNoCopiesBe
   EXPECT_TRUE(spare_files().empty());
 }
 
-TEST_F(RecoverSpaceTest, ASwapThatFailsHalfWayPutsTheOldFilesBack) {
+TEST_F(RecoverSpaceTest, ASwapThatFailsHalfWayLeavesTheOldFiles) {
+  // The second rename of the swap fails, after the list was already moved
+  // in: nothing of the swap reaches the disk.
   start("GO<Enter><Enter>");
-  // A name DOS does not see but the disk has: the old order file cannot be
-  // moved aside after the list and the bitmap already were.
-  std::filesystem::create_directory(hm->drive_folder('B') / "I~ACME01.PO");
+  faults('B').fail_op = plat::FaultOp::rename;
+  faults('B').fail_nth = 2;
+  faults('B').fail_code = plat::err::device_io_error;
   run();
-  EXPECT_TRUE(shown("Terminal error  58  at line "));
+  faults('B') = plat::DriveFaults{};
+  EXPECT_TRUE(shown("Terminal error  57  at line "));
   EXPECT_EQ(files_on('B'), data_drive_with(sample_files(), 4));
   EXPECT_TRUE(spare_files().empty());
   EXPECT_TRUE(at_queue_runner);
+}
+
+TEST_F(RecoverSpaceTest, AKillAtAnyStepOfTheSwapLeavesTheOldFilesOrTheRebuiltOnes) {
+  // The company's own files only: a kill leaves the copies for the next run.
+  const auto own = [](std::map<std::string, Bytes> files) {
+    std::erase_if(files, [](const auto& f) { return f.first.rfind("I-", 0) != 0; });
+    return files;
+  };
+  const auto old_files = own(data_drive_with(sample_files(), 4));
+  const auto new_files = own(data_drive_with(rebuilt_sample(), 4));
+  int stopped = 0;
+  for (int step = 1; step < 20; ++step) {
+    SCOPED_TRACE("commit step " + std::to_string(step));
+    start("GO<Enter><Enter>");
+    hm->dos().stop_commit_at(step);
+    bool killed = false;
+    try {
+      run();
+    } catch (const plat::CommitStopped&) {
+      killed = true;
+    }
+    if (!killed) {
+      EXPECT_EQ(files_on('B'), data_drive_with(rebuilt_sample(), 4));
+      break;
+    }
+    ++stopped;
+    // Drive B as the next start finds it.
+    const plat::Drive b = *hm->dos().drive('B');
+    hm->dos().remove_drive('B');
+    hm->dos().add_drive(b);
+    // Until the group's log is complete nothing is swapped; from then on
+    // the start finishes the swap.
+    EXPECT_EQ(own(files_on('B')), step == 1 ? old_files : new_files);
+  }
+  EXPECT_GE(stopped, 3);
 }
 
 TEST_F(RecoverSpaceTest, WhatAnInterruptedRunLeftIsPutRightFirst) {
