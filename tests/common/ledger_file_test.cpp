@@ -359,7 +359,7 @@ TEST_F(Addresses, ACircularFreeListIsRefused) {
 }
 
 TEST_F(Addresses, AHighestRecordOfSixOrSevenIsRefused) {
-  for (const uint8_t last : {6, 7}) {
+  for (const uint8_t last : {uint8_t{6}, uint8_t{7}}) {
     rt.put(common::slot::address, 1, Bytes{last, 0, 0, 0});
     EXPECT_EQ(trap([&] { common::allocate_address_record(rt); }), common::damaged_file_error) << int(last);
   }

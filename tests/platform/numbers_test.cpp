@@ -126,7 +126,7 @@ TEST(Mbf8, ReadingRoundsTheThreeExtraBitsToNearestEven) {
 // the largest values read as the largest double below it, so what was read
 // can always be written back.
 TEST(Mbf8, TheLargestValuesReadAsValuesThatWriteBack) {
-  for (const uint8_t sign : {0x00, 0x80}) {
+  for (const uint8_t sign : {uint8_t{0x00}, uint8_t{0x80}}) {
     const std::array<uint8_t, 8> top = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, uint8_t(0x7F | sign), 0xFF};
     const double v = plat::mbf8_to_double(top);
     EXPECT_EQ(std::fabs(v), std::nextafter(std::ldexp(1.0, 127), 0.0));
