@@ -13,9 +13,7 @@ namespace {
 
 constexpr int header_record = 1;
 
-int16_t first_word(std::span<const uint8_t> b) {
-  return word_at(b, 0);
-}
+int16_t first_word(std::span<const uint8_t> b) { return word_at(b, 0); }
 
 bool allocatable(int record, int last_allocated) {
   return record >= 2 && record <= last_allocated && record != 6 && record != 7;

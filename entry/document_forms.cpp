@@ -34,7 +34,8 @@ class FormWriter {
         finish_page();
         heading();
       }
-      total += doc_.type == FormType::purchase_order ? po_item(int(i), line, *item) : invoice_item(line, *item);
+      total +=
+          doc_.type == FormType::purchase_order ? po_item(int(i), line, *item) : invoice_item(line, *item);
     }
     while (line_count_ < lines_per_page_ - total_block_lines) blank();
     if (doc_.type == FormType::purchase_order) {

@@ -19,8 +19,8 @@ enum class FormType { invoice = 1, purchase_order = 2 };
 
 struct FormLine {
   int item_number = 0;
-  double quantity = 0;   // ordered
-  double shipped = 0;    // invoices
+  double quantity = 0;     // ordered
+  double shipped = 0;      // invoices
   double unit_amount = 0;  // cents: unit cost or unit price
   std::string vendor_ref;  // purchase orders handed in by C03POE
 };
@@ -29,8 +29,8 @@ struct FormDocument {
   FormType type = FormType::purchase_order;
   int account_number = 0;  // vendor or customer, 0 = cash customer
   std::string name;
-  std::string date;        // MM/DD/YY as printed
-  std::string po_number;   // order number, or the customer's order reference
+  std::string date;       // MM/DD/YY as printed
+  std::string po_number;  // order number, or the customer's order reference
   std::string invoice_number;
   std::vector<FormLine> lines;
   double sales_tax = 0;

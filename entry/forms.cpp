@@ -72,7 +72,9 @@ void FormsProgram::set_up() {
   }
   // The item index lies in block 4, between its own address and block 3.
   if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) { return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k))); };
+    const auto block_address = [&](int k) {
+      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
+    };
     const uint16_t address = block_address(4);
     const int32_t room = int32_t(block_address(3)) - int32_t(address);
     const int32_t wanted = common::index_entry_size * (s.index_capacity() + 1);
@@ -93,12 +95,24 @@ void FormsProgram::show_title() {
   common::Screen& s = screen();
   std::string title;
   switch (command_) {
-    case 11: title = "I/C - Enter  Purchase Orders: "; break;
-    case 12: title = "I/C - Enter Merchandise Purchased: "; break;
-    case 13: title = "I/C - Enter Invoice Register: "; break;
-    case 53: title = "I/C - Print Daily Invoices: "; break;
-    case 52: title = "I/C - Print Price Labels: "; break;
-    default: title = "I/C - Print Purchase Orders: "; break;
+    case 11:
+      title = "I/C - Enter  Purchase Orders: ";
+      break;
+    case 12:
+      title = "I/C - Enter Merchandise Purchased: ";
+      break;
+    case 13:
+      title = "I/C - Enter Invoice Register: ";
+      break;
+    case 53:
+      title = "I/C - Print Daily Invoices: ";
+      break;
+    case 52:
+      title = "I/C - Print Price Labels: ";
+      break;
+    default:
+      title = "I/C - Print Purchase Orders: ";
+      break;
   }
   s.show_heading(title + suffix_);
   s.show_one_moment(ctx().message_row);

@@ -163,8 +163,9 @@ FormsProgram::Flow FormsProgram::choose_daily_invoice() {
     doc_.amount_tendered = r.amount_tendered;
     doc_.discount = r.discount;
     int address = 0;
-    doc_.name = doc_.account_number == 0 ? "Cash"
-                                         : ledger_name(common::ledger_section::customers, doc_.account_number, &address);
+    doc_.name = doc_.account_number == 0
+                    ? "Cash"
+                    : ledger_name(common::ledger_section::customers, doc_.account_number, &address);
     read_address(address, doc_.ship_to);
     doc_.sold_to = doc_.ship_to;
     doc_.ship_to_name = doc_.sold_to_name = doc_.name;

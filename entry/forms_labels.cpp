@@ -59,9 +59,11 @@ bool FormsProgram::enter_label_date() {
     if (exit >= 4 || exit == 3) return false;
     const std::string t = exit == 2 ? label_date_ : editor_->field_text();
     std::string digits;
-    if (t.size() == 8 && t[2] == '/' && t[5] == '/') digits = t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2);
+    if (t.size() == 8 && t[2] == '/' && t[5] == '/')
+      digits = t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2);
     if (t.size() == 6) digits = t;
-    bool ok = digits.size() == 6 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool ok = digits.size() == 6 &&
+              std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (ok) {
       const int mm = std::stoi(digits.substr(0, 2));
       const int dd = std::stoi(digits.substr(2, 2));
@@ -106,7 +108,8 @@ FormsProgram::Flow FormsProgram::label_options() {
       continue;
     }
     if (option == 1) return labels_for_all_items() == Flow::end_program ? Flow::end_program : Flow::go_on;
-    if (option == 2) return labels_for_selected_items() == Flow::end_program ? Flow::end_program : Flow::go_on;
+    if (option == 2)
+      return labels_for_selected_items() == Flow::end_program ? Flow::end_program : Flow::go_on;
     s.show_error_message("Invalid Option");
   }
 }

@@ -51,7 +51,8 @@ FormsProgram::Flow FormsProgram::edit_text(int row, int column, int length, std:
 
 FormsProgram::Flow FormsProgram::edit_delivery_date() {
   for (;;) {
-    const int exit = editor_->input_text_field({16, date_column, common::FieldType::text, 8, doc_.delivery_date});
+    const int exit =
+        editor_->input_text_field({16, date_column, common::FieldType::text, 8, doc_.delivery_date});
     if (exit == 4) return Flow::next_document;
     if (exit == 5) {
       last_key_f2_ = true;
@@ -68,7 +69,9 @@ FormsProgram::Flow FormsProgram::edit_delivery_date() {
       screen().show_error_message("Invalid Date");
       continue;
     }
-    screen().print_at(16, date_column, doc_.delivery_date + std::string(8 - std::min<size_t>(8, doc_.delivery_date.size()), ' '));
+    screen().print_at(
+        16, date_column,
+        doc_.delivery_date + std::string(8 - std::min<size_t>(8, doc_.delivery_date.size()), ' '));
     return Flow::go_on;
   }
 }
@@ -76,8 +79,8 @@ FormsProgram::Flow FormsProgram::edit_delivery_date() {
 FormsProgram::Flow FormsProgram::edit_copies() {
   const int row = doc_.type == FormType::purchase_order ? 18 : 22;
   for (;;) {
-    const int exit =
-        editor_->input_digits_field({row, date_column, common::FieldType::digits, 2, std::to_string(copies_)});
+    const int exit = editor_->input_digits_field(
+        {row, date_column, common::FieldType::digits, 2, std::to_string(copies_)});
     if (exit == 4) return Flow::next_document;
     if (exit == 5) {
       last_key_f2_ = true;

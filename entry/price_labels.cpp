@@ -43,7 +43,8 @@ double average_layer_cost(const std::array<double, 3>& qty, const std::array<dou
   return std::floor(value / units + 0.5);
 }
 
-std::vector<std::string> label_lines(const LabelItem& item, std::string_view label_date, std::string_view code_word) {
+std::vector<std::string> label_lines(const LabelItem& item, std::string_view label_date,
+                                     std::string_view code_word) {
   std::vector<std::string> lines;
   lines.emplace_back();
   common::ReportLine line;

@@ -30,7 +30,8 @@ struct LabelItem {
 };
 
 // The six printed lines of one label.
-std::vector<std::string> label_lines(const LabelItem& item, std::string_view label_date, std::string_view code_word);
+std::vector<std::string> label_lines(const LabelItem& item, std::string_view label_date,
+                                     std::string_view code_word);
 // The test label of the alignment: a blank line and five pattern lines.
 std::vector<std::string> label_alignment_lines();
 

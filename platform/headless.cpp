@@ -1,9 +1,10 @@
 #include "platform/headless.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <system_error>
-#include <unistd.h>
 
 namespace plat {
 
@@ -11,8 +12,8 @@ namespace {
 std::filesystem::path fresh_folder() {
   static std::atomic<int> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  auto p = std::filesystem::temp_directory_path() /
-           ("invctl-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  auto p = std::filesystem::temp_directory_path() / ("invctl-" + std::to_string(::getpid()) + "-" +
+                                                     std::to_string(stamp) + "-" + std::to_string(counter++));
   std::filesystem::create_directories(p);
   return p;
 }
@@ -53,6 +54,8 @@ Drive& HeadlessMachine::add_drive(char letter, DriveKind kind) {
   return *machine_->dos().drive(letter);
 }
 
-std::filesystem::path HeadlessMachine::drive_folder(char letter) const { return folder_ / std::string(1, letter); }
+std::filesystem::path HeadlessMachine::drive_folder(char letter) const {
+  return folder_ / std::string(1, letter);
+}
 
 }  // namespace plat

@@ -21,8 +21,8 @@ struct Key {
 };
 
 namespace scan {
-inline constexpr uint8_t f1 = 59, f10 = 68, home = 71, up = 72, pgup = 73, left = 75, right = 77,
-                         end = 79, down = 80, pgdn = 81, ins = 82, del = 83;
+inline constexpr uint8_t f1 = 59, f10 = 68, home = 71, up = 72, pgup = 73, left = 75, right = 77, end = 79,
+                         down = 80, pgdn = 81, ins = 82, del = 83;
 }
 
 inline Key char_key(uint8_t c) { return Key{c, 0}; }

@@ -58,8 +58,7 @@ std::array<uint8_t, 4> float_to_mbf4(float value) {
   const int mbf_exponent = ieee_exponent + single_exponent_offset;
   if (mbf_exponent > 255) raise(err::overflow);
   return {static_cast<uint8_t>(fraction & 0xFFu), static_cast<uint8_t>((fraction >> 8) & 0xFFu),
-          static_cast<uint8_t>(((fraction >> 16) & 0x7Fu) | (sign << 7)),
-          static_cast<uint8_t>(mbf_exponent)};
+          static_cast<uint8_t>(((fraction >> 16) & 0x7Fu) | (sign << 7)), static_cast<uint8_t>(mbf_exponent)};
 }
 
 float mbf4_to_float(std::span<const uint8_t, 4> bytes) {
@@ -254,9 +253,7 @@ std::string number_digits_single(float value) {
   return format_digits(static_cast<double>(value), single_precision_digits, 'E');
 }
 
-std::string number_digits_double(double value) {
-  return format_digits(value, double_precision_digits, 'D');
-}
+std::string number_digits_double(double value) { return format_digits(value, double_precision_digits, 'D'); }
 
 std::string number_text_single(float value) { return with_sign_position(number_digits_single(value)); }
 
@@ -298,9 +295,9 @@ double val(std::string_view text) {
     ++i;
   }
 
-  std::string digits;      // significant digits, no leading zeros
+  std::string digits;  // significant digits, no leading zeros
   bool dropped_nonzero = false;
-  int64_t scale = 0;       // value = digits * 10^scale
+  int64_t scale = 0;  // value = digits * 10^scale
   bool seen_point = false;
   for (; i < n; ++i) {
     const char c = text[i];

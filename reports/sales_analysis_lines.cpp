@@ -28,9 +28,9 @@ constexpr int margin_column = 70;
 constexpr int description_column = 9;
 constexpr int amount_width = 15;
 
-constexpr std::array<std::string_view, 12> month_names = {
-    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr std::array<std::string_view, 12> month_names = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                          "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                          "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 
 // Amounts well inside the range where a double holds every whole number.
 constexpr double exact_limit = 1e15;
@@ -44,7 +44,9 @@ int64_t floor_div(int64_t a, int64_t b) {
   return q;
 }
 
-std::string amount(double cents) { return common::format_amount(cents, common::largest_amount_cents, amount_width); }
+std::string amount(double cents) {
+  return common::format_amount(cents, common::largest_amount_cents, amount_width);
+}
 
 }  // namespace
 

@@ -169,13 +169,12 @@ TEST_F(IndexSearch, LinearSearchUpToTheIndexEndAndNeverPastTheBlock) {
     double item;
     int position;
   } const cases[] = {
-      {5, 10, 1},               // first of two equal keys
-      {5, 3, 2},                // keys are not assumed ascending
-      {5, 7, 4},  {4, 7, 0},    // entry 4 lies beyond the index end
-      {1, 10, 0},               // an empty index looks at no entry
-      {0, 10, 0}, {INT32_MIN, 10, 0},
-      {99, 20, 0},              // the count says more, but the block ends at entry 4
-      {99, 7, 4}, {5, 0, 0},    // entry 0 is never looked at
+      {5, 10, 1},                                   // first of two equal keys
+      {5, 3, 2},                                    // keys are not assumed ascending
+      {5, 7, 4},  {4, 7, 0},                        // entry 4 lies beyond the index end
+      {1, 10, 0},                                   // an empty index looks at no entry
+      {0, 10, 0}, {INT32_MIN, 10, 0}, {99, 20, 0},  // the count says more, but the block ends at entry 4
+      {99, 7, 4}, {5, 0, 0},                        // entry 0 is never looked at
   };
   for (const auto& c : cases)
     EXPECT_EQ(common::find_item_in_index(rt, block, c.end, c.item), c.position) << c.end << " " << c.item;

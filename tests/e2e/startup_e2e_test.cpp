@@ -26,7 +26,6 @@ using test_support::write_text;
 
 class StartOfSession : public ::testing::Test {
  protected:
-
   // Runs invctl headless on the machine folder with the key script; the
   // final screen comes back, every screen at a key wait lands in screens_.
   std::string invctl(const std::string& script) {

@@ -113,7 +113,12 @@ TEST(DocumentForms, PurchaseOrderPageMatchesTheFormLayout) {
       "Tax Exempt No. TX-99",
       "",
       "Authorized Signature_______________________________Title_______________",
-      "", "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
   };
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 55, lines.end()), totals);
 }
@@ -175,7 +180,10 @@ TEST(DocumentForms, InvoicePageMatchesTheFormLayout) {
       "                                               Amount Tendered           20.00-",
       "                                       ----------------------------------------",
       "                           Thank You                   Net Due            8.50-",
-      "", "", "", "",
+      "",
+      "",
+      "",
+      "",
   };
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 55, lines.end()), totals);
 }
@@ -246,18 +254,13 @@ TEST(PriceLabels, CodeWordDigits) {
 TEST(PriceLabels, AverageLayerCost) {
   EXPECT_EQ(entry::average_layer_cost({0, 0, 0}, {100, 200, 300}), 0);
   EXPECT_EQ(entry::average_layer_cost({1, 0, 2}, {100, 999, 201}), 167);  // 502/3 = 167.33
-  EXPECT_EQ(entry::average_layer_cost({1, 1, 0}, {100, 101, 0}), 101);   // 100.5 goes up
+  EXPECT_EQ(entry::average_layer_cost({1, 1, 0}, {100, 101, 0}), 101);    // 100.5 goes up
 }
 
 TEST(PriceLabels, OneLabel) {
   const entry::LabelItem item{101, "WIDGET", 1999, 1205};
   const std::vector<std::string> expected{
-      "",
-      " 101               WIDGET",
-      "          JCAEHF",
-      "ABJE               19.99 ",
-      "",
-      "",
+      "", " 101               WIDGET", "          JCAEHF", "ABJE               19.99 ", "", "",
   };
   EXPECT_EQ(entry::label_lines(item, "03/15/86", "ABCDEFGHIJ"), expected);
   const auto align = entry::label_alignment_lines();

@@ -27,7 +27,8 @@ std::vector<std::string> with_margin(std::vector<std::string> lines) {
 // Line by line, so that a difference names its line.
 void expect_lines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
   EXPECT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) EXPECT_EQ(actual[i], expected[i]) << "line " << i;
+  for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i)
+    EXPECT_EQ(actual[i], expected[i]) << "line " << i;
 }
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -68,7 +69,12 @@ std::vector<std::string> po_totals(const std::string& total) {
       "Tax Exempt No. TX-99",
       "",
       "Authorized Signature_______________________________Title_______________",
-      "", "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
   };
 }
 
@@ -79,12 +85,8 @@ TEST_F(FormsTest, PrintPurchaseOrdersPrintsTheOpenOrderAndReturnsToTheQueueRunne
   start(61, "<Enter>Y<Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>N<Enter>", false,
         {{"No More Open Purchase Orders", "<Enter>"}});
   const std::vector<std::string> items = {
-      "  1   VR1                    Widget   EA      5         12.05            60.25 ",
-      "      < 1>",
-      "",
-      "  2   VR3                     Gizmo   EA      2          1.00             2.00 ",
-      "      < 3>",
-      "",
+      "  1   VR1                    Widget   EA      5         12.05            60.25 ", "      < 1>", "",
+      "  2   VR3                     Gizmo   EA      2          1.00             2.00 ", "      < 3>", "",
   };
   const auto expected = joined(with_blank_lines_to(joined(po_heading, items), 55), po_totals("62.25 "));
   expect_lines(printed_lines(), with_margin(expected));
@@ -178,7 +180,10 @@ TEST_F(FormsTest, PrintDailyInvoicesPrintsAnInvoiceAndOffersEachOnce) {
       "                                               Amount Tendered           10.00-",
       "                                       ----------------------------------------",
       "                           Thank You                   Net Due           31.98 ",
-      "", "", "", "",
+      "",
+      "",
+      "",
+      "",
   };
   expect_lines(printed_lines(), with_margin(joined(with_blank_lines_to(heading, 55), totals)));
   EXPECT_TRUE(shown("No More Daily Invoices"));

@@ -305,18 +305,21 @@ class ExportTest : public common_test::ProgramTest {
     for (int line = 2; line <= 46; ++line) cnf += "L" + std::to_string(line) + "\r\n";
     put(prefix + ".CNF", cnf);
     std::string status;
-    for (int cell = 1; cell <= 30; ++cell) status += cell == 6 ? " " + std::to_string(pr_employees) + " \r\n" : " 0 \r\n";
+    for (int cell = 1; cell <= 30; ++cell)
+      status += cell == 6 ? " " + std::to_string(pr_employees) + " \r\n" : " 0 \r\n";
     if (!pr_status_missing) put(prefix + ".S", status);
-    const std::string one = "0017  SMITH          JANE           Q12 ELM ST                APT 3                    "
-                            "SPRINGFIELD IL           123-45-6789NM 2N";
-    const std::string two = "S 1XXXXXXXXXXXXH  1234.56   12.345       40   18.500        5        0        03";
+    const std::string one =
+        "0017  SMITH          JANE           Q12 ELM ST                APT 3                    "
+        "SPRINGFIELD IL           123-45-6789NM 2N";
+    const std::string two =
+        "S 1XXXXXXXXXXXXH  1234.56   12.345       40   18.500        5        0        03";
     const std::string three = std::string(55, '.') + "01/15/20         4555-123-4567";
     std::string emp;
     for (int k = 0; k < pr_employees; ++k)
       for (const std::string& r : {one, two, three}) emp += r + std::string(128 - r.size(), ' ');
     put(prefix + ".EMP", emp);
-    const double mtd[24] = {150000, 2000, 0, 0, 500, 11475, 20000, 5000, 1000, 500, 0, 0,
-                            0,      0,    0, 114525, 4000, 500, 0, 2000, 100, 0, 777, 777};
+    const double mtd[24] = {150000, 2000, 0, 0,      500,  11475, 20000, 5000, 1000, 500, 0,   0,
+                            0,      0,    0, 114525, 4000, 500,   0,     2000, 100,  0,   777, 777};
     const std::pair<const char*, double> periods[] = {{".MTD", 1}, {".QTD", 3}, {".YTD", 12}};
     for (const auto& [extension, times] : periods) {
       std::vector<uint8_t> bytes;

@@ -28,9 +28,9 @@ struct Mbf4Case {
 
 TEST(Mbf4, KnownPatternsBothWays) {
   const std::vector<Mbf4Case> cases = {
-      {1.0f, {0x00, 0x00, 0x00, 0x81}},       {-1.0f, {0x00, 0x00, 0x80, 0x81}},
-      {0.5f, {0x00, 0x00, 0x00, 0x80}},       {100.0f, {0x00, 0x00, 0x48, 0x87}},
-      {860105.0f, {0x90, 0xFC, 0x51, 0x94}},  {8000.01f, {0x14, 0x00, 0x7A, 0x8D}},
+      {1.0f, {0x00, 0x00, 0x00, 0x81}},      {-1.0f, {0x00, 0x00, 0x80, 0x81}},
+      {0.5f, {0x00, 0x00, 0x00, 0x80}},      {100.0f, {0x00, 0x00, 0x48, 0x87}},
+      {860105.0f, {0x90, 0xFC, 0x51, 0x94}}, {8000.01f, {0x14, 0x00, 0x7A, 0x8D}},
       {0.0f, {0x00, 0x00, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
@@ -180,16 +180,26 @@ struct DoubleText {
 
 TEST(NumberText, Singles) {
   const std::vector<SingleText> cases = {
-      {8000.01f, " 8000.01 "},      {0.5f, " .5 "},
-      {-0.25f, "-.25 "},            {0.0f, " 0 "},
-      {-0.0f, " 0 "},               {100.0f, " 100 "},
-      {1234567.0f, " 1234567 "},    {1e7f, " 1E+07 "},
-      {12345678.0f, " 1.234568E+07 "}, {-1.5e-10f, "-1.5E-10 "},
-      {1e-7f, " .0000001 "},        {1e-8f, " 1E-08 "},
-      {0.001f, " .001 "},           {1.234567e-5f, " 1.234567E-05 "},
-      {1.0f / 3.0f, " .3333333 "},  {2.0f / 3.0f, " .6666667 "},
-      {1234566.5f, " 1234567 "},    {-1234566.5f, "-1234567 "},  // a true half goes up
-      {9999999.0f, " 9999999 "},    {1.9999999f, " 2 "},         // rounding carries
+      {8000.01f, " 8000.01 "},
+      {0.5f, " .5 "},
+      {-0.25f, "-.25 "},
+      {0.0f, " 0 "},
+      {-0.0f, " 0 "},
+      {100.0f, " 100 "},
+      {1234567.0f, " 1234567 "},
+      {1e7f, " 1E+07 "},
+      {12345678.0f, " 1.234568E+07 "},
+      {-1.5e-10f, "-1.5E-10 "},
+      {1e-7f, " .0000001 "},
+      {1e-8f, " 1E-08 "},
+      {0.001f, " .001 "},
+      {1.234567e-5f, " 1.234567E-05 "},
+      {1.0f / 3.0f, " .3333333 "},
+      {2.0f / 3.0f, " .6666667 "},
+      {1234566.5f, " 1234567 "},
+      {-1234566.5f, "-1234567 "},  // a true half goes up
+      {9999999.0f, " 9999999 "},
+      {1.9999999f, " 2 "},  // rounding carries
       {3.4e38f, " 3.4E+38 "},
   };
   for (const auto& c : cases) EXPECT_EQ(plat::number_text_single(c.value), c.text) << c.value;
@@ -242,12 +252,29 @@ struct ValCase {
 
 TEST(Val, Table) {
   const std::vector<ValCase> cases = {
-      {"", 0},           {"   ", 0},         {"abc", 0},           {"12abc", 12},
-      {"  -3.5", -3.5},  {"+7", 7},          {"1 2 3", 123},       {"- 4 . 2 5", -4.25},
-      {".5", 0.5},       {"1.2.3", 1.2},     {"1E3", 1000},        {"2.5d-2", 0.025},
-      {"1e+2x", 100},    {"3D 2", 300},      {"12E", 12},          {"--5", 0},
-      {"&H1F", 0},       {"1,234", 1},       {"0.1", 0.1},         {"000123.4500", 123.45},
-      {"99999999999", 99999999999.0},        {"1E-50", 0},         {"\t 8", 8},
+      {"", 0},
+      {"   ", 0},
+      {"abc", 0},
+      {"12abc", 12},
+      {"  -3.5", -3.5},
+      {"+7", 7},
+      {"1 2 3", 123},
+      {"- 4 . 2 5", -4.25},
+      {".5", 0.5},
+      {"1.2.3", 1.2},
+      {"1E3", 1000},
+      {"2.5d-2", 0.025},
+      {"1e+2x", 100},
+      {"3D 2", 300},
+      {"12E", 12},
+      {"--5", 0},
+      {"&H1F", 0},
+      {"1,234", 1},
+      {"0.1", 0.1},
+      {"000123.4500", 123.45},
+      {"99999999999", 99999999999.0},
+      {"1E-50", 0},
+      {"\t 8", 8},
   };
   for (const auto& c : cases) EXPECT_EQ(plat::val(c.text), c.value) << '"' << c.text << '"';
   EXPECT_FALSE(std::signbit(plat::val("-0")));
@@ -283,8 +310,8 @@ TEST(Val, AnyTextGivesANumberOrOverflow) {
 
 TEST(Int16, RoundsHalfToEvenAndChecksRange) {
   const std::vector<std::pair<double, int16_t>> cases = {
-      {2.5, 2},      {3.5, 4},         {-2.5, -2},          {-0.5, 0},          {1.5, 2},
-      {55.88, 56},   {-55.88, -56},    {32767.4, 32767},    {-32768.5, -32768}, {0.49999999999999994, 0},
+      {2.5, 2},    {3.5, 4},      {-2.5, -2},       {-0.5, 0},          {1.5, 2},
+      {55.88, 56}, {-55.88, -56}, {32767.4, 32767}, {-32768.5, -32768}, {0.49999999999999994, 0},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(plat::to_int16(value), expected) << value;
   for (const double bad : {32767.5, -32768.6, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
@@ -307,15 +334,19 @@ TEST(Int16, LittleEndianTwosComplement) {
 
 TEST(Errors, TextsAndRaise) {
   const std::vector<std::pair<int, const char*>> cases = {
-      {53, "File not found"},   {61, "Disk full"},       {5, "Illegal function call"},
-      {6, "Overflow"},          {4, "Out of data"},       {62, "Input past end"},
-      {64, "Bad file name"},    {70, "Permission denied"}, {71, "Disk not ready"},
-      {52, "Bad file number"},  {58, "File already exists"}, {7, "Out of memory"},
-      {24, "Device timeout"},   {25, "Device fault"},      {27, "Out of paper"},
-      {54, "Bad file mode"},    {55, "File already open"}, {57, "Device I/O error"},
-      {63, "Bad record number"}, {67, "Too many files"},   {68, "Device unavailable"},
-      {75, "Path/File access error"}, {76, "Path not found"}, {0, "Unprintable error"},
-      {99, "Unprintable error"}, {-1, "Unprintable error"},
+      {53, "File not found"},       {61, "Disk full"},
+      {5, "Illegal function call"}, {6, "Overflow"},
+      {4, "Out of data"},           {62, "Input past end"},
+      {64, "Bad file name"},        {70, "Permission denied"},
+      {71, "Disk not ready"},       {52, "Bad file number"},
+      {58, "File already exists"},  {7, "Out of memory"},
+      {24, "Device timeout"},       {25, "Device fault"},
+      {27, "Out of paper"},         {54, "Bad file mode"},
+      {55, "File already open"},    {57, "Device I/O error"},
+      {63, "Bad record number"},    {67, "Too many files"},
+      {68, "Device unavailable"},   {75, "Path/File access error"},
+      {76, "Path not found"},       {0, "Unprintable error"},
+      {99, "Unprintable error"},    {-1, "Unprintable error"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(plat::error_text(code), text) << code;
   try {

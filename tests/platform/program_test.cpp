@@ -22,7 +22,8 @@ struct Log {
 class Scripted : public plat::Program {
  public:
   using Body = std::function<void(plat::Runtime&, Log&, Scripted&)>;
-  Scripted(Log& log, Body body, Body on_err = {}) : log_(log), body_(std::move(body)), on_err_(std::move(on_err)) {
+  Scripted(Log& log, Body body, Body on_err = {})
+      : log_(log), body_(std::move(body)), on_err_(std::move(on_err)) {
     ++log_.instances;
   }
   void run(plat::Runtime& rt) override { body_(rt, log_, *this); }
@@ -106,8 +107,11 @@ TEST_F(Programs, RestartMakesANewInstance) {
   EXPECT_EQ(log.events, (std::vector<std::string>{"run 0", "run 0", "run 0"}));
 }
 
+int open_line = 0;  // the line of the open() below, where the error must point
+
 void deep_call(plat::Runtime& rt, int depth) {
   if (depth == 0) {
+    open_line = __LINE__ + 1;
     rt.open(2, "C:MISSING.DAT", plat::FileMode::input);  // fails here
     return;
   }
@@ -119,11 +123,12 @@ TEST_F(Programs, ErrorDeepInACallCarriesTheLineOfTheCall) {
   boot();
   hm->machine().exec("C:PROGA.EXE", "");
   EXPECT_EQ(log.events, (std::vector<std::string>{"trap 53"}));
-  EXPECT_EQ(log.error_line, 111);  // the open() line in deep_call
+  EXPECT_EQ(log.error_line, open_line);  // the open() line in deep_call
 }
 
 TEST_F(Programs, DefaultTrapMayChainAndPlatformReportWhenTrappingOff) {
-  add("PROGA", [](plat::Runtime& rt, Log&, Scripted&) { rt.error(61); },
+  add(
+      "PROGA", [](plat::Runtime& rt, Log&, Scripted&) { rt.error(61); },
       [](plat::Runtime& rt, Log&, Scripted&) { rt.chain("C:PROGB"); });
   add("PROGB", [](plat::Runtime& rt, Log& log, Scripted&) {
     log.events.push_back("B");
@@ -139,7 +144,8 @@ TEST_F(Programs, DefaultTrapMayChainAndPlatformReportWhenTrappingOff) {
 }
 
 TEST_F(Programs, ErrorInsideTheHandlerDoesNotRecurse) {
-  add("PROGA", [](plat::Runtime& rt, Log&, Scripted&) { rt.error(5); },
+  add(
+      "PROGA", [](plat::Runtime& rt, Log&, Scripted&) { rt.error(5); },
       [](plat::Runtime& rt, Log&, Scripted&) { rt.error(6); });
   boot();
   auto r = hm->machine().exec("C:PROGA.EXE", "");
@@ -166,9 +172,8 @@ TEST_F(Programs, FarCallReachesEntryAndReturnsThroughLastArgument) {
     log.trapped = rt.trap([&] { rt.far_call(0x1000, 0x0999, {&a}); });
   });
   boot();
-  hm->machine().register_far(0x1000, 0x0203, [](std::span<int16_t* const> args) {
-    *args.back() = int16_t(*args[0] + *args[1]);
-  });
+  hm->machine().register_far(
+      0x1000, 0x0203, [](std::span<int16_t* const> args) { *args.back() = int16_t(*args[0] + *args[1]); });
   hm->machine().exec("C:PROGA.EXE", "");
   EXPECT_EQ(log.events, (std::vector<std::string>{"sum 42"}));
   EXPECT_EQ(log.trapped, 5);

@@ -205,7 +205,8 @@ TEST_F(SalesAnalysisTest, FlushWhilePrintingLeavesTheTerminatedNoticeAtTheFoot) 
   // first row's three lines; FLUSH at the first line of the second row.
   start({1, 34, 1}, {{1, 34, 2}, {1, 51, 0}}, std::string(19, 'x') + "F");
   const std::string out = printer_output();
-  const std::string body = "\f" + printed(std::string(by_item).substr(0, std::string(by_item).find("10      WIDGET")));
+  const std::string body =
+      "\f" + printed(std::string(by_item).substr(0, std::string(by_item).find("10      WIDGET")));
   EXPECT_EQ(out.substr(0, body.size()), body);
   EXPECT_NE(out.find(std::string(41, ' ') + " ** TERMINATED BY OPERATOR **\r\n\f"), std::string::npos);
   EXPECT_EQ(out.find("WIDGET LARGE"), std::string::npos);
@@ -222,20 +223,15 @@ TEST(SalesAnalysisPieces, MarginIsCutDownAndHeldInSixteenBits) {
     float units;
     int margin;
   } cases[] = {
-      {15000, 20000, 1, 25},
-      {15100, 20000, 1, 24},  // 24.5 is cut, not rounded
-      {700, 100000, 1, 99},   // 99.3
-      {7, 100, 1, 93},        // exactly 93, whatever binary fractions do
-      {29, 100, 1, 71},
-      {500, 0, 1, 0},         // no sales
-      {500, 1000, -1, 0},     // negative units
-      {500, 1000, 0, 50},     // no units, but sales
-      {30000, 100, 1, -29900},
-      {100000, 100, 1, -32767},
-      {150, 100, 1, -50},
-      {15001, 10000, 1, -51},  // -50.01 goes down to -51
-      {-1000000, 100, 1, 32767},
-      {0.5, 1, 1, 50},
+      {15000, 20000, 1, 25},     {15100, 20000, 1, 24},  // 24.5 is cut, not rounded
+      {700, 100000, 1, 99},                              // 99.3
+      {7, 100, 1, 93},                                   // exactly 93, whatever binary fractions do
+      {29, 100, 1, 71},          {500, 0, 1, 0},         // no sales
+      {500, 1000, -1, 0},                                // negative units
+      {500, 1000, 0, 50},                                // no units, but sales
+      {30000, 100, 1, -29900},   {100000, 100, 1, -32767},
+      {150, 100, 1, -50},        {15001, 10000, 1, -51},  // -50.01 goes down to -51
+      {-1000000, 100, 1, 32767}, {0.5, 1, 1, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cost) + " / " + std::to_string(c.sales));

@@ -41,8 +41,9 @@ class TmuxSession {
   // Starts `command` in a detached pane of the given size; returns what tmux
   // said, empty when it started.
   std::string start(int width, int height, const std::string& command) {
-    const std::string out = tmux("-f /dev/null start-server \\; set -g status off \\; new-session -d -x " +
-                                 std::to_string(width) + " -y " + std::to_string(height) + " '" + command + "'");
+    const std::string out =
+        tmux("-f /dev/null start-server \\; set -g status off \\; new-session -d -x " +
+             std::to_string(width) + " -y " + std::to_string(height) + " '" + command + "'");
     started_ = true;
     return out;
   }
