@@ -24,6 +24,19 @@ inline int gl_number(int i) { return 1000 + 10 * i; }
 // Prints "bench: <what>" and ends the benchmark.
 [[noreturn]] void fail(const std::string& what);
 
+// What a child process cost: wall seconds, CPU seconds (user + system) and its
+// exit status (-1 when it did not exit normally).
+struct ChildRun {
+  double wall = 0;
+  double cpu = 0;
+  int status = -1;
+};
+
+// Runs `args` (args[0] looked up on PATH) with no input, its output and
+// errors written to `out` and `err` (created or emptied), and waits for it.
+ChildRun run_child(const std::vector<std::string>& args, const std::filesystem::path& out,
+                   const std::filesystem::path& err);
+
 struct JournalMix {
   int records = 0, entries = 0, lines = 0;
 };
