@@ -1,5 +1,7 @@
 #include "common/amount.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -10,21 +12,54 @@ namespace common {
 
 namespace {
 
-constexpr size_t most_amount_digits = 11;
+// Amounts of 1e11 cents and more have more than eleven digits.
+constexpr double first_overflowing_amount = 1e11;
 
-// Splits the padded digits (sign column included) into groups of three from
-// the right: the last group holds two digits and the sign column, behind the
-// point; the others are joined by commas.
-std::string group_digits(const std::string& digits, size_t padded_width) {
-  std::string padded(padded_width - digits.size(), ' ');
-  padded += digits;
-  std::string out;
+// The longest text: "999,999,999.99-".
+using AmountChars = std::array<char, 16>;
+
+// The text of amount_text() in `out`; returns its length. The digits come
+// straight from the whole number of cents: the amount has been rounded to
+// whole cents and is below 1e11, so its number text is its digits.
+size_t amount_chars(AmountChars& out, double amount_cents, double limit) {
+  const auto mark = [&] {
+    std::copy(amount_overflow_mark.begin(), amount_overflow_mark.end(), out.begin());
+    return amount_overflow_mark.size();
+  };
+  if (!std::isfinite(amount_cents) || amount_cents > limit) return mark();
+  const double rounded = std::floor(amount_cents + 0.5);
+  const double magnitude = std::fabs(rounded);
+  if (!(magnitude < first_overflowing_amount)) return mark();
+  // The digits and the sign column, right-aligned in `padded`.
+  std::array<char, 12> padded;
+  padded.fill(' ');
+  size_t at = padded.size() - 1;
+  padded[at] = rounded < 0 ? '-' : ' ';
+  auto n = uint64_t(magnitude);
+  size_t d = 0;
+  do {
+    padded[--at] = char('0' + n % 10);
+    n /= 10;
+    ++d;
+  } while (n != 0);
+  const char* digits = padded.data() + at;  // d digits and the sign column
+  size_t len = 0;
+  if (d <= 2) {
+    out[len++] = '.';
+    if (d == 1) out[len++] = '0';
+    for (size_t i = 0; i <= d; ++i) out[len++] = digits[i];
+    return len;
+  }
+  // Groups of three from the right: the last holds two digits and the sign
+  // column, behind the point; the others are joined by commas.
+  const size_t padded_width = d <= 5 ? 6 : d <= 8 ? 9 : 12;
+  const char* first = padded.data() + padded.size() - padded_width;
   const size_t groups = padded_width / 3;
   for (size_t g = 0; g < groups; ++g) {
-    if (g > 0) out += g + 1 == groups ? '.' : ',';
-    out.append(padded, 3 * g, 3);
+    if (g > 0) out[len++] = g + 1 == groups ? '.' : ',';
+    for (size_t i = 0; i < 3; ++i) out[len++] = first[3 * g + i];
   }
-  return out;
+  return len;
 }
 
 // Products of a price, a quantity, a discount and a rate pass 2^63; the
@@ -98,42 +133,34 @@ double tax_cents(double quantity, double unit_cents, double discount_percent, co
 }
 
 std::string amount_text(double amount_cents, double limit) {
-  if (!std::isfinite(amount_cents) || amount_cents > limit) return std::string(amount_overflow_mark);
-  const double rounded = std::floor(amount_cents + 0.5);
-  const bool negative = rounded < 0;
-  std::string digits = plat::number_digits_double(std::fabs(rounded));
-  if (digits.size() > most_amount_digits || digits.find_first_not_of("0123456789") != std::string::npos)
-    return std::string(amount_overflow_mark);
-  const size_t d = digits.size();
-  digits += negative ? '-' : ' ';
-  if (d == 1) return ".0" + digits;
-  if (d == 2) return "." + digits;
-  if (d <= 5) return group_digits(digits, 6);
-  if (d <= 8) return group_digits(digits, 9);
-  return group_digits(digits, 12);
+  AmountChars chars;
+  return std::string(chars.data(), amount_chars(chars, amount_cents, limit));
 }
 
-std::string format_amount(double amount_cents, const AmountField& field) {
-  const size_t width = field.width > 0 ? size_t(field.width) : 0;
-  std::string text = amount_text(amount_cents, field.limit);
-  if (text.size() > width) {
+std::string format_amount(double amount_cents, double limit, int width, std::string_view prefix) {
+  const size_t field = width > 0 ? size_t(width) : 0;
+  AmountChars chars;
+  std::string_view text(chars.data(), amount_chars(chars, amount_cents, limit));
+  if (text.size() > field) {
     // Only blanks may be cut off; a lost digit or sign would show another number.
-    const size_t cut = text.size() - width;
-    if (text.find_first_not_of(' ') < cut) text = std::string(amount_overflow_mark);
-    if (text.size() > width) text.erase(0, text.size() - width);
+    const size_t cut = text.size() - field;
+    if (text.find_first_not_of(' ') < cut) text = amount_overflow_mark;
+    if (text.size() > field) text.remove_prefix(text.size() - field);
   }
-  std::string out = field.prefix;
-  out.append(width - text.size(), ' ');
+  std::string out;
+  out.reserve(prefix.size() + field);
+  out += prefix;
+  out.append(field - text.size(), ' ');
   out += text;
   return out;
 }
 
-std::string format_amount(double amount_cents, double limit, int width, std::string_view prefix) {
-  return format_amount(amount_cents, AmountField{limit, width, std::string(prefix)});
+std::string format_amount(double amount_cents, const AmountField& field) {
+  return format_amount(amount_cents, field.limit, field.width, field.prefix);
 }
 
 std::string format_amount_fit(std::string_view prefix, double amount_cents, double limit) {
-  return format_amount(amount_cents, AmountField{limit, amount_fit_width, std::string(prefix)});
+  return format_amount(amount_cents, limit, amount_fit_width, prefix);
 }
 
 std::string plain_number_text(double value) { return plat::number_digits_double(value); }

@@ -198,10 +198,35 @@ Rounded round_significant(double magnitude, int precision) {
   return r;
 }
 
+// 10^precision: the whole numbers below it have at most `precision` digits.
+double whole_limit(int precision) {
+  double limit = 1;
+  for (int i = 0; i < precision; ++i) limit *= 10;  // exact up to 10^22
+  return limit;
+}
+
+std::string whole_number_text(bool negative, uint64_t n) {
+  std::array<char, 24> buf{};
+  char* end = buf.data() + buf.size();
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (negative) *--p = '-';
+  return std::string(p, end);
+}
+
 // The number without sign position: "-" for a negative value, then the body.
 std::string format_digits(double value, int precision, char exponent_letter) {
   if (!std::isfinite(value)) raise(err::overflow);
   if (value == 0.0) return "0";
+  // A whole number of at most `precision` digits is its digits as they
+  // stand: no rounding and always the plain form. Money in cents, counts
+  // and record numbers take this way.
+  const double magnitude = std::fabs(value);
+  if (magnitude < whole_limit(precision) && std::trunc(magnitude) == magnitude)
+    return whole_number_text(value < 0, static_cast<uint64_t>(magnitude));
   Rounded r = round_significant(std::fabs(value), precision);
   const size_t last = r.digits.find_last_not_of('0');
   r.digits.resize(last + 1);  // the leading digit is never 0

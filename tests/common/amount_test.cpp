@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "platform/numbers.h"
 
 namespace {
 
@@ -83,6 +89,128 @@ TEST(FormatAmountFit, FixedWidthOfFifteen) {
   EXPECT_EQ(common::format_amount_fit("", 99999999999.0), "999,999,999.99 ");
   EXPECT_EQ(common::format_amount_fit("", -99999999999.0), "999,999,999.99-");
   EXPECT_EQ(common::format_amount_fit("", 0), std::string(11, ' ') + ".00 ");
+}
+
+// The amount texts are made from the whole number of cents directly. The
+// reference here is the way they were made before: the number text of the
+// rounded amount, checked for digits, then grouped and cut as text.
+namespace reference {
+
+std::string group_digits(const std::string& digits, size_t padded_width) {
+  std::string padded(padded_width - digits.size(), ' ');
+  padded += digits;
+  std::string out;
+  const size_t groups = padded_width / 3;
+  for (size_t g = 0; g < groups; ++g) {
+    if (g > 0) out += g + 1 == groups ? '.' : ',';
+    out.append(padded, 3 * g, 3);
+  }
+  return out;
+}
+
+std::string amount_text(double amount_cents, double limit) {
+  const std::string mark(common::amount_overflow_mark);
+  if (!std::isfinite(amount_cents) || amount_cents > limit) return mark;
+  const double rounded = std::floor(amount_cents + 0.5);
+  const bool negative = rounded < 0;
+  std::string digits = plat::number_digits_double(std::fabs(rounded));
+  if (digits.size() > 11 || digits.find_first_not_of("0123456789") != std::string::npos) return mark;
+  const size_t d = digits.size();
+  digits += negative ? '-' : ' ';
+  if (d == 1) return ".0" + digits;
+  if (d == 2) return "." + digits;
+  if (d <= 5) return group_digits(digits, 6);
+  if (d <= 8) return group_digits(digits, 9);
+  return group_digits(digits, 12);
+}
+
+std::string format_amount(double amount_cents, double limit, int width, const std::string& prefix) {
+  const size_t w = width > 0 ? size_t(width) : 0;
+  std::string text = amount_text(amount_cents, limit);
+  if (text.size() > w) {
+    const size_t cut = text.size() - w;
+    if (text.find_first_not_of(' ') < cut) text = std::string(common::amount_overflow_mark);
+    if (text.size() > w) text.erase(0, text.size() - w);
+  }
+  return prefix + std::string(w - text.size(), ' ') + text;
+}
+
+}  // namespace reference
+
+TEST(AmountText, TheSameTextAsTheNumberTextGroupedForEveryKindOfAmount) {
+  std::vector<double> amounts = {0,
+                                 -0.0,
+                                 0.5,
+                                 -0.5,
+                                 0.49999999999999994,
+                                 -0.49999999999999994,
+                                 1.5,
+                                 -1.5,
+                                 2.5,
+                                 -2.5,
+                                 99.5,
+                                 -99.5,
+                                 999.5,
+                                 99999.5,
+                                 -99999.5,
+                                 99999999.5,
+                                 99999999999.0,
+                                 99999999999.4,
+                                 99999999999.5,
+                                 -99999999999.5,
+                                 100000000000.0,
+                                 -100000000000.0,
+                                 1e15,
+                                 1e16,
+                                 -1e16,
+                                 1e17,
+                                 1e300,
+                                 -1e300,
+                                 4.9e-324,
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()};
+  for (double p = 1; p <= 1e12; p *= 10)
+    for (double x : {p - 1, p, p + 1, p - 0.5, p + 0.5, p * 1.234, p * 9.99})
+      for (double sign : {1.0, -1.0}) amounts.push_back(sign * x);
+  std::mt19937_64 random(24);
+  for (int i = 0; i < 3000; ++i) {
+    const double whole = double(random() % 200000000000ull);
+    const double fraction = double(random() % 1000) / 1000;
+    amounts.push_back(whole);
+    amounts.push_back(-whole);
+    amounts.push_back(whole / 997 + fraction);
+    amounts.push_back(-(whole / 997 + fraction));
+  }
+  const struct {
+    double limit;
+    int width;
+    const char* prefix;
+  } fields[] = {{common::largest_amount_cents, 15, ""},
+                {common::largest_amount_cents, 15, "$"},
+                {1e9, 10, ""},
+                {1e9, 12, " $"},
+                {100, 6, ""},
+                {99999999999.4, 18, "$"},
+                {1e30, 7, ""},
+                {1e30, 4, ""},
+                {1e30, 3, "x"},
+                {1e30, 0, ""},
+                {1e30, -2, "p"}};
+  for (double a : amounts) {
+    SCOPED_TRACE(a);
+    ASSERT_EQ(amount_text(a), reference::amount_text(a, common::largest_amount_cents));
+    for (const auto& f : fields) {
+      ASSERT_EQ(amount_text(a, f.limit), reference::amount_text(a, f.limit)) << f.limit;
+      ASSERT_EQ(format_amount(a, f.limit, f.width, f.prefix),
+                reference::format_amount(a, f.limit, f.width, f.prefix))
+          << f.width;
+      ASSERT_EQ(format_amount(a, AmountField{f.limit, f.width, f.prefix}),
+                reference::format_amount(a, f.limit, f.width, f.prefix));
+      ASSERT_EQ(common::format_amount_fit(f.prefix, a, f.limit),
+                reference::format_amount(a, f.limit, common::amount_fit_width, f.prefix));
+    }
+  }
 }
 
 TEST(PlainNumberText, DropsTheSignPositionOfNonNegativeNumbers) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -230,6 +231,60 @@ TEST(NumberText, DigitsDropTheSignPositionAndTrailingBlank) {
   EXPECT_EQ(plat::number_digits_double(-1.0), "-1");
   EXPECT_EQ(plat::number_digits_double(-0.25), "-.25");
   EXPECT_EQ(plat::number_digits_double(1e16), "1D+16");
+}
+
+// Whole numbers take a short way to their digits: the text must be the one
+// the rounding to 16 (7) significant digits gives, which for a whole number
+// of at most that many digits is its exact decimal form. At 10^16 (10^7)
+// and beyond the exponent form takes over as before.
+TEST(NumberText, WholeNumbersAreTheirExactDigits) {
+  std::mt19937_64 random(24);
+  std::vector<double> doubles = {1,
+                                 9,
+                                 10,
+                                 99,
+                                 100,
+                                 65535,
+                                 99999999999.0,
+                                 100000000000.0,
+                                 9999999999999998.0,
+                                 9007199254740992.0,
+                                 9007199254740993.0};
+  for (double p = 1; p < 1e16; p *= 10) {
+    doubles.push_back(p);
+    doubles.push_back(p - 1);
+    doubles.push_back(p + 1);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    doubles.push_back(double(random() % 10000000000000000ull));
+    doubles.push_back(double(random() % 100000000000ull));
+    doubles.push_back(double(random() % 100000ull));
+  }
+  for (double v : doubles) {
+    for (double x : {v, -v}) {
+      if (x == 0) continue;
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%.0f", x);
+      ASSERT_EQ(plat::number_digits_double(x), expected) << x;
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const auto n = float(random() % 10000000u);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.0f", double(n));
+    ASSERT_EQ(plat::number_digits_single(n), n == 0 ? "0" : expected) << n;
+  }
+  EXPECT_EQ(plat::number_digits_single(9999999.0f), "9999999");
+  EXPECT_EQ(plat::number_digits_single(-1e7f), "-1E+07");
+  EXPECT_EQ(plat::number_digits_single(16777216.0f), "1.677722E+07");
+  EXPECT_EQ(plat::number_digits_double(-1e16), "-1D+16");
+  EXPECT_EQ(plat::number_digits_double(2e16), "2D+16");
+  EXPECT_EQ(plat::number_digits_double(12345678901234568.0), "1.234567890123457D+16");
+  EXPECT_EQ(plat::number_digits_double(-0.0), "0");
+  // Next to a whole number the rounding goes on as before.
+  EXPECT_EQ(plat::number_digits_double(std::nextafter(100.0, 200.0)), "100");
+  EXPECT_EQ(plat::number_digits_double(std::nextafter(1e15, 0.0)), "999999999999999.9");
+  EXPECT_EQ(plat::number_digits_double(99.5), "99.5");
 }
 
 TEST(NumberText, SingleAndDoubleStaySeparate) {
