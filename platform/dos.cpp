@@ -99,9 +99,10 @@ int clusters_of(uint64_t bytes, int sectors_per_cluster) {
 struct Dos::OpenFile {
   FileMode mode = FileMode::input;
   char drive = 'C';
-  std::string name;  // upper-case 8.3
-  fs::path path;     // the host file the bytes are read from and written to
-  int fd = -1;       // opened when first needed
+  std::string name;       // upper-case 8.3
+  fs::path path;          // the host file the bytes are read from and written to
+  std::string host_name;  // its name in the drive's folder
+  int fd = -1;            // opened when first needed
   int record_length = 128;
   int64_t size = 0;      // bytes in the file (output, append, random)
   int64_t write_at = 0;  // where the next sequential item goes
@@ -138,7 +139,11 @@ struct Dos::OpenFile {
   // Dropping a file that was never closed drops its scratch copy with it.
   ~OpenFile() { discard(); }
 
-  std::string host() const { return path.filename().string(); }
+  const std::string& host() const { return host_name; }
+  void set_path(fs::path p) {
+    path = std::move(p);
+    host_name = path.filename().string();
+  }
   void forget_fd() {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -566,7 +571,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
   f->mode = mode;
   f->drive = n.drive;
   f->name = n.name;
-  f->path = found ? *found : d.folder / n.name;
+  f->set_path(found ? *found : d.folder / n.name);
   f->record_length = record_length;
   HeldWrites* h = held_of(n.drive);
   switch (mode) {
@@ -590,7 +595,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       // Built under the scratch name; the close moves it over the file.
       f->target = f->path;
       f->replaces = found.has_value();
-      f->path = host::scratch_of(f->target);
+      f->set_path(host::scratch_of(f->target));
       if (h != nullptr) {
         h->create(f->host());
       } else {

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -79,6 +82,34 @@ void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t re
       raise(code);
     }
     done += std::size_t(n);
+  }
+}
+
+void write_pieces(int fd, int64_t offset, std::span<const iovec> pieces) {
+  // The host takes at most IOV_MAX pieces a call, and may write fewer bytes
+  // than asked: the batch goes on from where it stopped.
+  constexpr std::size_t batch = IOV_MAX;
+  std::vector<iovec> left;
+  for (std::size_t first = 0; first < pieces.size(); first += batch) {
+    const auto part = pieces.subspan(first, std::min(batch, pieces.size() - first));
+    left.assign(part.begin(), part.end());
+    std::size_t at = 0;
+    while (at < left.size()) {
+      if (left[at].iov_len == 0) {
+        ++at;
+        continue;
+      }
+      const ssize_t n = ::pwritev(fd, left.data() + at, int(left.size() - at), offset);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) raise(n < 0 ? error_number(errno) : err::disk_full);
+      offset += n;
+      auto done = std::size_t(n);
+      while (done > 0 && done >= left[at].iov_len) done -= left[at++].iov_len;
+      if (done > 0) {
+        left[at].iov_base = static_cast<uint8_t*>(left[at].iov_base) + done;
+        left[at].iov_len -= done;
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // flushes to the disk.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,6 +31,10 @@ int64_t size_of(int fd);  // raises
 // Writes all bytes at `offset`. On a failure the file is cut back to
 // `restore` bytes, so no part of the failed write remains; raises.
 void write_at(int fd, int64_t offset, std::span<const uint8_t> bytes, int64_t restore);
+// Writes the pieces one after the other from `offset`, straight from where
+// they are, in as few calls as the host takes; raises. A failure leaves
+// what was written so far (the callers redo or drop the whole file).
+void write_pieces(int fd, int64_t offset, std::span<const iovec> pieces);
 // Up to `count` bytes at `offset`; fewer at the end of the file; raises.
 std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count);
 

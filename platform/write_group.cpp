@@ -17,20 +17,83 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char log_magic[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '1'};
+// The log's first eight bytes name its version. Version 1 sums its bytes
+// one at a time (FNV-1a); version 2, which every commit writes now, eight at
+// a time. A log left by either is replayed.
+constexpr char log_magic_v1[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '1'};
+constexpr char log_magic[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '2'};
 constexpr char log_end[8] = {'I', 'N', 'V', 'G', 'R', 'P', 'O', 'K'};
 // No drive holds more than this; a log that claims more is damaged.
 constexpr uint64_t max_log_count = uint64_t{1} << 32;
 
 enum class Kind : uint8_t { absent = 0, fresh = 1, patch = 2 };
 
-uint64_t checksum(std::span<const uint8_t> bytes) {
+uint64_t checksum_v1(std::span<const uint8_t> bytes) {
   uint64_t h = 14695981039346656037ull;  // FNV-1a
   for (uint8_t b : bytes) {
     h ^= b;
     h *= 1099511628211ull;
   }
   return h;
+}
+
+// The version 2 sum, taken over bytes that come in pieces: each
+// little-endian word of eight is mixed in (a step that maps different words,
+// and different sums before it, to different sums after it, so a log that
+// differs in one word never sums the same), the last short word padded with
+// zeros, and the length last.
+class WordSum {
+ public:
+  void add(const uint8_t* p, std::size_t n) {
+    length_ += n;
+    if (fill_ > 0) {
+      const std::size_t take = std::min(n, sizeof tail_ - fill_);
+      std::memcpy(tail_ + fill_, p, take);
+      fill_ += take;
+      p += take;
+      n -= take;
+      if (fill_ < sizeof tail_) return;
+      mix(word(tail_));
+      fill_ = 0;
+    }
+    for (; n >= 8; p += 8, n -= 8) mix(word(p));
+    std::memcpy(tail_, p, n);
+    fill_ = n;
+  }
+  uint64_t value() const {
+    WordSum s = *this;
+    if (s.fill_ > 0) {
+      std::memset(s.tail_ + s.fill_, 0, sizeof tail_ - s.fill_);
+      s.mix(word(s.tail_));
+    }
+    s.mix(length_);
+    uint64_t h = s.h_;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  static uint64_t word(const uint8_t* p) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);  // one load on a little-endian host
+    return w;
+  }
+  void mix(uint64_t w) {
+    h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 0x243F6A8885A308D3ull;
+  uint64_t length_ = 0;
+  uint8_t tail_[8] = {};
+  std::size_t fill_ = 0;
+};
+
+uint64_t checksum_v2(std::span<const uint8_t> bytes) {
+  WordSum s;
+  s.add(bytes.data(), bytes.size());
+  return s.value();
 }
 
 void put_u64(std::vector<uint8_t>& out, uint64_t v) {
@@ -66,6 +129,30 @@ int64_t held_bytes(const HeldFile& f) { return f.present ? f.size : 0; }
 // Opens a host file for reading, or -1 when it is not there.
 int open_existing(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+// Writes a held file's blocks into an open host file: blocks that follow
+// each other in one call, straight from the held writes. Bytes a fresh file
+// does not hold are zeros: its host file is empty before.
+void write_blocks(int fd, const HeldFile& f) {
+  std::vector<iovec> run;
+  int64_t run_at = 0, run_end = 0;
+  const auto write_run = [&] {
+    if (!run.empty()) host::write_pieces(fd, run_at, run);
+    run.clear();
+  };
+  for (const auto& [n, block] : f.blocks) {
+    const int64_t at = n * held_block_size;
+    if (at >= f.size) continue;
+    const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
+    if (run.empty() || run_end != at) {
+      write_run();
+      run_at = at;
+    }
+    run.push_back(iovec{const_cast<uint8_t*>(block.data()), count});
+    run_end = at + int64_t(count);
+  }
+  write_run();
+}
+
 // Applies one file's after-image; the run-time's error number or 0.
 int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f) {
   const fs::path path = folder / host;
@@ -73,51 +160,28 @@ int apply_file(const fs::path& folder, const std::string& host, const HeldFile& 
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
     return 0;
   }
-  if (f.fresh) {
-    std::vector<uint8_t> whole(std::size_t(f.size), 0);
-    for (const auto& [n, block] : f.blocks) {
-      const int64_t at = n * held_block_size;
-      if (at >= f.size) continue;
-      const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
-      std::copy_n(block.begin(), count, whole.begin() + at);
-    }
-    return host::replace_whole(path, whole);
-  }
+  // A fresh file is built under its scratch name and moved over the old one.
+  const fs::path target = f.fresh ? host::scratch_of(path) : path;
+  int code = 0;
   try {
-    const int fd = host::open_file(path, O_RDWR | O_CREAT);
-    int code = 0;
+    const int fd = host::open_file(target, O_RDWR | O_CREAT | (f.fresh ? O_TRUNC : 0));
     try {
-      // Blocks that follow each other go to the file in one write.
-      int64_t size = host::size_of(fd);
-      std::vector<uint8_t> run;
-      int64_t run_at = 0;
-      const auto write_run = [&] {
-        if (run.empty()) return;
-        host::write_at(fd, run_at, run, size);
-        size = std::max(size, run_at + int64_t(run.size()));
-        run.clear();
-      };
-      for (const auto& [n, block] : f.blocks) {
-        const int64_t at = n * held_block_size;
-        if (at >= f.size) continue;
-        const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
-        if (run_at + int64_t(run.size()) != at) {
-          write_run();
-          run_at = at;
-        }
-        run.insert(run.end(), block.begin(), block.begin() + std::ptrdiff_t(count));
-      }
-      write_run();
-      if (size != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
+      write_blocks(fd, f);
+      if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
       if (code == 0) code = host::sync_file(fd);
     } catch (const RuntimeError& e) {
       code = e.code;
     }
-    ::close(fd);
-    return code;
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
   } catch (const RuntimeError& e) {
-    return e.code;
+    code = e.code;
   }
+  if (!f.fresh) return code;
+  if (code != 0) {
+    ::unlink(target.c_str());
+    return code;
+  }
+  return host::replace_by(target, path);
 }
 
 }  // namespace
@@ -271,6 +335,17 @@ void HeldWrites::remove(const std::string& host) {
 
 void HeldWrites::rename(const std::string& from, const std::string& to) {
   if (from == to) return;
+  if (const auto it = files_.find(from); it != files_.end() && it->second.present && it->second.fresh) {
+    // A file the group made holds all its bytes (zeros where it holds no
+    // block): it moves whole, without a copy.
+    HeldFile moved = std::move(it->second);
+    remove(from);
+    HeldFile& t = touch(to);
+    growth_ -= held_bytes(t);
+    t = std::move(moved);
+    growth_ += held_bytes(t);
+    return;
+  }
   const std::vector<uint8_t> bytes = read_whole(from);
   create(to);
   write(to, 0, bytes);
@@ -279,49 +354,100 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
 
 // ---- the redo log ----
 
-std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files) {
-  // Room for the whole log at once: a block takes its number, its length
-  // and at most a block of bytes.
-  std::size_t room = sizeof log_magic + 8 + 8 + sizeof log_end;
-  for (const auto& [host, f] : files)
-    room += 8 + host.size() + 1 + 16 + f.blocks.size() * (16 + held_block_size);
-  std::vector<uint8_t> out;
-  out.reserve(room);
-  out.insert(out.end(), std::begin(log_magic), std::end(log_magic));
-  put_u64(out, files.size());
-  for (const auto& [host, f] : files) {
-    put_u64(out, host.size());
-    out.insert(out.end(), host.begin(), host.end());
-    out.push_back(uint8_t(!f.present ? Kind::absent : f.fresh ? Kind::fresh : Kind::patch));
-    put_u64(out, uint64_t(f.size));
-    // Only the bytes up to the file's size are kept.
-    std::size_t kept = 0;
-    for (const auto& [n, block] : f.blocks) kept += n * held_block_size < f.size ? 1 : 0;
-    put_u64(out, f.present ? kept : 0);
-    if (!f.present) continue;
-    for (const auto& [n, block] : f.blocks) {
-      const int64_t at = n * held_block_size;
-      if (at >= f.size) continue;
-      const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
-      put_u64(out, uint64_t(n));
-      put_u64(out, count);
-      out.insert(out.end(), block.begin(), block.begin() + std::ptrdiff_t(count));
+namespace {
+
+// The bytes a held file keeps of a block: up to the file's size.
+std::size_t kept_bytes(const HeldFile& f, int64_t n) {
+  const int64_t at = n * held_block_size;
+  return at >= f.size ? 0 : std::size_t(std::min<int64_t>(held_block_size, f.size - at));
+}
+
+// A log as the pieces it is written from: its own fields in `meta`, the
+// blocks' bytes where the held writes keep them, so nothing is copied.
+class LogPieces {
+ public:
+  explicit LogPieces(const std::map<std::string, HeldFile>& files) {
+    std::size_t blocks = 0;
+    for (const auto& [host, f] : files) blocks += f.blocks.size();
+    meta_.reserve(sizeof log_magic + 8 + files.size() * (8 + 256 + 1 + 16) + blocks * 16 + 16);
+    cuts_.reserve(2 * blocks + 2);
+    meta_.insert(meta_.end(), std::begin(log_magic), std::end(log_magic));
+    put_u64(meta_, files.size());
+    for (const auto& [host, f] : files) {
+      put_u64(meta_, host.size());
+      meta_.insert(meta_.end(), host.begin(), host.end());
+      meta_.push_back(uint8_t(!f.present ? Kind::absent : f.fresh ? Kind::fresh : Kind::patch));
+      put_u64(meta_, uint64_t(f.size));
+      std::size_t kept = 0;
+      for (const auto& [n, block] : f.blocks)
+        if (kept_bytes(f, n) > 0) ++kept;
+      put_u64(meta_, f.present ? kept : 0);
+      if (!f.present) continue;
+      for (const auto& [n, block] : f.blocks) {
+        const std::size_t count = kept_bytes(f, n);
+        if (count == 0) continue;
+        put_u64(meta_, uint64_t(n));
+        put_u64(meta_, count);
+        cut_meta();
+        cuts_.push_back(Cut{block.data(), 0, count});
+      }
     }
+    cut_meta();
+    WordSum sum;
+    for (const Cut& c : cuts_) sum.add(c.data != nullptr ? c.data : meta_.data() + c.at, c.count);
+    put_u64(meta_, sum.value());
+    meta_.insert(meta_.end(), std::begin(log_end), std::end(log_end));
+    cut_meta();
   }
-  put_u64(out, checksum(out));
-  out.insert(out.end(), std::begin(log_end), std::end(log_end));
+  // Valid while this object and the held files live.
+  std::vector<iovec> pieces() const {
+    std::vector<iovec> out;
+    out.reserve(cuts_.size());
+    for (const Cut& c : cuts_) {
+      const uint8_t* p = c.data != nullptr ? c.data : meta_.data() + c.at;
+      out.push_back(iovec{const_cast<uint8_t*>(p), c.count});
+    }
+    return out;
+  }
+
+ private:
+  // Pieces by position (the meta bytes may still move as they grow).
+  struct Cut {
+    const uint8_t* data;  // nullptr: meta bytes from `at`
+    std::size_t at;
+    std::size_t count;
+  };
+  void cut_meta() {
+    if (meta_.size() > cut_from_) cuts_.push_back(Cut{nullptr, cut_from_, meta_.size() - cut_from_});
+    cut_from_ = meta_.size();
+  }
+  std::vector<uint8_t> meta_;
+  std::vector<Cut> cuts_;
+  std::size_t cut_from_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files) {
+  const LogPieces log(files);
+  std::vector<uint8_t> out;
+  for (const iovec& v : log.pieces()) {
+    const auto* p = static_cast<const uint8_t*>(v.iov_base);
+    out.insert(out.end(), p, p + v.iov_len);
+  }
   return out;
 }
 
 std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes) {
   const std::size_t tail = 16;
   if (bytes.size() < sizeof log_magic + tail) return std::nullopt;
-  if (std::memcmp(bytes.data(), log_magic, sizeof log_magic) != 0) return std::nullopt;
+  const bool v2 = std::memcmp(bytes.data(), log_magic, sizeof log_magic) == 0;
+  if (!v2 && std::memcmp(bytes.data(), log_magic_v1, sizeof log_magic_v1) != 0) return std::nullopt;
   if (std::memcmp(bytes.data() + bytes.size() - 8, log_end, sizeof log_end) != 0) return std::nullopt;
   const auto body = bytes.first(bytes.size() - tail);
   Reader sum(bytes.subspan(body.size(), 8));
   uint64_t want = 0;
-  if (!sum.u64(want) || want != checksum(body)) return std::nullopt;
+  if (!sum.u64(want) || want != (v2 ? checksum_v2(body) : checksum_v1(body))) return std::nullopt;
 
   Reader r(body);
   std::span<const uint8_t> skip;
@@ -364,14 +490,14 @@ std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const u
 
 int write_redo_log(const fs::path& folder, const std::map<std::string, HeldFile>& files,
                    const CommitStep& step) {
-  const std::vector<uint8_t> bytes = encode_redo_log(files);
+  const LogPieces pieces(files);
   const fs::path log = folder / std::string(redo_log_name);
   const fs::path scratch = host::scratch_of(log);
   int code = 0;
   try {
     const int fd = host::open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC);
     try {
-      host::write_at(fd, 0, bytes, 0);
+      host::write_pieces(fd, 0, pieces.pieces());
       code = host::sync_file(fd);
     } catch (const RuntimeError& e) {
       code = e.code;

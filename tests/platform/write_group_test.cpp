@@ -311,6 +311,37 @@ TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
   EXPECT_EQ(snapshot(), after_document());
 }
 
+// A log written by the version before (its bytes summed one at a time) is
+// still finished by the mount: a user may upgrade with one pending.
+TEST_F(WriteGroupTest, ALogOfTheVersionBeforeIsStillFinishedAtTheMount) {
+  lay_out_company();
+  const Folder before = snapshot();
+  dos->begin_group();
+  write_document();
+  dos->stop_commit_at(2);  // the log is complete
+  EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
+  dos.reset();
+  std::string log = slurp(c_file(std::string(plat::redo_log_name)));
+  ASSERT_EQ(log.substr(0, 8), "INVGRP02");
+  // The same log as the version before wrote it: its magic, and FNV-1a over
+  // every byte up to the sum.
+  log.replace(0, 8, "INVGRP01");
+  uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i + 16 < log.size(); ++i) {
+    h ^= uint8_t(log[i]);
+    h *= 1099511628211ull;
+  }
+  for (std::size_t i = 0; i < 8; ++i) log[log.size() - 16 + i] = char(uint8_t(h >> (8 * i)));
+  std::string damaged = log;
+  damaged[20] = char(damaged[20] ^ 1);
+  spit(c_file(std::string(plat::redo_log_name)), damaged);
+  mount();
+  EXPECT_EQ(snapshot(), before);
+  spit(c_file(std::string(plat::redo_log_name)), log);
+  mount();
+  EXPECT_EQ(snapshot(), after_document());
+}
+
 TEST_F(WriteGroupTest, TheLogRoundTripsAndRefusesNamesOutsideItsFolder) {
   std::map<std::string, plat::HeldFile> files;
   plat::HeldFile patch;
