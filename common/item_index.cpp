@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/context.h"
+#include "platform/memory.h"
 #include "platform/runtime.h"
 
 namespace common {
@@ -17,8 +18,15 @@ int32_t find_item_in_index(const plat::Runtime& rt, const IndexBlockRef& block, 
   if (item_index_end <= 1) return 0;
   const double key = 2 * item_number;
   const int32_t last = std::min(item_index_end - 1, block.entry_capacity() - 1);
-  for (int32_t i = 1; i <= last; ++i)
-    if (read_index_entry(rt, block, i).key == key) return i;
+  // The key words straight from the memory image (the search runs on every
+  // line a document takes and saves, over up to 8,000 entries).
+  const plat::Memory& memory = rt.memory();
+  for (int32_t i = 1; i <= last; ++i) {
+    const auto at = uint16_t(block.address + index_entry_size * i);
+    const auto entry_key =
+        uint16_t(memory.byte(block.segment, at) | memory.byte(block.segment, uint16_t(at + 1)) << 8);
+    if (entry_key == key) return i;
+  }
   return 0;
 }
 

@@ -165,24 +165,60 @@ void create_bitmap_file(plat::Runtime& rt, std::string_view prefix) {
   for (int r = 1; r <= po_bitmap_records; ++r) write_bitmap_record(rt, prefix, r, all_free);
 }
 
-int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
+PoRecordBitmap PoRecordBitmap::read(plat::Runtime& rt, std::string_view prefix) {
+  PoRecordBitmap m;
+  rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
+  closing_on_error(rt, po_bitmap_slot, [&] {
+    for (int r = 1; r <= po_bitmap_records; ++r) {
+      // A record behind the end of the file reads as zeros: nothing free there.
+      const std::vector<uint8_t> b = rt.get(po_bitmap_slot, r);
+      PoBitmap& bits = m.records_[size_t(r - 1)];
+      std::copy_n(b.begin(), std::min(b.size(), bits.size()), bits.begin());
+    }
+    rt.close(po_bitmap_slot);
+  });
+  return m;
+}
+
+int PoRecordBitmap::free_records() const {
+  int free = 0;
+  for (const PoBitmap& bits : records_)
+    for (uint8_t byte : bits) free += std::popcount(byte);
+  return free;
+}
+
+int PoRecordBitmap::allocate() {
   for (int r = 1; r <= po_bitmap_records; ++r) {
-    PoBitmap bits = read_bitmap_record(rt, prefix, r);
+    PoBitmap& bits = records_[size_t(r - 1)];
     const std::optional<int> n = first_free_in(r, bits);
     if (!n) continue;
     const PoBitPosition p = po_bit_position(*n);
     bits[size_t(p.byte)] = uint8_t(bits[size_t(p.byte)] & ~(1u << p.bit));
-    write_bitmap_record(rt, prefix, r, bits);
+    changed_[size_t(r - 1)] = true;
     return *n;
   }
   return 0;
 }
 
+void PoRecordBitmap::write_changed(plat::Runtime& rt, std::string_view prefix) const {
+  if (std::find(changed_.begin(), changed_.end(), true) == changed_.end()) return;
+  rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
+  closing_on_error(rt, po_bitmap_slot, [&] {
+    for (int r = 1; r <= po_bitmap_records; ++r)
+      if (changed_[size_t(r - 1)]) rt.put(po_bitmap_slot, r, records_[size_t(r - 1)]);
+    rt.close(po_bitmap_slot);
+  });
+}
+
+int allocate_po_record(plat::Runtime& rt, std::string_view prefix) {
+  PoRecordBitmap bitmap = PoRecordBitmap::read(rt, prefix);
+  const int n = bitmap.allocate();
+  bitmap.write_changed(rt, prefix);
+  return n;
+}
+
 int free_po_records(plat::Runtime& rt, std::string_view prefix) {
-  int free = 0;
-  for (int r = 1; r <= po_bitmap_records; ++r)
-    for (uint8_t byte : read_bitmap_record(rt, prefix, r)) free += std::popcount(byte);
-  return free;
+  return PoRecordBitmap::read(rt, prefix).free_records();
 }
 
 void release_po_record(plat::Runtime& rt, std::string_view prefix, int n) {

@@ -112,6 +112,24 @@ void write_bitmap_record(plat::Runtime& rt, std::string_view prefix, int r, cons
 // Creates (or empties) ".PBM" with records 1 to 4 all FFh (every record free).
 void create_bitmap_file(plat::Runtime& rt, std::string_view prefix);
 
+// The four bitmap records in memory: read with one open of ".PBM", the
+// records taken marked there, and the records changed written back with one
+// open. A record the file does not hold reads as all clear.
+class PoRecordBitmap {
+ public:
+  static PoRecordBitmap read(plat::Runtime& rt, std::string_view prefix);
+  // How many records are free (set bits of records 1 to 4).
+  int free_records() const;
+  // The lowest free record, marked in use; 0 when none is free.
+  int allocate();
+  // Writes the bitmap records `allocate` changed.
+  void write_changed(plat::Runtime& rt, std::string_view prefix) const;
+
+ private:
+  std::array<PoBitmap, po_bitmap_records> records_{};
+  std::array<bool, po_bitmap_records> changed_{};
+};
+
 // The lowest free record, marked in use; 0 when none is free.
 int allocate_po_record(plat::Runtime& rt, std::string_view prefix);
 // How many records the bitmap holds free (set bits of records 1 to 4).

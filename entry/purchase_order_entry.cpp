@@ -114,13 +114,20 @@ void PurchaseOrderEntry::end_program(bool flush_queue) {
 
 void PurchaseOrderEntry::test_data_disk() {
   const std::string scratch = ctx().data_drive + "XYZ";
-  const int error = rt().trap([&] {
-    rt().open(common::slot::sequential, scratch, plat::FileMode::output);
-    rt().close(common::slot::sequential);
-    rt().kill(scratch);
-  });
+  // The scratch file is made and erased in a write group that is never
+  // committed: the drive answers each call as it would a real write, and
+  // nothing reaches the disk (no file made, flushed and erased per order).
+  int error = 0;
+  {
+    plat::WriteGroup probe(rt());
+    error = rt().trap([&] {
+      rt().open(common::slot::sequential, scratch, plat::FileMode::output);
+      rt().close(common::slot::sequential);
+      rt().kill(scratch);
+    });
+    if (error != 0) rt().trap([&] { rt().close(common::slot::sequential); });
+  }
   if (error == 0) return;
-  rt().trap([&] { rt().close(common::slot::sequential); });
   if (error == plat::err::disk_full) {
     screen().show_error_message(ctx().media_word + " Capacity Exceeded");
     end_program(false);
@@ -665,13 +672,18 @@ void PurchaseOrderEntry::record_order() {
   // The room is counted before anything is written: a list with 500 orders,
   // or a bitmap without a record for the head and every line, refuses the
   // order and leaves the files as they were.
-  if (!open_list_.has_room() || common::free_po_records(rt(), prefix_) < 1 + int(lines_.size())) {
+  if (!open_list_.has_room()) {
+    screen().show_error_message("PO Limit Exceeded");
+    return;
+  }
+  common::PoRecordBitmap bitmap = common::PoRecordBitmap::read(rt(), prefix_);
+  if (bitmap.free_records() < 1 + int(lines_.size())) {
     screen().show_error_message("PO Limit Exceeded");
     return;
   }
   const float order_date = float(std::atoi(date_[2].c_str()) * 10000 + std::atoi(date_[0].c_str()) * 100 +
                                  std::atoi(date_[1].c_str()));
-  write_order(order_date, items_on_order());
+  write_order(order_date, items_on_order(), std::move(bitmap));
   if (print_to_screen_) return;
   if (!ask_print_order()) return;
   hand_in_order(order_date);
@@ -705,16 +717,21 @@ std::vector<PurchaseOrderEntry::ItemChange> PurchaseOrderEntry::items_on_order()
 // all: the records taken from the bitmap, the head and the lines, the
 // items raised, and the list and the status file last. A write that fails
 // drops the group and the error goes on to the terminal-error handler.
-void PurchaseOrderEntry::write_order(float order_date, const std::vector<ItemChange>& items) {
+void PurchaseOrderEntry::write_order(float order_date, const std::vector<ItemChange>& items,
+                                     common::PoRecordBitmap bitmap) {
   const common::OpenPoList list_before = open_list_;
   const common::StatusFile status_before = status_;
   int error = 0;
   {
     plat::WriteGroup order(rt());
     error = rt().trap([&] {
-      const int head_record = common::allocate_po_record(rt(), prefix_);
+      // The records are taken in the bitmap read for the room check (the
+      // lowest free first: the head, then the lines in order) and the
+      // bitmap records changed are written once.
+      const int head_record = bitmap.allocate();
       std::vector<int> records;
-      for (size_t k = 0; k < lines_.size(); ++k) records.push_back(common::allocate_po_record(rt(), prefix_));
+      for (size_t k = 0; k < lines_.size(); ++k) records.push_back(bitmap.allocate());
+      bitmap.write_changed(rt(), prefix_);
       common::write_order_header(
           rt(), head_record,
           common::PurchaseOrderHead{po_number_, order_date, int16_t(records.empty() ? 0 : records.front())});

@@ -78,7 +78,7 @@ class PurchaseOrderEntry : public common::ModuleProgram {
     common::Item after;
   };
   std::vector<ItemChange> items_on_order();
-  void write_order(float order_date, const std::vector<ItemChange>& items);
+  void write_order(float order_date, const std::vector<ItemChange>& items, common::PoRecordBitmap bitmap);
   bool ask_print_order();  // true on "Y"
   void hand_in_order(float order_date);
   void draw_frame(const std::string& screen_id);
