@@ -40,6 +40,26 @@ using common::word_at;
 // " 12" as the numbers show on the screen.
 std::string numeric_text(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
+// The status line, shown again for every entry: only the characters from
+// the first one that changed are printed, which leaves the same screen and
+// the same cursor as printing the whole line (the line is the only text on
+// its row, printed in one colour, and nothing else writes there meanwhile).
+class StatusLine {
+ public:
+  explicit StatusLine(common::Screen& screen) : screen_(screen) {}
+  void show(const std::string& text) {
+    size_t same = 0;
+    while (same < shown_.size() && same < text.size() && shown_[same] == text[same]) ++same;
+    if (same == text.size() && same > 0) --same;  // the cursor still ends behind the text
+    screen_.print_at(status_row, double(status_column + int(same)), std::string_view(text).substr(same));
+    shown_ = text;
+  }
+
+ private:
+  common::Screen& screen_;
+  std::string shown_;
+};
+
 }  // namespace
 
 // ---- the summary table ----
@@ -291,9 +311,10 @@ void PostingSortPhase::main() {
       allocate_work_area(work_area_size(summary_count, head_positions, counters.records_used, mode));
 
   int head = 1;
+  StatusLine status_line(screen());
+  const std::string of_entries = ":" + numeric_text(counters.entry_count);
   for (int e = 1; e <= counters.entry_count; ++e) {
-    screen().print_at(status_row, status_column,
-                      " STATUS " + numeric_text(e) + ":" + numeric_text(counters.entry_count));
+    status_line.show(" STATUS " + numeric_text(e) + of_entries);
     if (engine.check_operator_keys()) {
       rt().close(common::slot::sequential);
       rt().close(common::slot::ledger);

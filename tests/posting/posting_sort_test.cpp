@@ -316,4 +316,21 @@ TEST_F(SortPhaseRun, TheOperatorEndsTheSortAndNothingIsPosted) {
   EXPECT_EQ(at_qrn.first_queued_command, 51);  // the queue goes on
 }
 
+TEST_F(SortPhaseRun, TheStatusLineShowsEachEntryAsAWholeLineWouldAtEveryStop) {
+  // Fourteen entries in all, so that the count passes from one digit to two; the
+  // operator stops the sort at entries 9, 10 and 12 (one key is polled an
+  // entry) and goes on each time.
+  for (int i = 0; i < 8; ++i) journal.push_back(journal.back());
+  start("xxxxxxxxSGSGxSG");
+  ASSERT_TRUE(at_qrn.reached);
+  std::vector<std::string> seen;
+  for (const auto& s : shots) {
+    const std::string r = s.row(20);
+    if (r.find("STATUS") == std::string::npos) continue;
+    seen.push_back(r);
+    for (size_t c = 2; c <= r.find_last_not_of(' '); ++c) EXPECT_EQ(s.attr(20, int(c)), s.attr(20, 2)) << c;
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"   STATUS  9: 14", "   STATUS  10: 14", "   STATUS  12: 14"}));
+}
+
 }  // namespace
