@@ -287,8 +287,15 @@ void write_open_order_list(plat::Runtime& rt, std::string_view prefix, const Ope
 
 std::vector<std::string> open_order_numbers(plat::Runtime& rt, const OpenPoList& list) {
   std::vector<std::string> out;
-  for (int i = 1; i < list.count(); ++i)
-    out.push_back(read_order_header(rt, list.entries[size_t(i)].head_record).po_number);
+  out.reserve(size_t(list.count()));
+  // The file's length is taken once: nothing writes it while the heads are read.
+  const int64_t held = rt.lof(slot::order) / po_record_length;
+  for (int i = 1; i < list.count(); ++i) {
+    const int record = list.entries[size_t(i)].head_record;
+    check_po_record(record);
+    if (record > held) damaged_file();
+    out.push_back(decode_po_head(rt.get(slot::order, record)).po_number);
+  }
   return out;
 }
 

@@ -249,9 +249,15 @@ bool InvoiceEntry::post_invoice() {
   screen().show_one_moment(ctx().message_row);
   const int k = income_count_;
   const int department_count = int(config_.number(cfg::department_count));
+  // The cost accumulator file stays open from the read of the department
+  // accumulators to their write.
   common::open_cost_file(rt(), prefix_);
   common::DepartmentCosts costs = common::read_department_costs(rt());
-  rt().close(common::slot::address);
+  const auto refuse = [&](std::string_view message) {
+    rt().close(common::slot::address);
+    screen().show_error_message(message);
+    return false;
+  };
 
   struct ItemChange {
     int position = 0;
@@ -275,17 +281,11 @@ bool InvoiceEntry::post_invoice() {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const InvoiceLine& line = lines_[i];
     ItemChange* c = item_change(line.item_number);
-    if (c == nullptr) {
-      screen().show_error_message("Invalid Item Number");
-      return false;
-    }
+    if (c == nullptr) return refuse("Invalid Item Number");
     common::Item& item = c->after;
     const common::SaleResult sale = common::sell_from_layers(
         item, line.sold, common::booking_department(item.a.department(), department_count), costing_, costs);
-    if (sale.outcome != common::LayerOutcome::done) {
-      screen().show_error_message("Insufficient Inventory");
-      return false;
-    }
+    if (sale.outcome != common::LayerOutcome::done) return refuse("Insufficient Inventory");
     if (branch_count_ > 0) {
       double& quantity = item.b.branch_qty[size_t(branch_ - 1)];
       quantity = std::max(0.0, quantity - line.sold);
@@ -328,7 +328,6 @@ bool InvoiceEntry::post_invoice() {
   for (const ItemChange& c : items) common::write_item(rt(), item_block_, c.position, c.after, branch_count_);
   rt().close(common::slot::item);
   common::open_item_file(rt(), prefix_);
-  common::open_cost_file(rt(), prefix_);
   common::write_department_costs(rt(), costs);
   rt().close(common::slot::address);
   if (backorders_changed) {
