@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 # Set FUZZ_RUNS for a fixed, repeatable number of runs with a fixed seed instead.
 FUZZ_RUNS ?=
 
-.PHONY: deps build run test sweep asan release bench fuzz clean
+.PHONY: deps build run test sweep asan clang release bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,13 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The same build and tests with clang, its warnings errors too.
+clang:
+	@bash scripts/install-deps.sh clang
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 
 release: deps
 	cmake --preset release

@@ -15,9 +15,7 @@ namespace exchange {
 namespace {
 constexpr int f1_alone = 4;
 constexpr int status_slot = 1;  // also the I/C journal during the transfer
-constexpr int target_journal_slot = 3;
 constexpr int target_index_slot = 4;
-constexpr int invoice_index_slot = 5;
 constexpr int message_row = 24;
 constexpr int block_size = 80;
 

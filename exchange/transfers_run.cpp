@@ -12,7 +12,6 @@ namespace {
 constexpr int journal_slot = 1;
 constexpr int status_slot = 1;
 constexpr int target_journal_slot = 3;
-constexpr int target_index_slot = 4;
 constexpr int invoice_index_slot = 5;
 constexpr int message_row = 24;
 }  // namespace

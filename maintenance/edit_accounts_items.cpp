@@ -23,7 +23,6 @@ using common::field_exit::exit_f1;
 constexpr int dash_row = 3;
 constexpr int headline_row = 4;
 constexpr int number_row = 5;
-constexpr int category_row = 6;
 constexpr int function_first_row = 14;
 constexpr int notice_row = 12;
 constexpr int prompt_row = 21;

@@ -33,7 +33,6 @@ constexpr int code_column = 31;
 constexpr int rules_column = 36;
 constexpr int page_number_end_column = 70;
 constexpr int lowest_posted_number = 999;  // below: the class records
-constexpr int detail_marker_base = 129;
 constexpr char text_line_separator = '\x14';
 
 constexpr std::string_view single_rules = "  ---------    ---------    --------";

@@ -3,10 +3,12 @@
 # As root it runs apt-get; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux locales clang-format)
-# The fuzz targets need clang with libFuzzer: `install-deps.sh fuzz`.
-if [ "${1:-}" = "fuzz" ]; then
-  packages+=(clang-16 libclang-rt-16-dev)
-fi
+# The clang build needs clang (`install-deps.sh clang`); the fuzz targets need
+# it with libFuzzer (`install-deps.sh fuzz`).
+case "${1:-}" in
+  clang) packages+=(clang-16) ;;
+  fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -88,9 +88,9 @@ inline common::Item make_rcv_item(const RcvItem& t) {
   return it;
 }
 
-// Writes the company's files under `prefix` on an open runtime, the item
+// Writes the company's files under `files_prefix` on an open runtime, the item
 // index going to `put_index`.
-inline void write_rcv_company(plat::Runtime& rt, std::string_view prefix, const RcvCompany& company,
+inline void write_rcv_company(plat::Runtime& rt, std::string_view files_prefix, const RcvCompany& company,
                               const test_support::PutIndexEntry& put_index) {
   namespace cn = common::config_number;
   common::CompanyConfig config = test_support::test_config();
@@ -108,14 +108,14 @@ inline void write_rcv_company(plat::Runtime& rt, std::string_view prefix, const 
   config.numbers[cn::department_overage_account(1)] = overage;
   config.texts[common::config_text::option_bits] = " " + std::to_string(company.option_bits);
   config.texts[common::config_text::branch_count] = std::to_string(company.branches);
-  common::StatusFile status = test_support::write_new_company(rt, prefix, config);
+  common::StatusFile status = test_support::write_new_company(rt, files_prefix, config);
   common::PromptAccounts prompts;
   for (size_t i = 0; i < company.prompts.size(); ++i)
     prompts.purchase_prompt_account(int(i) + 1) = company.prompts[i];
-  common::write_prompt_accounts_file(rt, prefix, prompts);
+  common::write_prompt_accounts_file(rt, files_prefix, prompts);
 
   namespace s = common::ledger_section;
-  test_support::write_ledger(rt, prefix,
+  test_support::write_ledger(rt, files_prefix,
                              {{s::gl_accounts, cash, "Cash"},
                               {s::gl_accounts, receivable, "Receivables"},
                               {s::gl_accounts, inventory, "Inventory"},
@@ -130,14 +130,14 @@ inline void write_rcv_company(plat::Runtime& rt, std::string_view prefix, const 
                               {s::vendors, 10, "Ajax Parts"},
                               {s::vendors, 30, "Zenith Supply"}},
                              status);
-  test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_rcv_item),
+  test_support::write_items(rt, files_prefix, test_support::numbered_items(company.items, make_rcv_item),
                             company.branches, status, put_index);
   if (!company.order.empty()) {
     test_support::TestOrder order{10, company.po_number, 860310, {}};
     for (const RcvOrderLine& l : company.order) order.lines.push_back({l.item, l.quantity, l.unit_cost});
-    test_support::write_open_orders(rt, prefix, {order}, status);
+    test_support::write_open_orders(rt, files_prefix, {order}, status);
   }
-  common::write_status_file(rt, prefix, status);
+  common::write_status_file(rt, files_prefix, status);
 }
 
 class MerchandiseReceivedTest : public entry_fixture::EntryFixture {

@@ -37,13 +37,13 @@ struct Startup : ShellSession {
     explicit MenuStandIn(Startup& s) : s_(s) {}
     void run(plat::Runtime& rt) override {
       auto a = launcher::LauncherArea::find(plat::machine_of(rt).memory());
-      Seen seen;
-      seen.screen = s_.hm->screen();
+      Seen got;
+      got.screen = s_.hm->screen();
       for (int n = 0; n < 77; ++n)
-        seen.system_block.push_back(
+        got.system_block.push_back(
             plat::machine_of(rt).memory().byte(a->segment(), uint16_t(a->block_address(1) + n)));
-      for (int n = 0; n <= 90; ++n) seen.area.push_back(a->byte(n));
-      s_.seen = seen;
+      for (int n = 0; n <= 90; ++n) got.area.push_back(a->byte(n));
+      s_.seen = got;
       a->set_run_flag(0);
       rt.end(0);
     }
