@@ -200,6 +200,13 @@ int PoRecordBitmap::allocate() {
   return 0;
 }
 
+void PoRecordBitmap::release(int n) {
+  const PoBitPosition p = po_bit_position(n);
+  PoBitmap& bits = records_[size_t(p.record - 1)];
+  bits[size_t(p.byte)] = uint8_t(bits[size_t(p.byte)] | (1u << p.bit));
+  changed_[size_t(p.record - 1)] = true;
+}
+
 void PoRecordBitmap::write_changed(plat::Runtime& rt, std::string_view prefix) const {
   if (std::find(changed_.begin(), changed_.end(), true) == changed_.end()) return;
   rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);

@@ -122,7 +122,9 @@ class PoRecordBitmap {
   int free_records() const;
   // The lowest free record, marked in use; 0 when none is free.
   int allocate();
-  // Writes the bitmap records `allocate` changed.
+  // Marks record n (1..4096) free again.
+  void release(int n);
+  // Writes the bitmap records `allocate` or `release` changed.
   void write_changed(plat::Runtime& rt, std::string_view prefix) const;
 
  private:

@@ -309,10 +309,16 @@ void MerchandiseReceived::write_order_settlement(const ReceiptWrites& w) {
     head.first_line = w.relink.first_line;
     common::write_order_header(rt(), head_record, head);
   }
-  for (size_t k = 0; k < w.line_records.size(); ++k)
-    if (w.finished[k]) common::release_po_record(rt(), prefix_, w.line_records[k]);
+  // The records given back are marked in one read of the bitmap, and the
+  // bitmap records changed written once.
+  if (w.order_done || std::find(w.finished.begin(), w.finished.end(), true) != w.finished.end()) {
+    common::PoRecordBitmap bitmap = common::PoRecordBitmap::read(rt(), prefix_);
+    for (size_t k = 0; k < w.line_records.size(); ++k)
+      if (w.finished[k]) bitmap.release(w.line_records[k]);
+    if (w.order_done) bitmap.release(head_record);
+    bitmap.write_changed(rt(), prefix_);
+  }
   if (w.order_done) {
-    common::release_po_record(rt(), prefix_, head_record);
     common::open_cost_file(rt(), prefix_);
     common::append_completed_order(rt(), order_.order.head.po_number);
     rt().close(common::slot::address);

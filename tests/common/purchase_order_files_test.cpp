@@ -140,6 +140,47 @@ TEST_F(PoFiles, AFullBitmapChangesNothing) {
   EXPECT_EQ(file(".PBM"), before);
 }
 
+// The bitmap held in memory (one read, one write of the records changed)
+// leaves the same file and hands out the same records as taking and giving
+// back one record at a time.
+TEST_F(PoFiles, TheBitmapInMemoryMatchesOneRecordAtATime) {
+  struct Case {
+    const char* what;
+    Bytes start;
+    int take;
+    std::vector<int> give_back;
+  };
+  Bytes across(512, 0x00);
+  across[127] = 0x03;      // records 1023 and 1024
+  across[128 + 3] = 0x80;  // record 1049
+  const std::vector<Case> cases = {
+      {"a new company", Bytes(512, 0xFF), 7, {3, 5}},
+      {"free records in two bitmap records", across, 3, {1023, 4096}},
+      {"more wanted than free", across, 5, {}},
+      {"a file of one record", Bytes(128, 0xF0), 2, {2000}},
+      {"nothing taken, only given back", Bytes(512, 0x00), 0, {1, 4096}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file(".PBM", c.start);
+    std::vector<int> one_by_one;
+    for (int i = 0; i < c.take; ++i) one_by_one.push_back(allocate());
+    for (int n : c.give_back) common::release_po_record(rt, prefix, n);
+    const Bytes expected = file(".PBM");
+
+    put_file(".PBM", c.start);
+    common::PoRecordBitmap bitmap = common::PoRecordBitmap::read(rt, prefix);
+    EXPECT_EQ(bitmap.free_records(), common::free_po_records(rt, prefix));
+    std::vector<int> in_memory;
+    for (int i = 0; i < c.take; ++i) in_memory.push_back(bitmap.allocate());
+    for (int n : c.give_back) bitmap.release(n);
+    EXPECT_EQ(file(".PBM"), c.start);  // nothing written before write_changed
+    bitmap.write_changed(rt, prefix);
+    EXPECT_EQ(in_memory, one_by_one);
+    EXPECT_EQ(file(".PBM"), expected);
+  }
+}
+
 TEST_F(PoFiles, OrdersAreReadAlongTheirChainAndACircleIsDamage) {
   common::open_order_file(rt, prefix);
   common::write_order_header(rt, 1, {"01058601", 860105, 2});
