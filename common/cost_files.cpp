@@ -104,13 +104,15 @@ int completed_orders_end(plat::Runtime& rt) {
 }
 
 std::vector<std::string> read_completed_orders(plat::Runtime& rt) {
+  // One pass: each record is read once, up to the end marker.
   std::vector<std::string> out;
-  const int end = completed_orders_end(rt);
-  for (int r = completed_orders_first_record; r < end; ++r) {
+  const int last = cost_file_records(rt);
+  for (int r = completed_orders_first_record; r <= last; ++r) {
     const std::vector<uint8_t> b = rt.get(slot::address, r);
+    if (is_cost_list_end(b)) return out;
     out.emplace_back(b.begin(), b.begin() + po_number_width);
   }
-  return out;
+  damaged_file();
 }
 
 void append_completed_order(plat::Runtime& rt, std::string_view po_number) {
