@@ -201,6 +201,8 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
   e.kind = h.kind;
   e.date = h.entry_date;
   e.reference = h.reference;
+  e.lines.reserve(size_t(details));
+  e.text.reserve(size_t(journal_text_part_width * std::max(texts - h.first_text_count, 0)));
   int r = head_record;
   for (int i = 0; i < details; ++i) {
     const std::vector<uint8_t> b = rt.get(slot::sequential, ++r);
@@ -212,7 +214,10 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
   for (int i = 0; i < texts; ++i) {
     const std::vector<uint8_t> b = rt.get(slot::sequential, ++r);
     if (b[0] != 0) damaged_file();
-    if (i >= h.first_text_count) e.text += decode_journal_text(b).text_part;
+    need_record(b);
+    if (i >= h.first_text_count)
+      e.text.append(reinterpret_cast<const char*>(b.data()) + journal_offset::text_part,
+                    size_t(journal_text_part_width));
   }
   if (int(e.text.size()) > journal_text_max) e.text.resize(size_t(journal_text_max));
   if (next_record != nullptr) *next_record = r + 1;

@@ -151,16 +151,18 @@ void ReportEngine::open_report_file() {
 bool ReportEngine::print_report_line() {
   if (check_operator_keys()) return false;
   ++line_count_;
-  const std::string text =
-      upper_case_option_ && !line_.empty() ? upper_case_line(line_.text()) : line_.text();
+  if (upper_case_option_ && !line_.empty())
+    out_text_ = upper_case_line(line_.text());
+  else
+    out_text_.assign(line_.text());
   if (to_screen()) {
-    show_on_screen(text);
+    show_on_screen(out_text_);
     return true;
   }
-  std::string wire(size_t(left_margin_blanks_), ' ');
-  wire += text;
-  wire += line_end_;
-  send_line(wire, Echo::line, text);
+  wire_.assign(size_t(left_margin_blanks_), ' ');
+  wire_ += out_text_;
+  wire_ += line_end_;
+  send_line(wire_, Echo::line, out_text_);
   return true;
 }
 

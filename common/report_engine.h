@@ -163,6 +163,10 @@ class ReportEngine {
   const FieldEditor& keys_;
 
   ReportLine line_;
+  // The line as it goes out, and with its margin and line end: kept from
+  // line to line so that a report line costs no allocation.
+  std::string out_text_;
+  std::string wire_;
   int report_width_ = 72;
   int line_count_ = 73;
   int page_number_ = 0;

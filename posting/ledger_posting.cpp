@@ -45,7 +45,7 @@ std::string trimmed(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
-std::string first_text_line(const std::string& text) {
+std::string_view first_text_line(std::string_view text) {
   return text.substr(0, text.find(text_line_separator));
 }
 
@@ -147,6 +147,7 @@ void LedgerPosting::main() {
   if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
   entries_.assign(size_t(records_used_) + 1, std::nullopt);
+  details_.assign(size_t(records_used_) + 1, KnownDetail{});
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,
@@ -205,15 +206,16 @@ bool LedgerPosting::post_account(Report& report, int position) {
   total_forward_ += account.balance_forward;
   double period = 0;
   bool printed = false;
-  const auto post = [&](ReportLine line, double amount) {
+  const auto post = [&](const ReportLine& line, double amount) {
     if (report.engine().check_operator_keys()) return false;
     period += amount;
     total_current_ += amount;
     if (!printed && !print_account_line(report, account, false)) return false;
     printed = true;
     if (!break_page_when(report, past_page_end(report))) return false;
-    line.place_right_aligned(amount_end_column, fit(amount));
-    return report.line(line);
+    out_ = line;
+    out_.place_right_aligned(amount_end_column, fit(amount));
+    return report.line(out_);
   };
 
   // The account chain: from the head word, or from the record's first
@@ -223,8 +225,7 @@ bool LedgerPosting::post_account(Report& report, int position) {
   int r = area_.mode == LinkMode::company_files ? account.aux_1 : area_.heads.at(size_t(position));
   for (int steps = 0; r != 0; ++steps) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
-    const common::JournalDetailRecord detail =
-        common::decode_journal_detail(rt().get(common::slot::sequential, r));
+    const KnownDetail detail = known_detail(r);
     if (detail.account_number != number) common::damaged_file();
     const int head = r - 1 - detail.line;
     if (head < 1) common::damaged_file();
@@ -267,8 +268,23 @@ const LedgerPosting::PostedEntry& LedgerPosting::posted_entry(int head) {
   if (!kept) {
     const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
     kept = PostedEntry{int(entry.lines.size()), posted_line(entry)};
+    // The entry's details as just read: the journal does not change while
+    // the ledger is posted, so its other lines need not be read again.
+    for (size_t i = 0; i < entry.lines.size(); ++i) {
+      const common::JournalLine& l = entry.lines[i];
+      details_[size_t(head) + 1 + i] =
+          KnownDetail{true, uint8_t(i), l.account_number, l.amount, l.account_chain_link};
+    }
   }
   return *kept;
+}
+
+LedgerPosting::KnownDetail LedgerPosting::known_detail(int record) {
+  const KnownDetail& known = details_[size_t(record)];
+  if (known.read) return known;
+  const common::JournalDetailRecord d =
+      common::decode_journal_detail(rt().get(common::slot::sequential, record));
+  return KnownDetail{true, d.line, d.account_number, d.amount, d.account_chain_link};
 }
 
 bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account,

@@ -62,6 +62,16 @@ class LedgerPosting : public common::ModuleProgram {
     common::ReportLine line;
   };
   const PostedEntry& posted_entry(int head);
+  // What the posting needs of a detail record: kept from the reading of
+  // its entry, else read from the journal.
+  struct KnownDetail {
+    bool read = false;
+    uint8_t line = 0;
+    int16_t account_number = 0;
+    double amount = 0;
+    int16_t account_chain_link = 0;
+  };
+  KnownDetail known_detail(int record);
 
   std::string prefix_;
   std::string as_of_date_;
@@ -71,6 +81,8 @@ class LedgerPosting : public common::ModuleProgram {
   PostingWorkArea area_;
   std::vector<bool> summary_used_;
   std::vector<std::optional<PostedEntry>> entries_;  // by head record
+  std::vector<KnownDetail> details_;                 // by record, the details of the entries read
+  common::ReportLine out_;                           // the posted line as it is printed
   int records_used_ = 0;
   double total_forward_ = 0;
   double total_current_ = 0;
