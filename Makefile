@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 # Set FUZZ_RUNS for a fixed, repeatable number of runs with a fixed seed instead.
 FUZZ_RUNS ?=
 
-.PHONY: deps build run test sweep asan clang release bench fuzz clean
+.PHONY: deps build run test sweep asan clang release bench fuzz naming clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -61,6 +61,13 @@ fuzz:
 	    || { tail -40 build/fuzz/$$n.log; exit 1; }; \
 	  tail -1 build/fuzz/$$n.log; \
 	done
+
+# The naming the design states (.clang-tidy) over every file the dev build
+# compiles, with clang-tidy.
+naming:
+	@bash scripts/install-deps.sh naming
+	cmake --preset dev
+	bash scripts/check-naming.sh build/dev
 
 clean:
 	rm -rf build

@@ -4,10 +4,12 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux locales clang-format)
 # The clang build needs clang (`install-deps.sh clang`); the fuzz targets need
-# it with libFuzzer (`install-deps.sh fuzz`).
+# it with libFuzzer (`install-deps.sh fuzz`); the naming check needs
+# clang-tidy (`install-deps.sh naming`).
 case "${1:-}" in
   clang) packages+=(clang-16) ;;
   fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+  naming) packages+=(clang-tidy-16) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
