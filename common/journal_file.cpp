@@ -2,6 +2,7 @@
 #include "common/journal_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/record_access.h"
@@ -190,9 +191,11 @@ int write_journal_entry_trapping_full_disk(plat::Runtime& rt, const JournalEntry
 JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int records_used,
                                       int* next_record) {
   if (head_record < 1 || head_record > records_used) damaged_file();
-  const std::vector<uint8_t> hb = rt.get(slot::sequential, head_record);
-  if (journal_record_type(hb[0]) != JournalRecordType::head) damaged_file();
-  const JournalHeadRecord h = decode_journal_head(hb);
+  // One buffer for every record of the entry: nothing allocated per record.
+  std::array<uint8_t, journal_record_length> b{};
+  rt.get(slot::sequential, head_record, b);
+  if (journal_record_type(b[0]) != JournalRecordType::head) damaged_file();
+  const JournalHeadRecord h = decode_journal_head(b);
   const int details = h.last_detail_index + 1;
   const int texts = h.first_text_count + h.text_count;
   if (details > journal_max_lines || head_record + details + texts > records_used) damaged_file();
@@ -205,14 +208,14 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
   e.text.reserve(size_t(journal_text_part_width * std::max(texts - h.first_text_count, 0)));
   int r = head_record;
   for (int i = 0; i < details; ++i) {
-    const std::vector<uint8_t> b = rt.get(slot::sequential, ++r);
+    rt.get(slot::sequential, ++r, b);
     if (b[0] != detail_marker_base + i) damaged_file();
     const JournalDetailRecord d = decode_journal_detail(b);
     e.lines.push_back(JournalLine{d.account_number, d.subsidiary_number, d.amount, d.account_chain_link,
                                   d.subsidiary_chain_link});
   }
   for (int i = 0; i < texts; ++i) {
-    const std::vector<uint8_t> b = rt.get(slot::sequential, ++r);
+    rt.get(slot::sequential, ++r, b);
     if (b[0] != 0) damaged_file();
     need_record(b);
     if (i >= h.first_text_count)

@@ -842,14 +842,22 @@ bool Dos::eof(int number) {
 // ---- record files ----
 
 std::vector<uint8_t> Dos::get(int number, int32_t record) {
+  std::vector<uint8_t> out(std::size_t(file(number).record_length));
+  get(number, record, out);
+  return out;
+}
+
+void Dos::get(int number, int32_t record, std::span<uint8_t> out) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::random) raise(err::bad_file_mode);
   if (record < 1) raise(err::bad_record_number);
   open_file_drive(f.drive);
-  std::vector<uint8_t> out(std::size_t(f.record_length), 0);
+  const auto length = std::min(out.size(), std::size_t(f.record_length));
+  std::fill(out.begin() + std::ptrdiff_t(length), out.end(), uint8_t{0});
   const int64_t offset = int64_t(record - 1) * f.record_length;
   const int64_t end = offset + f.record_length;
-  for (int64_t at = offset; at < end;) {
+  const int64_t copy_end = offset + int64_t(length);
+  for (int64_t at = offset; at < copy_end;) {
     const int64_t page = at / OpenFile::page_bytes;
     auto it = f.pages.find(page);
     if (it == f.pages.end()) {
@@ -858,12 +866,11 @@ std::vector<uint8_t> Dos::get(int number, int32_t record) {
       it = f.pages.emplace(page, std::move(bytes)).first;
     }
     const int64_t from = at - page * OpenFile::page_bytes;
-    const int64_t n = std::min(end - at, OpenFile::page_bytes - from);
+    const int64_t n = std::min(copy_end - at, OpenFile::page_bytes - from);
     std::copy_n(it->second.begin() + from, n, out.begin() + (at - offset));
     at += n;
   }
   f.short_get = end > f.size;
-  return out;
 }
 
 void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
@@ -873,8 +880,12 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
   Drive& d = open_file_drive(f.drive);
   // The record buffer is always one record: short data padded with zeros,
   // longer data cut.
-  std::vector<uint8_t> rec(std::size_t(f.record_length), 0);
-  std::copy_n(bytes.begin(), std::min(bytes.size(), rec.size()), rec.begin());
+  std::span<const uint8_t> rec = bytes;
+  if (bytes.size() != std::size_t(f.record_length)) {
+    record_buffer_.assign(std::size_t(f.record_length), 0);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), record_buffer_.size()), record_buffer_.begin());
+    rec = record_buffer_;
+  }
   const int64_t offset = int64_t(record - 1) * f.record_length;
   const int64_t end = offset + f.record_length;
   const int64_t growth = std::max<int64_t>(0, end - f.size);

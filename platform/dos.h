@@ -148,6 +148,9 @@ class Dos {
   bool eof(int number);
   // Record files.
   std::vector<uint8_t> get(int number, int32_t record);
+  // The same into the caller's buffer: its first record-length bytes (the
+  // rest zeros), with nothing allocated.
+  void get(int number, int32_t record, std::span<uint8_t> out);
   void put(int number, int32_t record, std::span<const uint8_t> bytes);
   int record_length(int number) const;
   int64_t length_of(int number);  // bytes (LOF)
@@ -210,6 +213,7 @@ class Dos {
   std::unique_ptr<OpenFile> files_[16];
   std::unique_ptr<Group> group_;
   int commit_stop_ = 0;
+  std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record
 };
 
 }  // namespace plat

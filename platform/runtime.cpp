@@ -108,6 +108,9 @@ bool Runtime::eof(int number, SrcLoc loc) {
 std::vector<uint8_t> Runtime::get(int number, int32_t record, SrcLoc loc) {
   return at(loc, [&] { return m_.dos().get(number, record); });
 }
+void Runtime::get(int number, int32_t record, std::span<uint8_t> out, SrcLoc loc) {
+  at(loc, [&] { m_.dos().get(number, record, out); });
+}
 void Runtime::put(int number, int32_t record, std::span<const uint8_t> bytes, SrcLoc loc) {
   at(loc, [&] { m_.dos().put(number, record, bytes); });
 }

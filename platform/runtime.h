@@ -78,6 +78,9 @@ class Runtime {
   std::string input_string(int number, SrcLoc loc = SrcLoc::current());
   bool eof(int number, SrcLoc loc = SrcLoc::current());
   std::vector<uint8_t> get(int number, int32_t record, SrcLoc loc = SrcLoc::current());
+  // Into the caller's buffer (its first record-length bytes, the rest zeros):
+  // nothing allocated, for records read by the thousand.
+  void get(int number, int32_t record, std::span<uint8_t> out, SrcLoc loc = SrcLoc::current());
   void put(int number, int32_t record, std::span<const uint8_t> bytes, SrcLoc loc = SrcLoc::current());
   int64_t lof(int number, SrcLoc loc = SrcLoc::current());
   void kill(std::string_view pattern, SrcLoc loc = SrcLoc::current());

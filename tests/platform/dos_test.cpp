@@ -426,6 +426,18 @@ TEST_F(DosTest, RecordFilesReadZerosPastTheEndAndFillGapsWithZeros) {
   EXPECT_TRUE(dos.eof(2));
   EXPECT_EQ(dos.get(2, 1000), std::vector<uint8_t>(4, 0));
   EXPECT_EQ(dos.length_of(2), 6);
+
+  // Into the caller's buffer: the record's bytes, zeros after them in a
+  // longer buffer, the first bytes only in a shorter one; the same errors.
+  std::vector<uint8_t> buffer(6, 0xEE);
+  dos.get(2, 1, buffer);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{'1', '2', '3', '4', 0, 0}));
+  EXPECT_FALSE(dos.eof(2));
+  dos.get(2, 2, std::span(buffer).first(3));
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{'5', '6', 0, '4', 0, 0}));
+  EXPECT_TRUE(dos.eof(2));
+  EXPECT_EQ(error_of([&] { dos.get(2, 0, buffer); }), plat::err::bad_record_number);
+  EXPECT_EQ(error_of([&] { dos.get(3, 1, buffer); }), plat::err::bad_file_number);
 }
 
 TEST_F(DosTest, DiskFullInARecordWriteLeavesTheLastWholeRecord) {
