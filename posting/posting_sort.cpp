@@ -40,18 +40,31 @@ using common::word_at;
 // " 12" as the numbers show on the screen.
 std::string numeric_text(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
-// The status line, shown again for every entry: only the characters from
-// the first one that changed are printed, which leaves the same screen and
-// the same cursor as printing the whole line (the line is the only text on
-// its row, printed in one colour, and nothing else writes there meanwhile).
+// The status line, shown again for every entry: only the characters that
+// changed are printed, and the cursor is put behind the line, which leaves
+// the same screen and the same cursor as printing the whole line (the line
+// is the only text on its row, printed in one colour, and nothing else
+// writes there meanwhile).
 class StatusLine {
  public:
   explicit StatusLine(common::Screen& screen) : screen_(screen) {}
   void show(const std::string& text) {
-    size_t same = 0;
-    while (same < shown_.size() && same < text.size() && shown_[same] == text[same]) ++same;
-    if (same == text.size() && same > 0) --same;  // the cursor still ends behind the text
-    screen_.print_at(status_row, double(status_column + int(same)), std::string_view(text).substr(same));
+    size_t from = 0;
+    while (from < shown_.size() && from < text.size() && shown_[from] == text[from]) ++from;
+    size_t to = text.size();
+    if (shown_.size() == text.size())
+      while (to > from && shown_[to - 1] == text[to - 1]) --to;
+    const int end_column = status_column + int(text.size());
+    if (to == text.size() || end_column >= screen_.ctx().screen_width) {
+      // Through to the end of the line: the cursor ends behind it.
+      if (from == text.size() && from > 0) --from;
+      screen_.print_at(status_row, double(status_column + int(from)), std::string_view(text).substr(from));
+    } else {
+      if (to > from)
+        screen_.print_at(status_row, double(status_column + int(from)),
+                         std::string_view(text).substr(from, to - from));
+      screen_.locate(status_row, end_column);
+    }
     shown_ = text;
   }
 
@@ -391,14 +404,23 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
                                              const common::SectionStarts& starts, int records_used) {
   // Every detail that joined a chain gets its links written, the last one
   // of a chain 0, so that no link of an earlier posting is left to follow.
+  // Only the two link words change: the rest of the record stays byte for
+  // byte, and a record whose links are already right is not written.
+  namespace jo = common::journal_offset;
   for (int r = 1; r <= records_used; ++r) {
     const std::array<bool, 2>& joined = sort.joined()[size_t(r)];
     if (!joined[account_chain] && !joined[subsidiary_chain]) continue;
-    common::JournalDetailRecord d = common::decode_journal_detail(rt().get(common::slot::sequential, r));
-    const common::JournalDetailRecord before = d;
-    if (joined[account_chain]) d.account_chain_link = sort.links()[size_t(r)][account_chain];
-    if (joined[subsidiary_chain]) d.subsidiary_chain_link = sort.links()[size_t(r)][subsidiary_chain];
-    if (!(d == before)) rt().put(common::slot::sequential, r, common::encode_journal_detail(d));
+    std::vector<uint8_t> bytes = rt().get(common::slot::sequential, r);
+    if (bytes.size() < size_t(common::journal_record_length)) common::damaged_file();
+    bool changed = false;
+    for (const auto& [kind, at] : {std::pair{account_chain, jo::account_chain_link},
+                                   std::pair{subsidiary_chain, jo::subsidiary_chain_link}}) {
+      const int16_t link = sort.links()[size_t(r)][kind];
+      if (!joined[kind] || word_at(bytes, at) == link) continue;
+      common::put_word(bytes, at, link);
+      changed = true;
+    }
+    if (changed) rt().put(common::slot::sequential, r, bytes);
   }
   // A ledger record is written only when its chain head or tail changes,
   // and then only those two words change: the rest stays byte for byte.

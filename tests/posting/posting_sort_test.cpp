@@ -303,6 +303,39 @@ TEST_F(SortPhaseRun, WithoutRoomTheChainsGoIntoTheFilesAndThePostingIsTheSame) {
   EXPECT_EQ(printer_output(), report_in_block);
 }
 
+TEST_F(SortPhaseRun, WritingTheChainsIntoTheJournalChangesOnlyTheLinkWords) {
+  // Amounts kept to the last bit of the file's 8-byte form, which the
+  // run-time's doubles do not hold: the sort writes the links around them.
+  memory_size = 700;
+  std::vector<uint8_t> before;
+  at_start = [&](const std::string& n) {
+    if (n != "C03SEQ") return;
+    before = file(".J");
+    for (size_t at = 0; at + common::journal_record_length <= before.size();
+         at += common::journal_record_length)
+      if (common::journal_record_type(before[at]) == common::JournalRecordType::detail)
+        before[at + common::journal_offset::amount] |= 0x05;
+    hm->dos().write_all(std::string(prefix) + ".J", before);
+  };
+  start();
+  ASSERT_TRUE(at_qrn.reached);
+  ASSERT_EQ(work_area().mode, posting::LinkMode::company_files);
+  const std::vector<uint8_t> after = file(".J");
+  ASSERT_EQ(after.size(), before.size());
+  int links = 0;
+  for (size_t at = 0; at < after.size(); ++at) {
+    const size_t in_record = at % common::journal_record_length;
+    const bool link_byte =
+        common::journal_record_type(after[at - in_record]) == common::JournalRecordType::detail &&
+        in_record >= common::journal_offset::account_chain_link;
+    if (link_byte)
+      links += after[at] != before[at];
+    else
+      EXPECT_EQ(after[at], before[at]) << at;
+  }
+  EXPECT_GT(links, 0);
+}
+
 TEST_F(SortPhaseRun, TheOperatorEndsTheSortAndNothingIsPosted) {
   at_start = [this](const std::string& n) {
     if (n == "C03SEQ") hm->machine().keyboard().type(plat::char_key('Q'));
