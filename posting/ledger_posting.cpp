@@ -282,8 +282,9 @@ const LedgerPosting::PostedEntry& LedgerPosting::posted_entry(int head) {
 LedgerPosting::KnownDetail LedgerPosting::known_detail(int record) {
   const KnownDetail& known = details_[size_t(record)];
   if (known.read) return known;
-  const common::JournalDetailRecord d =
-      common::decode_journal_detail(rt().get(common::slot::sequential, record));
+  common::JournalRecordBytes bytes{};
+  rt().get(common::slot::sequential, record, bytes);
+  const common::JournalDetailRecord d = common::decode_journal_detail(bytes);
   return KnownDetail{true, d.line, d.account_number, d.amount, d.account_chain_link};
 }
 

@@ -410,8 +410,8 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
   for (int r = 1; r <= records_used; ++r) {
     const std::array<bool, 2>& joined = sort.joined()[size_t(r)];
     if (!joined[account_chain] && !joined[subsidiary_chain]) continue;
-    std::vector<uint8_t> bytes = rt().get(common::slot::sequential, r);
-    if (bytes.size() < size_t(common::journal_record_length)) common::damaged_file();
+    common::JournalRecordBytes bytes{};
+    rt().get(common::slot::sequential, r, bytes);
     bool changed = false;
     for (const auto& [kind, at] : {std::pair{account_chain, jo::account_chain_link},
                                    std::pair{subsidiary_chain, jo::subsidiary_chain_link}}) {
