@@ -146,7 +146,7 @@ void LedgerPosting::main() {
   index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
   if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
-  entries_.assign(size_t(records_used_) + 1, std::nullopt);
+  entry_of_head_.assign(size_t(records_used_) + 1, -1);
   details_.assign(size_t(records_used_) + 1, KnownDetail{});
 
   // The posting is one document: the rewritten ledger records and the
@@ -206,14 +206,14 @@ bool LedgerPosting::post_account(Report& report, int position) {
   total_forward_ += account.balance_forward;
   double period = 0;
   bool printed = false;
-  const auto post = [&](const ReportLine& line, double amount) {
+  const auto post = [&](std::string_view line, double amount) {
     if (report.engine().check_operator_keys()) return false;
     period += amount;
     total_current_ += amount;
     if (!printed && !print_account_line(report, account, false)) return false;
     printed = true;
     if (!break_page_when(report, past_page_end(report))) return false;
-    out_ = line;
+    out_.assign(line);
     out_.place_right_aligned(amount_end_column, fit(amount));
     return report.line(out_);
   };
@@ -225,13 +225,21 @@ bool LedgerPosting::post_account(Report& report, int position) {
   int r = area_.mode == LinkMode::company_files ? account.aux_1 : area_.heads.at(size_t(position));
   for (int steps = 0; r != 0; ++steps) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
-    const KnownDetail detail = known_detail(r);
-    if (detail.account_number != number) common::damaged_file();
-    const int head = r - 1 - detail.line;
-    if (head < 1) common::damaged_file();
-    const PostedEntry& entry = posted_entry(head);
-    if (detail.line >= entry.lines) common::damaged_file();
-    if (!post(entry.line, detail.amount)) return false;
+    KnownDetail detail = details_[size_t(r)];
+    if (detail.entry < 0) {
+      // A detail of an entry not read yet: read it, then its entry.
+      common::JournalRecordBytes bytes{};
+      rt().get(common::slot::sequential, r, bytes);
+      const common::JournalDetailRecord d = common::decode_journal_detail(bytes);
+      if (d.account_number != number) common::damaged_file();
+      const int head = r - 1 - d.line;
+      if (head < 1) common::damaged_file();
+      detail = {d.amount, posted_entry(head), d.account_number, d.account_chain_link};
+      if (d.line >= posted_[size_t(detail.entry)].lines) common::damaged_file();
+    } else if (detail.account_number != number) {
+      common::damaged_file();
+    }
+    if (!post(posted_text(posted_[size_t(detail.entry)]), detail.amount)) return false;
     r = area_.mode == LinkMode::company_files ? detail.account_chain_link
                                               : area_.links.at(size_t(r))[account_chain];
   }
@@ -239,7 +247,7 @@ bool LedgerPosting::post_account(Report& report, int position) {
     const SummaryEntry& summary = area_.summaries[k];
     if (summary_used_[k] || summary.account != number) continue;
     summary_used_[k] = true;
-    if (!post(summary_line(summary), summary.amount)) return false;
+    if (!post(summary_line(summary).text(), summary.amount)) return false;
   }
 
   if (printed) {
@@ -263,29 +271,21 @@ bool LedgerPosting::post_account(Report& report, int position) {
   return true;
 }
 
-const LedgerPosting::PostedEntry& LedgerPosting::posted_entry(int head) {
-  std::optional<PostedEntry>& kept = entries_[size_t(head)];
-  if (!kept) {
-    const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
-    kept = PostedEntry{int(entry.lines.size()), posted_line(entry)};
-    // The entry's details as just read: the journal does not change while
-    // the ledger is posted, so its other lines need not be read again.
-    for (size_t i = 0; i < entry.lines.size(); ++i) {
-      const common::JournalLine& l = entry.lines[i];
-      details_[size_t(head) + 1 + i] =
-          KnownDetail{true, uint8_t(i), l.account_number, l.amount, l.account_chain_link};
-    }
+int32_t LedgerPosting::posted_entry(int head) {
+  int32_t& kept = entry_of_head_[size_t(head)];
+  if (kept >= 0) return kept;
+  const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
+  const ReportLine printed = posted_line(entry);
+  const std::string& line = printed.text();
+  kept = int32_t(posted_.size());
+  posted_.push_back({int32_t(entry.lines.size()), uint32_t(posted_texts_.size()), uint32_t(line.size())});
+  posted_texts_ += line;
+  // The entry's details as just read: its other lines need not be read again.
+  for (size_t i = 0; i < entry.lines.size(); ++i) {
+    const common::JournalLine& l = entry.lines[i];
+    details_[size_t(head) + 1 + i] = KnownDetail{l.amount, kept, l.account_number, l.account_chain_link};
   }
-  return *kept;
-}
-
-LedgerPosting::KnownDetail LedgerPosting::known_detail(int record) {
-  const KnownDetail& known = details_[size_t(record)];
-  if (known.read) return known;
-  common::JournalRecordBytes bytes{};
-  rt().get(common::slot::sequential, record, bytes);
-  const common::JournalDetailRecord d = common::decode_journal_detail(bytes);
-  return KnownDetail{true, d.line, d.account_number, d.amount, d.account_chain_link};
+  return kept;
 }
 
 bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account,

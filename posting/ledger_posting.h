@@ -56,22 +56,25 @@ class LedgerPosting : public common::ModuleProgram {
   static bool break_page_when(common::Report& report, bool due);
   // What the posting needs of the entry whose head is record `head`: its
   // line count and its print line, read from the journal the first time
-  // one of its lines is posted and kept for the entry's other lines.
+  // one of its lines is posted and kept for the entry's other lines. The
+  // print lines are kept back to back in one text.
   struct PostedEntry {
-    int lines = 0;
-    common::ReportLine line;
+    int32_t lines = 0;
+    uint32_t text_at = 0;
+    uint32_t text_size = 0;
   };
-  const PostedEntry& posted_entry(int head);
-  // What the posting needs of a detail record: kept from the reading of
-  // its entry, else read from the journal.
+  int32_t posted_entry(int head);  // its place in posted_
+  std::string_view posted_text(const PostedEntry& entry) const {
+    return std::string_view(posted_texts_).substr(entry.text_at, entry.text_size);
+  }
+  // What the posting needs of a detail record, kept from the reading of
+  // its entry (the journal does not change while the ledger is posted).
   struct KnownDetail {
-    bool read = false;
-    uint8_t line = 0;
-    int16_t account_number = 0;
     double amount = 0;
+    int32_t entry = -1;  // its entry's place in posted_; -1 not read yet
+    int16_t account_number = 0;
     int16_t account_chain_link = 0;
   };
-  KnownDetail known_detail(int record);
 
   std::string prefix_;
   std::string as_of_date_;
@@ -80,9 +83,11 @@ class LedgerPosting : public common::ModuleProgram {
   common::LedgerIndex index_;
   PostingWorkArea area_;
   std::vector<bool> summary_used_;
-  std::vector<std::optional<PostedEntry>> entries_;  // by head record
-  std::vector<KnownDetail> details_;                 // by record, the details of the entries read
-  common::ReportLine out_;                           // the posted line as it is printed
+  std::vector<int32_t> entry_of_head_;  // by head record: the place in posted_, -1 not read yet
+  std::vector<PostedEntry> posted_;
+  std::string posted_texts_;
+  std::vector<KnownDetail> details_;  // by record
+  common::ReportLine out_;            // the posted line as it is printed
   int records_used_ = 0;
   double total_forward_ = 0;
   double total_current_ = 0;
