@@ -411,9 +411,12 @@ void Dos::commit_group() {
     logged.push_back(&h);
   }
   int first = 0;
-  for (const HeldWrites* h : logged) {
+  for (const auto& [letter, h] : g->drives) {
+    if (h.empty()) continue;
+    Drive* d = drive(letter);
     // A failure leaves the log: the next mount finishes the group.
-    const int code = apply_redo_log(h->folder(), h->files(), step);
+    const int code = apply_redo_log(h.folder(), h.files(), step, d != nullptr && !d->names_unflushed);
+    if (d != nullptr && code == 0) d->names_unflushed = false;  // the folder was flushed last
     if (first == 0) first = code;
   }
   after_group();
@@ -437,6 +440,8 @@ void Dos::after_group() {
 int Dos::fd_of(OpenFile& f, bool create) {
   if (f.fd >= 0) return f.fd;
   const bool writing = f.mode != FileMode::input;
+  if (create)
+    if (Drive* d = drive(f.drive)) d->names_unflushed = true;  // the file may be made here
   int fd = ::open(f.path.c_str(), (writing ? O_RDWR : O_RDONLY) | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
   // A file the host will not let us write is still readable; its writes fail.
   if (fd < 0 && writing && (errno == EACCES || errno == EPERM || errno == EROFS) && !create)
@@ -599,6 +604,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       if (h != nullptr) {
         h->create(f->host());
       } else {
+        d.names_unflushed = true;
         f->fd = host::open_file(f->path, O_WRONLY | O_CREAT | O_TRUNC);
       }
       f->scratch = true;
@@ -609,7 +615,10 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
         check_create(d);
         if (h != nullptr) h->create(f->host());
       }
-      if (h == nullptr) f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
+      if (h == nullptr) {
+        d.names_unflushed = d.names_unflushed || !found;
+        f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
+      }
       f->size = file_size(*f);
       f->write_at = f->size;
       // Appending goes over a closing 1Ah, or the new lines could never be read.
@@ -621,10 +630,12 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
     case FileMode::random:
       if (!found) {
         check_create(d);
-        if (h != nullptr)
+        if (h != nullptr) {
           h->create(f->host());
-        else
+        } else {
+          d.names_unflushed = true;
           f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
+        }
       } else if (h == nullptr) {
         fd_of(*f, false);
       }
@@ -942,6 +953,7 @@ void Dos::remove(std::string_view pattern) {
     for (const auto& [name, host] : hits) h->remove(host);
     return;
   }
+  d.names_unflushed = true;
   for (const auto& [name, host] : hits)
     if (::unlink((d.folder / host).c_str()) != 0 && errno != ENOENT) raise_host(errno);
 }
@@ -971,6 +983,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
   }
   const fs::path old_path = d.folder / src->second;
   const fs::path new_path = d.folder / b.joined();
+  d.names_unflushed = true;
   // Never replace: a host file of the new name that is not visible (a
   // sub-folder, say) stops the rename too.
   if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) return;

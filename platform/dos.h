@@ -59,6 +59,11 @@ struct Drive {
   // The host failure count (+1) at which the folder was last found there:
   // record and line work on open files checks it again only after a failure.
   mutable uint64_t folder_seen_at = 0;
+  // Whether a name in the folder may have been made, renamed or removed
+  // since the folder was last flushed (true until a commit flushes it): a
+  // group's commit that makes and removes no name flushes the folder before
+  // removing its log only then.
+  bool names_unflushed = true;
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a

@@ -153,35 +153,56 @@ void write_blocks(int fd, const HeldFile& f) {
   write_run();
 }
 
-// Applies one file's after-image; the run-time's error number or 0.
-int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f) {
+// Whether a fresh file's blocks hold every byte up to its size: then its
+// host file need not be emptied first for the bytes not held to be zeros.
+bool holds_every_block(const HeldFile& f) {
+  const int64_t needed = (f.size + held_block_size - 1) / held_block_size;
+  int64_t held = 0;
+  for (const auto& [n, block] : f.blocks) held += n < needed ? 1 : 0;
+  return held == needed;
+}
+
+// Applies one file's after-image in place; the run-time's error number or 0.
+// Sets `entries_changed` when it made or removed a name in the folder.
+//
+// A file needs no scratch copy and rename here: the log is complete before
+// the first file is touched, so a failure or a kill halfway through a file
+// leaves the log, and the next mount writes the file whole again (an entry
+// is the file's final state, never a change); the log is removed only after
+// every file is flushed.
+int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
   const fs::path path = folder / host;
   if (!f.present) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
-    return 0;
+    if (::unlink(path.c_str()) == 0) {
+      entries_changed = true;
+      return 0;
+    }
+    return errno == ENOENT ? 0 : host::error_number(errno);
   }
-  // A fresh file is built under its scratch name and moved over the old one.
-  const fs::path target = f.fresh ? host::scratch_of(path) : path;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  try {
+    if (fd < 0 && errno != ENOENT) return host::error_number(errno);
+    if (fd < 0) {
+      fd = host::open_file(path, O_RDWR | O_CREAT);
+      entries_changed = true;
+    }
+  } catch (const RuntimeError& e) {
+    return e.code;
+  }
   int code = 0;
   try {
-    const int fd = host::open_file(target, O_RDWR | O_CREAT | (f.fresh ? O_TRUNC : 0));
-    try {
-      write_blocks(fd, f);
-      if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
-      if (code == 0) code = host::sync_file(fd);
-    } catch (const RuntimeError& e) {
-      code = e.code;
-    }
-    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
+    if (f.fresh && !holds_every_block(f) && ::ftruncate(fd, 0) != 0) raise(host::error_number(errno));
+    write_blocks(fd, f);
+    if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
+    if (code == 0) code = host::sync_file(fd);
   } catch (const RuntimeError& e) {
     code = e.code;
   }
-  if (!f.fresh) return code;
-  if (code != 0) {
-    ::unlink(target.c_str());
-    return code;
-  }
-  return host::replace_by(target, path);
+  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
+  return code;
 }
 
 }  // namespace
@@ -329,6 +350,12 @@ void HeldWrites::create(const std::string& host) {
 void HeldWrites::remove(const std::string& host) {
   HeldFile& f = touch(host);
   growth_ -= held_bytes(f);
+  if (disk_size(host) < 0) {
+    // Made by the group and gone again (a scratch copy moved to its name):
+    // the disk has nothing to remove, the log nothing to say.
+    files_.erase(host);
+    return;
+  }
   f = HeldFile{};
   f.present = false;
 }
@@ -515,13 +542,18 @@ int write_redo_log(const fs::path& folder, const std::map<std::string, HeldFile>
 }
 
 int apply_redo_log(const fs::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step) {
+                   const CommitStep& step, bool entries_flushed) {
   if (step) step();  // complete, nothing applied
+  bool entries_changed = !entries_flushed;
   for (const auto& [host, f] : files) {
-    if (const int code = apply_file(folder, host, f); code != 0) return code;
+    if (const int code = apply_file(folder, host, f, entries_changed); code != 0) return code;
     if (step) step();
   }
-  host::sync_folder(folder);
+  // The names of the folder as the group left them reach the disk before
+  // the log goes. With no name made or removed since the folder was last
+  // flushed, there is nothing to flush: each file's own flush holds its
+  // bytes and its size.
+  if (entries_changed) host::sync_folder(folder);
   const fs::path log = folder / std::string(redo_log_name);
   if (::unlink(log.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
   host::sync_folder(folder);
@@ -548,7 +580,8 @@ void replay_redo_log(const fs::path& folder) {
     return;
   }
   // A failure here leaves the log for the next mount to finish.
-  (void)apply_redo_log(folder, *files, {});
+  // What an earlier run did to the folder's names is not known: flushed.
+  (void)apply_redo_log(folder, *files, {}, false);
 }
 
 }  // namespace plat

@@ -14,10 +14,10 @@
 //   1. writes the after-images to a redo log beside the files, under a
 //      scratch name, flushes it, and renames it to its own name (a log is
 //      complete exactly when it has that name; a checksum guards it too);
-//   2. applies each after-image (whole new files through a scratch copy
-//      and a rename, patched files block by block, deleted files unlinked),
-//      flushes them and the folder;
-//   3. removes the log.
+//   2. applies each after-image in place (new contents written over the
+//      file, patched files block by block, deleted files unlinked), flushes
+//      each file, and the folder when a name in it was made or removed;
+//   3. removes the log and flushes the folder.
 // Applying is idempotent: every entry is a final state, never a change.
 // Mounting a drive (Dos::add_drive) that holds a complete log applies it
 // first; a log that is not complete is dropped. So a failure or a kill
@@ -121,8 +121,10 @@ int write_redo_log(const std::filesystem::path& folder, const std::map<std::stri
                    const CommitStep& step);
 // Steps 2 and 3: applies the after-images and removes the log. The error
 // number on a failure (the log is then left for the next mount), else 0.
+// `entries_flushed`: no name of the folder was made, renamed or removed
+// since the folder was last flushed (the caller knows; false when not).
 int apply_redo_log(const std::filesystem::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step);
+                   const CommitStep& step, bool entries_flushed);
 // At mount: applies a complete log in `folder`, drops one that is not.
 void replay_redo_log(const std::filesystem::path& folder);
 

@@ -277,6 +277,26 @@ TEST_F(WriteGroupTest, AKillAtAnyStepOfTheCommitLeavesAllOrNothingAfterTheNextMo
   EXPECT_GE(stopped, 6);  // log written, complete, and each of the five files applied
 }
 
+// Files are applied in place: a kill halfway through one leaves it torn (cut
+// short, old bytes past the new ones, a new file half made), and the next
+// mount writes every file of the group whole from the log.
+TEST_F(WriteGroupTest, AKillHalfwayThroughAFileIsFinishedByTheNextMount) {
+  lay_out_company();
+  spit(c_file("I-ACME.S"), "status 1 with a long tail\r\n");
+  dos.reset();
+  mount();
+  dos->begin_group();
+  write_document();
+  dos->stop_commit_at(2);  // the log is complete, nothing applied
+  EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
+  dos.reset();
+  spit(c_file("I-ACME.L"), "AAAAbb");                            // a patch cut short
+  spit(c_file("I-ACME.S"), "status 2\r\nwith a long tail\r\n");  // new bytes over old, not yet cut
+  spit(c_file("I-ACME.N"), "new");                               // a new file half made
+  mount();
+  EXPECT_EQ(snapshot(), after_document());
+}
+
 TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
   lay_out_company();
   const Folder before = snapshot();
