@@ -107,8 +107,9 @@ std::vector<std::string> read_completed_orders(plat::Runtime& rt) {
   // One pass: each record is read once, up to the end marker.
   std::vector<std::string> out;
   const int last = cost_file_records(rt);
+  std::array<uint8_t, cost_record_length> b;
   for (int r = completed_orders_first_record; r <= last; ++r) {
-    const std::vector<uint8_t> b = rt.get(slot::address, r);
+    rt.get(slot::address, r, b);
     if (is_cost_list_end(b)) return out;
     out.emplace_back(b.begin(), b.begin() + po_number_width);
   }

@@ -169,12 +169,8 @@ PoRecordBitmap PoRecordBitmap::read(plat::Runtime& rt, std::string_view prefix) 
   PoRecordBitmap m;
   rt.open(po_bitmap_slot, company_file(prefix, ".PBM"), plat::FileMode::random, po_bitmap_record_length);
   closing_on_error(rt, po_bitmap_slot, [&] {
-    for (int r = 1; r <= po_bitmap_records; ++r) {
-      // A record behind the end of the file reads as zeros: nothing free there.
-      const std::vector<uint8_t> b = rt.get(po_bitmap_slot, r);
-      PoBitmap& bits = m.records_[size_t(r - 1)];
-      std::copy_n(b.begin(), std::min(b.size(), bits.size()), bits.begin());
-    }
+    // A record behind the end of the file reads as zeros: nothing free there.
+    for (int r = 1; r <= po_bitmap_records; ++r) rt.get(po_bitmap_slot, r, m.records_[size_t(r - 1)]);
     rt.close(po_bitmap_slot);
   });
   return m;
@@ -301,7 +297,9 @@ std::vector<std::string> open_order_numbers(plat::Runtime& rt, const OpenPoList&
     const int record = list.entries[size_t(i)].head_record;
     check_po_record(record);
     if (record > held) damaged_file();
-    out.push_back(decode_po_head(rt.get(slot::order, record)).po_number);
+    PoRecordBytes bytes;
+    rt.get(slot::order, record, bytes);
+    out.push_back(decode_po_head(bytes).po_number);
   }
   return out;
 }
