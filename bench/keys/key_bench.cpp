@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/program_table.h"
@@ -364,6 +365,16 @@ int main(int argc, char** argv) {
   double worst_key = 0;
   std::vector<double> save_cpu;
   std::printf("CPU per key on the entry screens, in process, least of %d runs\n", runs);
+  // A saving key's CPU is mostly its commit's flushes: say whether they ran,
+  // and how busy the machine was (a loaded machine inflates every figure).
+  const char* no_flush = std::getenv("INVCTL_NO_DISK_FLUSH");
+  std::printf("disk flushes: %s\n", no_flush != nullptr && std::string_view(no_flush) == "1"
+                                        ? "OFF (INVCTL_NO_DISK_FLUSH=1): not what a user gets"
+                                        : "on, as a user runs it (every commit flushed)");
+  if (std::ifstream load("/proc/loadavg"); load) {
+    double one_minute = 0;
+    if (load >> one_minute) std::printf("machine load (1 min): %.1f\n", one_minute);
+  }
   for (const Size& size : sizes) {
     JournalMix mix;
     const fs::path pristine = dir / ("company-" + std::to_string(size.records));
