@@ -190,6 +190,13 @@ int write_journal_entry_trapping_full_disk(plat::Runtime& rt, const JournalEntry
 
 JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int records_used,
                                       int* next_record) {
+  JournalEntryBuffer e;
+  read_journal_entry(rt, head_record, records_used, e, next_record);
+  return e;
+}
+
+void read_journal_entry(plat::Runtime& rt, int head_record, int records_used, JournalEntryBuffer& e,
+                        int* next_record) {
   if (head_record < 1 || head_record > records_used) damaged_file();
   // One buffer for every record of the entry: nothing allocated per record.
   std::array<uint8_t, journal_record_length> b{};
@@ -200,10 +207,11 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
   const int texts = h.first_text_count + h.text_count;
   if (details > journal_max_lines || head_record + details + texts > records_used) damaged_file();
 
-  JournalEntryBuffer e;
   e.kind = h.kind;
   e.date = h.entry_date;
   e.reference = h.reference;
+  e.lines.clear();
+  e.text.clear();
   e.lines.reserve(size_t(details));
   e.text.reserve(size_t(journal_text_part_width * std::max(texts - h.first_text_count, 0)));
   int r = head_record;
@@ -224,7 +232,6 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
   }
   if (int(e.text.size()) > journal_text_max) e.text.resize(size_t(journal_text_max));
   if (next_record != nullptr) *next_record = r + 1;
-  return e;
 }
 
 }  // namespace common

@@ -170,5 +170,9 @@ int write_journal_entry_trapping_full_disk(plat::Runtime& rt, const JournalEntry
 // record behind the entry.
 JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int records_used,
                                       int* next_record = nullptr);
+// The same into `entry`, whose room is used again: for entries read one
+// after the other by the thousand. On an error `entry` is left part read.
+void read_journal_entry(plat::Runtime& rt, int head_record, int records_used, JournalEntryBuffer& entry,
+                        int* next_record = nullptr);
 
 }  // namespace common

@@ -274,7 +274,8 @@ bool LedgerPosting::post_account(Report& report, int position) {
 int32_t LedgerPosting::posted_entry(int head) {
   int32_t& kept = entry_of_head_[size_t(head)];
   if (kept >= 0) return kept;
-  const common::JournalEntryBuffer entry = common::read_journal_entry(rt(), head, records_used_);
+  common::JournalEntryBuffer& entry = entry_;
+  common::read_journal_entry(rt(), head, records_used_, entry);
   const ReportLine printed = posted_line(entry);
   const std::string& line = printed.text();
   kept = int32_t(posted_.size());

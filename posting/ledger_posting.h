@@ -87,6 +87,7 @@ class LedgerPosting : public common::ModuleProgram {
   std::vector<PostedEntry> posted_;
   std::string posted_texts_;
   std::vector<KnownDetail> details_;  // by record
+  common::JournalEntryBuffer entry_;  // the entry read last, its room used again
   common::ReportLine out_;            // the posted line as it is printed
   int records_used_ = 0;
   double total_forward_ = 0;

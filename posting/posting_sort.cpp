@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/company_code.h"
 #include "common/field_editor.h"
@@ -203,8 +204,18 @@ PostingSort::PostingSort(const common::CompanyConfig& config, const common::Prom
 }
 
 int PostingSort::position_of(int section, int number, int record) const {
+  int16_t* kept = nullptr;
+  if (section >= 0 && size_t(section) < found_.size() && number >= INT16_MIN && number <= INT16_MAX) {
+    std::vector<int16_t>& found = found_[size_t(section)];
+    if (found.empty()) found.assign(size_t(1) << 16, 0);
+    kept = &found[size_t(number - INT16_MIN)];
+    if (*kept != 0) return *kept;
+  }
   const int p = common::find_account(index_, starts_, section, number);
-  if (p >= 1 && p < positions()) return p;
+  if (p >= 1 && p < positions()) {
+    if (kept != nullptr) *kept = int16_t(p);
+    return p;
+  }
   if (complain_) {
     namespace sec = common::ledger_section;
     const char* what = section == sec::customers ? "Customer "
@@ -325,6 +336,7 @@ void PostingSortPhase::main() {
 
   int head = 1;
   StatusLine status_line(screen());
+  common::JournalEntryBuffer entry;  // read into again for every entry
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
   for (int e = 1; e <= counters.entry_count; ++e) {
     status_line.show(" STATUS " + numeric_text(e) + of_entries);
@@ -334,8 +346,7 @@ void PostingSortPhase::main() {
       chain_to_program("QRN");
     }
     int next = 0;
-    const common::JournalEntryBuffer entry =
-        common::read_journal_entry(rt(), head, counters.records_used, &next);
+    common::read_journal_entry(rt(), head, counters.records_used, entry, &next);
     sort.add_entry(entry, head);
     head = next;
   }

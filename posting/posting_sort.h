@@ -143,6 +143,10 @@ class PostingSort {
   std::vector<int16_t> first_, last_;
   std::vector<std::array<int16_t, 2>> links_;
   std::vector<std::array<bool, 2>> joined_;
+  // The positions found so far, by section (accounts, customers, vendors)
+  // and number + 32768; 0 not looked up yet. The index does not change
+  // during the sort, so a number's position is looked up once.
+  mutable std::array<std::vector<int16_t>, 3> found_;
   std::function<void(const std::string&)> complain_;
 };
 
