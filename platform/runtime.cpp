@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/machine.h"
 #include "platform/numbers.h"
 
 namespace plat {

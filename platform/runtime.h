@@ -15,11 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
-#include "platform/machine.h"
+#include "platform/memory.h"
 
 namespace plat {
+
+// Only named here: a program never sees the Machine (platform/machine.h is
+// for the platform's own owners and the tests).
+class Machine;
+struct Key;
 
 using SrcLoc = std::source_location;
 
