@@ -124,6 +124,23 @@ struct Dos::OpenFile {
   // A page past the end holds zeros there, as a read of a gap gives them.
   static constexpr int64_t page_bytes = 32768;
   std::unordered_map<int64_t, std::vector<uint8_t>> pages;
+  // The page last found in `pages` (its entries stay where they are until
+  // cleared, which forgets it): records are mostly read in order.
+  int64_t last_page = -1;
+  std::vector<uint8_t>* last_page_bytes = nullptr;
+  std::vector<uint8_t>* page(int64_t n) {
+    if (last_page_bytes != nullptr && last_page == n) return last_page_bytes;
+    const auto it = pages.find(n);
+    if (it == pages.end()) return nullptr;
+    last_page = n;
+    last_page_bytes = &it->second;
+    return last_page_bytes;
+  }
+  void clear_pages() {
+    pages.clear();
+    last_page = -1;
+    last_page_bytes = nullptr;
+  }
   // Output: `path` is a scratch copy that replaces `target` at the close.
   // `broken` once a write failed: a copy that would replace an old file is
   // then dropped at the close, and the old file stays; a new file is made
@@ -147,7 +164,7 @@ struct Dos::OpenFile {
   void forget_fd() {
     if (fd >= 0) ::close(fd);
     fd = -1;
-    pages.clear();
+    clear_pages();
   }
   void discard() {
     forget_fd();
@@ -213,6 +230,9 @@ struct Dos::OpenFile {
 struct Dos::Group {
   std::map<char, HeldWrites> drives;
   std::vector<std::map<char, HeldWrites>> outer;
+  // The drive last found in `drives` (forgotten when `drives` is replaced).
+  char last_letter = 0;
+  HeldWrites* last = nullptr;
 };
 
 Dos::Dos() = default;
@@ -284,7 +304,7 @@ Drive& Dos::open_file_drive(char letter) {
 
 void Dos::drop_record_caches() {
   for (auto& f : files_)
-    if (f) f->pages.clear();
+    if (f) f->clear_pages();
 }
 
 // ---- injected faults ----
@@ -340,15 +360,21 @@ void Dos::use_space(Drive& d, int64_t bytes) {
 
 HeldWrites* Dos::held_of(char letter) {
   if (!group_) return nullptr;
+  if (group_->last != nullptr && group_->last_letter == letter) return group_->last;
   auto it = group_->drives.find(letter);
-  if (it != group_->drives.end()) return &it->second;
-  const Drive* d = drive(letter);
-  if (d == nullptr) return nullptr;
-  return &group_->drives.emplace(letter, HeldWrites(d->folder)).first->second;
+  if (it == group_->drives.end()) {
+    const Drive* d = drive(letter);
+    if (d == nullptr) return nullptr;
+    it = group_->drives.emplace(letter, HeldWrites(d->folder)).first;
+  }
+  group_->last_letter = letter;
+  group_->last = &it->second;
+  return group_->last;
 }
 
 const HeldWrites* Dos::held_of(char letter) const {
   if (!group_) return nullptr;
+  if (group_->last != nullptr && group_->last_letter == letter) return group_->last;
   auto it = group_->drives.find(letter);
   return it == group_->drives.end() ? nullptr : &it->second;
 }
@@ -369,6 +395,7 @@ void Dos::abandon_group() {
   flush_all_pending();
   drop_record_caches();
   if (!group_->outer.empty()) {
+    group_->last = nullptr;
     group_->drives = std::move(group_->outer.back());
     group_->outer.pop_back();
     return;
@@ -775,9 +802,13 @@ void Dos::write_sequential(int number, std::string_view text) {
 }
 
 void Dos::write_text(int number, std::string_view text, bool line_end) {
-  std::string item(text);
-  if (line_end) item += "\r\n";
-  write_sequential(number, item);
+  if (!line_end) {
+    write_sequential(number, text);
+    return;
+  }
+  item_buffer_.assign(text);
+  item_buffer_ += "\r\n";
+  write_sequential(number, item_buffer_);
 }
 
 void Dos::write_number_single(int number, float value, bool line_end) {
@@ -870,15 +901,15 @@ void Dos::get(int number, int32_t record, std::span<uint8_t> out) {
   const int64_t copy_end = offset + int64_t(length);
   for (int64_t at = offset; at < copy_end;) {
     const int64_t page = at / OpenFile::page_bytes;
-    auto it = f.pages.find(page);
-    if (it == f.pages.end()) {
-      std::vector<uint8_t> bytes(std::size_t(OpenFile::page_bytes), 0);
-      read_file(f, page * OpenFile::page_bytes, bytes.data(), bytes.size());
-      it = f.pages.emplace(page, std::move(bytes)).first;
+    std::vector<uint8_t>* bytes = f.page(page);
+    if (bytes == nullptr) {
+      std::vector<uint8_t> filled(std::size_t(OpenFile::page_bytes), 0);
+      read_file(f, page * OpenFile::page_bytes, filled.data(), filled.size());
+      bytes = &f.pages.emplace(page, std::move(filled)).first->second;
     }
     const int64_t from = at - page * OpenFile::page_bytes;
     const int64_t n = std::min(copy_end - at, OpenFile::page_bytes - from);
-    std::copy_n(it->second.begin() + from, n, out.begin() + (at - offset));
+    std::copy_n(bytes->begin() + from, n, out.begin() + (at - offset));
     at += n;
   }
   f.short_get = end > f.size;
@@ -908,7 +939,7 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
     write_file(f, offset, rec);
   } catch (...) {
     // What the file holds now is not known: read it again.
-    f.pages.clear();
+    f.clear_pages();
     throw;
   }
   f.size = std::max(f.size, end);
@@ -919,13 +950,13 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
     const int64_t page = at / OpenFile::page_bytes;
     const int64_t from = at - page * OpenFile::page_bytes;
     const int64_t n = std::min(end - at, OpenFile::page_bytes - from);
-    if (auto it = f.pages.find(page); it != f.pages.end())
-      std::copy_n(rec.begin() + (at - offset), n, it->second.begin() + from);
+    if (std::vector<uint8_t>* cached = f.page(page))
+      std::copy_n(rec.begin() + (at - offset), n, cached->begin() + from);
     at += n;
   }
   for (auto& other : files_)
     if (other && other.get() != &f && other->drive == f.drive && other->name == f.name) {
-      other->pages.clear();
+      other->clear_pages();
       other->size = std::max(other->size, end);
     }
 }

@@ -219,6 +219,7 @@ class Dos {
   std::unique_ptr<Group> group_;
   int commit_stop_ = 0;
   std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record
+  std::string item_buffer_;             // a written item with its line end
 };
 
 }  // namespace plat

@@ -209,10 +209,23 @@ int apply_file(const fs::path& folder, const std::string& host, const HeldFile& 
 
 // ---- held writes ----
 
-const HeldFile* HeldWrites::held(const std::string& host) const {
-  const auto it = files_.find(host);
-  return it == files_.end() ? nullptr : &it->second;
+std::vector<uint8_t>* HeldFile::block(int64_t n) const {
+  if (last_.value.bytes != nullptr && last_.value.n == n) return last_.value.bytes;
+  const auto it = blocks.find(n);
+  if (it == blocks.end()) return nullptr;
+  last_.value = {n, const_cast<std::vector<uint8_t>*>(&it->second)};
+  return last_.value.bytes;
 }
+
+HeldFile* HeldWrites::find(const std::string& host) const {
+  if (last_.value.file != nullptr && *last_.value.host == host) return last_.value.file;
+  const auto it = files_.find(host);
+  if (it == files_.end()) return nullptr;
+  last_.value = {&it->first, const_cast<HeldFile*>(&it->second)};
+  return last_.value.file;
+}
+
+const HeldFile* HeldWrites::held(const std::string& host) const { return find(host); }
 
 int64_t HeldWrites::disk_size(const std::string& host) const {
   if (const auto it = disk_->sizes.find(host); it != disk_->sizes.end()) return it->second;
@@ -247,20 +260,19 @@ std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* o
   const bool on_disk = f == nullptr || !f->fresh;
   const int64_t size = f != nullptr ? f->size : std::max<int64_t>(0, disk_size(host));
   const auto n = std::size_t(std::clamp<int64_t>(size - offset, 0, int64_t(count)));
-  std::fill_n(out, n, uint8_t{0});
   std::size_t done = 0;
   while (done < n) {
     const int64_t at = offset + int64_t(done);
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
     const std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
-    const std::vector<uint8_t>* held_block = nullptr;
-    if (f != nullptr)
-      if (const auto it = f->blocks.find(block); it != f->blocks.end()) held_block = &it->second;
+    const std::vector<uint8_t>* held_block = f != nullptr ? f->block(block) : nullptr;
     if (held_block != nullptr)
       std::copy_n(held_block->begin() + std::ptrdiff_t(within), chunk, out + done);
     else if (on_disk)
       read_disk(host, at, out + done, chunk);
+    else
+      std::fill_n(out + done, chunk, uint8_t{0});  // a gap in a new file
     done += chunk;
   }
   return n;
@@ -273,22 +285,30 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
     const int64_t page = at / disk_page_bytes;
     const auto within = std::size_t(at - page * disk_page_bytes);
     const std::size_t chunk = std::min(count - done, std::size_t(disk_page_bytes) - within);
-    auto& pages = disk_->pages[host];
-    auto it = pages.find(page);
-    if (it == pages.end()) {
-      const int fd = open_existing(folder_ / host);
-      if (fd < 0) return;  // not there: zeros
-      std::vector<uint8_t> bytes(std::size_t(disk_page_bytes), 0);
-      try {
-        host::read_at(fd, page * disk_page_bytes, bytes.data(), bytes.size());  // past the end: zeros
-      } catch (...) {
+    auto& last = disk_->last.value;
+    if (last.bytes == nullptr || last.n != page || *last.host != host) {
+      const auto named = disk_->pages.try_emplace(host).first;
+      auto& pages = named->second;
+      auto it = pages.find(page);
+      if (it == pages.end()) {
+        const int fd = open_existing(folder_ / host);
+        if (fd < 0) {  // not there: zeros
+          std::fill_n(out + done, count - done, uint8_t{0});
+          return;
+        }
+        std::vector<uint8_t> bytes(std::size_t(disk_page_bytes), 0);
+        try {
+          host::read_at(fd, page * disk_page_bytes, bytes.data(), bytes.size());  // past the end: zeros
+        } catch (...) {
+          ::close(fd);
+          throw;
+        }
         ::close(fd);
-        throw;
+        it = pages.emplace(page, std::move(bytes)).first;
       }
-      ::close(fd);
-      it = pages.emplace(page, std::move(bytes)).first;
+      last = {&named->first, page, &it->second};
     }
-    std::copy_n(it->second.begin() + std::ptrdiff_t(within), chunk, out + done);
+    std::copy_n(last.bytes->begin() + std::ptrdiff_t(within), chunk, out + done);
     done += chunk;
   }
 }
@@ -302,8 +322,7 @@ std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
 // A file first touched is held as the disk has it: it adds nothing to the
 // growth, which each change of a held file keeps up to date.
 HeldFile& HeldWrites::touch(const std::string& host) {
-  auto it = files_.find(host);
-  if (it != files_.end()) return it->second;
+  if (HeldFile* f = find(host)) return *f;
   HeldFile f;
   const int64_t on_disk = disk_size(host);
   f.present = on_disk >= 0;
@@ -324,16 +343,16 @@ void HeldWrites::write(const std::string& host, int64_t offset, std::span<const 
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
     const std::size_t chunk = std::min(bytes.size() - done, std::size_t(held_block_size) - within);
-    auto it = f.blocks.find(block);
-    if (it == f.blocks.end()) {
+    std::vector<uint8_t>* held_block = f.block(block);
+    if (held_block == nullptr) {
       std::vector<uint8_t> b(std::size_t(held_block_size), 0);
       // The block as the file holds it now: bytes up to its size.
       const int64_t start = block * held_block_size;
       const std::size_t have = std::size_t(std::clamp<int64_t>(f.size - start, 0, held_block_size));
       if (have > 0) read(host, start, b.data(), have);
-      it = f.blocks.emplace(block, std::move(b)).first;
+      held_block = &f.blocks.emplace(block, std::move(b)).first->second;
     }
-    std::copy_n(bytes.begin() + std::ptrdiff_t(done), chunk, it->second.begin() + std::ptrdiff_t(within));
+    std::copy_n(bytes.begin() + std::ptrdiff_t(done), chunk, held_block->begin() + std::ptrdiff_t(within));
     done += chunk;
   }
   f.size = std::max(f.size, offset + int64_t(bytes.size()));
@@ -353,6 +372,7 @@ void HeldWrites::remove(const std::string& host) {
   if (disk_size(host) < 0) {
     // Made by the group and gone again (a scratch copy moved to its name):
     // the disk has nothing to remove, the log nothing to say.
+    last_.value = {};
     files_.erase(host);
     return;
   }

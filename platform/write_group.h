@@ -48,12 +48,45 @@ namespace plat {
 // DOS name, so no program can reach it.
 inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
 
+// A lookup remembered by the object that made it: it points into that
+// object's own containers, so a copy or a move never carries it over (both
+// sides start afresh), and the object forgets it wherever an entry it may
+// point at is erased.
+template <class T>
+struct Remembered {
+  T value{};
+  Remembered() = default;
+  Remembered(const Remembered&) {}
+  Remembered(Remembered&& other) noexcept { other.value = T{}; }
+  Remembered& operator=(const Remembered&) {
+    value = T{};
+    return *this;
+  }
+  Remembered& operator=(Remembered&& other) noexcept {
+    value = T{};
+    other.value = T{};
+    return *this;
+  }
+};
+
 // One host file as a group leaves it.
 struct HeldFile {
   bool present = true;
   bool fresh = false;  // a new file: bytes not held are zeros, not the disk's
   int64_t size = 0;
   std::map<int64_t, std::vector<uint8_t>> blocks;  // block number -> held_block_size bytes
+
+  // The held block `n`, or null. Records go to a file mostly in order, many
+  // to a block: the block last found is remembered (the map's entries stay
+  // where they are until the file is replaced, which forgets it).
+  std::vector<uint8_t>* block(int64_t n) const;
+
+ private:
+  struct LastBlock {
+    int64_t n = -1;
+    std::vector<uint8_t>* bytes = nullptr;
+  };
+  mutable Remembered<LastBlock> last_;
 };
 
 inline constexpr int64_t held_block_size = 512;
@@ -87,6 +120,7 @@ class HeldWrites {
 
  private:
   HeldFile& touch(const std::string& host);
+  HeldFile* find(const std::string& host) const;
   // Nothing on the disk changes under a group until its commit: the size of
   // a host file there (-1: none) and its bytes are read once, into a view
   // the copies of a nested group share.
@@ -96,9 +130,23 @@ class HeldWrites {
   struct DiskView {
     std::map<std::string, int64_t> sizes;
     std::map<std::string, std::map<int64_t, std::vector<uint8_t>>> pages;
+    // The page last read (nothing is ever removed from `pages`).
+    struct LastPage {
+      const std::string* host = nullptr;
+      int64_t n = -1;
+      const std::vector<uint8_t>* bytes = nullptr;
+    };
+    Remembered<LastPage> last;
   };
   std::filesystem::path folder_;
   std::map<std::string, HeldFile> files_;
+  // The held file last found, by its name in `files_` (forgotten when an
+  // entry of `files_` is erased).
+  struct LastFile {
+    const std::string* host = nullptr;
+    HeldFile* file = nullptr;
+  };
+  mutable Remembered<LastFile> last_;
   std::shared_ptr<DiskView> disk_;
   // What the held files add beyond their sizes on the disk, kept up to date
   // by every change of a held file.

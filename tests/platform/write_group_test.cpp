@@ -179,6 +179,141 @@ TEST_F(WriteGroupTest, ACommitWritesEveryHeldBlockOfAPatchedFile) {
   EXPECT_EQ(slurp(c_file("I-ACME.L")), want);
 }
 
+// A group remembers the drive, the held file, the block and the disk page it
+// used last: each record read back is the one last written, though nested
+// groups end both ways, a second group starts on the same open file, and the
+// commit writes what the group read.
+TEST_F(WriteGroupTest, RecordsReadBackAreTheLastWrittenAcrossNestedGroupsAndCommits) {
+  spit(c_file("LEDGER"), std::string(600, '.'));
+  std::map<int, std::string> want;  // record -> its bytes
+  for (int r = 1; r <= 6; ++r) want[r] = std::string(100, '.');
+  dos->open(1, "LEDGER", FileMode::random, 100);
+  const auto put = [&](int record, char c) {
+    want[record] = std::string(100, c);
+    dos->put(1, record, bytes_of(want[record]));
+  };
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& [record, bytes] : want)
+      EXPECT_EQ(text_of(dos->get(1, record)), bytes) << "record " << record;
+  };
+  const auto on_disk = [&] {
+    std::string out;
+    for (const auto& [record, bytes] : want) {
+      out.resize(size_t(record - 1) * 100, '\0');
+      out += bytes;
+    }
+    return out;
+  };
+  check("before the group");  // the file's pages are read before the group
+  dos->begin_group();
+  put(1, 'a');
+  put(6, 'b');  // across the first two blocks
+  check("in the group");
+  dos->begin_group();
+  put(1, 'c');
+  put(7, 'd');
+  check("in the inner group");
+  dos->abandon_group();
+  want[1] = std::string(100, 'a');
+  want.erase(7);
+  put(2, 'e');  // the block of record 1, as the outer group holds it
+  check("after the inner group was abandoned");
+  dos->begin_group();
+  put(3, 'f');
+  dos->commit_group();
+  put(3, 'g');
+  put(12, 'h');
+  check("after the inner group was kept");
+  dos->commit_group();
+  check("after the commit");
+  EXPECT_EQ(slurp(c_file("LEDGER")), on_disk());
+
+  const std::string committed = on_disk();
+  const auto before = want;
+  dos->begin_group();
+  put(2, 'i');
+  put(12, 'j');
+  check("in a second group");
+  dos->abandon_group();
+  want = before;
+  check("after the second group was abandoned");
+  dos->begin_group();
+  put(5, 'k');
+  dos->commit_group();
+  check("after a second commit");
+  dos->close(1);
+  EXPECT_EQ(slurp(c_file("LEDGER")), on_disk());
+  EXPECT_NE(on_disk(), committed);
+}
+
+// Names made, moved and removed in a group: a file read after a rename, a
+// new file under the old name, and writes after a held file is dropped all
+// see their own bytes.
+TEST_F(WriteGroupTest, FilesReadAfterARenameOrARemoveInTheGroupHoldTheirOwnBytes) {
+  spit(c_file("KEPT.DAT"), std::string(300, 'k'));
+  const auto record = [&](const char* name, int r) {
+    dos->open(2, name, FileMode::random, 100);
+    const std::string out = text_of(dos->get(2, r));
+    dos->close(2);
+    return out;
+  };
+  const auto put = [&](const char* name, int r, char c) {
+    dos->open(2, name, FileMode::random, 100);
+    dos->put(2, r, bytes_of(std::string(100, c)));
+    dos->close(2);
+  };
+  dos->begin_group();
+  dos->write_all("A.DAT", bytes_of(std::string(200, 'x')));
+  put("A.DAT", 2, 'y');
+  EXPECT_EQ(record("A.DAT", 1), std::string(100, 'x'));
+  dos->rename("A.DAT", "B.DAT");
+  dos->write_all("A.DAT", bytes_of(std::string(200, 'z')));
+  EXPECT_EQ(record("B.DAT", 2), std::string(100, 'y'));
+  EXPECT_EQ(record("A.DAT", 2), std::string(100, 'z'));
+  put("A.DAT", 1, 'w');
+  put("KEPT.DAT", 2, 'm');
+  dos->rename("KEPT.DAT", "MOVED.DAT");  // a file on the disk: moved by copy
+  put("MOVED.DAT", 3, 'n');
+  EXPECT_EQ(record("MOVED.DAT", 2), std::string(100, 'm'));
+  dos->remove("B.DAT");  // made in the group: dropped from it
+  put("A.DAT", 3, 'v');
+  EXPECT_EQ(record("A.DAT", 1), std::string(100, 'w'));
+  EXPECT_EQ(record("MOVED.DAT", 1), std::string(100, 'k'));
+  dos->commit_group();
+  EXPECT_EQ(slurp(c_file("A.DAT")), std::string(100, 'w') + std::string(100, 'z') + std::string(100, 'v'));
+  EXPECT_EQ(slurp(c_file("MOVED.DAT")),
+            std::string(100, 'k') + std::string(100, 'm') + std::string(100, 'n'));
+  EXPECT_FALSE(fs::exists(c_file("B.DAT")));
+  EXPECT_FALSE(fs::exists(c_file("KEPT.DAT")));
+}
+
+// The held writes of a nested group start as a copy of the outer ones: a
+// copy or a move holds its own blocks and remembers nothing of the other's.
+TEST_F(WriteGroupTest, ACopyOfHeldWritesChangesApartFromItsOriginal) {
+  spit(c_file("F"), "....");
+  const auto read = [](const plat::HeldWrites& h) {
+    std::string out(4, '?');
+    out.resize(h.read("F", 0, reinterpret_cast<uint8_t*>(out.data()), out.size()));
+    return out;
+  };
+  plat::HeldWrites h(folder());
+  h.write("F", 0, bytes_of("a"));
+  EXPECT_EQ(read(h), "a...");
+  plat::HeldWrites copy = h;
+  copy.write("F", 1, bytes_of("b"));
+  h.write("F", 2, bytes_of("c"));
+  EXPECT_EQ(read(h), "a.c.");
+  EXPECT_EQ(read(copy), "ab..");
+  plat::HeldWrites moved = std::move(copy);
+  moved.write("F", 3, bytes_of("d"));
+  EXPECT_EQ(read(moved), "ab.d");
+  h = moved;
+  h.write("F", 0, bytes_of("e"));
+  EXPECT_EQ(read(h), "eb.d");
+  EXPECT_EQ(read(moved), "ab.d");
+}
+
 TEST_F(WriteGroupTest, AnAbandonedGroupWritesNothingAndAnInnerOneDropsOnlyItsOwn) {
   lay_out_company();
   const Folder before = snapshot();
