@@ -23,6 +23,22 @@ inline constexpr int order = 5;       // ".PO"
 inline constexpr int report = 9;      // ".RPT"
 }  // namespace slot
 
+// Whether the drive takes a write: `name` is made on the sequential slot,
+// closed and erased in a write group that is never committed, so the drive
+// answers each call as it would a real write and nothing reaches the disk
+// (no file made, flushed and erased, and no failed erase leaves it behind).
+// The run-time's error number, or 0.
+inline int test_write(plat::Runtime& rt, const std::string& name) {
+  plat::WriteGroup probe(rt);
+  const int error = rt.trap([&] {
+    rt.open(slot::sequential, name, plat::FileMode::output);
+    rt.close(slot::sequential);
+    rt.kill(name);
+  });
+  if (error != 0) rt.trap([&] { rt.close(slot::sequential); });
+  return error;
+}
+
 // The flag a reader sets when its file is missing or could not be read whole.
 inline constexpr int file_missing_flag = 101;
 

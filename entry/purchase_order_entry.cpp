@@ -113,20 +113,7 @@ void PurchaseOrderEntry::end_program(bool flush_queue) {
 }
 
 void PurchaseOrderEntry::test_data_disk() {
-  const std::string scratch = ctx().data_drive + "XYZ";
-  // The scratch file is made and erased in a write group that is never
-  // committed: the drive answers each call as it would a real write, and
-  // nothing reaches the disk (no file made, flushed and erased per order).
-  int error = 0;
-  {
-    plat::WriteGroup probe(rt());
-    error = rt().trap([&] {
-      rt().open(common::slot::sequential, scratch, plat::FileMode::output);
-      rt().close(common::slot::sequential);
-      rt().kill(scratch);
-    });
-    if (error != 0) rt().trap([&] { rt().close(common::slot::sequential); });
-  }
+  const int error = common::test_write(rt(), ctx().data_drive + "XYZ");
   if (error == 0) return;
   if (error == plat::err::disk_full) {
     screen().show_error_message(ctx().media_word + " Capacity Exceeded");

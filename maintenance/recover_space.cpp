@@ -215,20 +215,7 @@ bool RecoverSpace::ask_go() {
 }
 
 RecoverSpace::WriteTest RecoverSpace::test_data_drive() {
-  const std::string probe = ctx().data_drive + "X.X";
-  int e = 0;
-  {
-    // Made and erased in a write group that is never committed: the drive
-    // answers as it would a real write, and nothing reaches the disk, so no
-    // failed delete leaves the probe there.
-    plat::WriteGroup group(rt());
-    e = rt().trap([&] {
-      rt().open(common::slot::sequential, probe, plat::FileMode::output);
-      rt().close(common::slot::sequential);
-      rt().kill(probe);
-    });
-    rt().trap([&] { rt().close(common::slot::sequential); });
-  }
+  const int e = common::test_write(rt(), ctx().data_drive + "X.X");
   if (e == plat::err::disk_not_ready) {
     screen().show_error_message("Drive Not Ready");
     return WriteTest::not_ready;
