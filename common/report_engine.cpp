@@ -148,29 +148,33 @@ void ReportEngine::open_report_file() {
 
 // ---------------------------------------------------------------- lines
 
-bool ReportEngine::print_report_line() {
+bool ReportEngine::print_report_line() { return send_report_text(line_.text()); }
+
+bool ReportEngine::print_line(std::string_view text) {
+  // The text goes out as it stands: the line buffer is not filled first,
+  // only left empty afterwards, as after a print of the buffer.
+  const bool printed = send_report_text(text);
+  line_.clear();
+  return printed;
+}
+
+bool ReportEngine::send_report_text(std::string_view text) {
   if (check_operator_keys()) return false;
   ++line_count_;
-  if (upper_case_option_ && !line_.empty())
-    out_text_ = upper_case_line(line_.text());
-  else
-    out_text_.assign(line_.text());
+  std::string_view out = text;
+  if (upper_case_option_ && !text.empty()) {
+    out_text_ = upper_case_line(text);
+    out = out_text_;
+  }
   if (to_screen()) {
-    show_on_screen(out_text_);
+    show_on_screen(out);
     return true;
   }
   wire_.assign(size_t(left_margin_blanks_), ' ');
-  wire_ += out_text_;
+  wire_ += out;
   wire_ += line_end_;
-  send_line(wire_, Echo::line, out_text_);
+  send_line(wire_, Echo::line, out);
   return true;
-}
-
-bool ReportEngine::print_line(std::string_view text) {
-  line_.assign(text);
-  const bool printed = print_report_line();
-  line_.clear();
-  return printed;
 }
 
 bool ReportEngine::print_blank_line() {
@@ -187,7 +191,8 @@ bool ReportEngine::print_blank_line() {
 void ReportEngine::show_on_screen(std::string_view line) {
   if (!line.empty()) {
     const SharedContext& ctx = screen_.ctx();
-    std::string text(size_t(left_margin_blanks_), ' ');
+    std::string& text = screen_text_;
+    text.assign(size_t(left_margin_blanks_), ' ');
     text += line;
     // The line fills the work area's bottom row (both rows at 40 columns);
     // what is wider than that is cut, so that it never runs into the
@@ -364,7 +369,12 @@ int ReportEngine::take_pace_key(int code) {
   return code;
 }
 
-int ReportEngine::read_operator_key() { return take_pace_key(key_code(screen_.rt().inkey())); }
+int ReportEngine::read_operator_key() {
+  plat::Runtime& rt = screen_.rt();
+  // Nearly every line finds no key typed: that is answered without reading one.
+  if (!rt.key_waiting()) return 0;
+  return take_pace_key(key_code(rt.inkey()));
+}
 
 void ReportEngine::show_stopped_notice() {
   screen_.locate(stopped_row, screen_.ctx().screen_width - stopped_from_right);

@@ -139,6 +139,9 @@ class ReportEngine {
   void apply_screen_margin();
   void initialise_serial_port();
   void open_report_file();
+  // Prints `text` as a report line: print_report_line's work for a text
+  // that need not be in the line buffer.
+  bool send_report_text(std::string_view text);
   // Shows a line in the work area (an empty one only scrolls) and scrolls.
   void show_on_screen(std::string_view line);
   void scroll_screen();
@@ -163,10 +166,12 @@ class ReportEngine {
   const FieldEditor& keys_;
 
   ReportLine line_;
-  // The line as it goes out, and with its margin and line end: kept from
-  // line to line so that a report line costs no allocation.
+  // The line in capitals (the upper-case option), with its margin and line
+  // end for a device, and as the work area shows it: kept from line to line
+  // so that a report line costs no allocation.
   std::string out_text_;
   std::string wire_;
+  std::string screen_text_;
   int report_width_ = 72;
   int line_count_ = 73;
   int page_number_ = 0;

@@ -25,8 +25,9 @@ class ReportLine {
   void assign(std::string_view text) { text_.assign(text); }
 
  private:
-  // Pads with blanks or cuts to exactly `length` characters.
-  void fit(int length);
+  // Pads with blanks or cuts to exactly `length` characters (none below 0),
+  // then appends `text`.
+  void fit_then_append(int length, std::string_view text);
   std::string text_;
 };
 

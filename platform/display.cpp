@@ -84,22 +84,37 @@ std::optional<uint8_t> unicode_to_cp437(char32_t u) {
   return std::nullopt;
 }
 
+namespace {
+
+// One row's glyphs up to its last one that is not blank, appended to `out`.
+void append_row_utf8(std::string& out, const std::string& raw) {
+  size_t end = raw.size();
+  while (end > 0 && cp437_glyphs[uint8_t(raw[end - 1])] == U' ') --end;
+  for (size_t c = 0; c < end; ++c) {
+    const char32_t glyph = cp437_glyphs[uint8_t(raw[c])];
+    if (glyph < 0x80)
+      out += char(glyph);
+    else
+      append_utf8(out, glyph);
+  }
+}
+
+}  // namespace
+
 std::string row_text_utf8(const Video& video, int row) {
   std::string out;
   if (row < 0 || row >= video.rows()) return out;
-  const int cols = video.columns();
-  int last = cols - 1;
-  while (last >= 0 && cp437_glyphs[video.cell(row, last).ch] == U' ') --last;
-  out.reserve(size_t(last + 1));
-  for (int c = 0; c <= last; ++c) append_utf8(out, cp437_glyphs[video.cell(row, c).ch]);
+  append_row_utf8(out, video.row_text(row));
   return out;
 }
 
 std::string screen_text_utf8(const Video& video) {
   std::string out;
-  for (int r = 0; r < video.rows(); ++r) {
+  const int rows = video.rows();
+  out.reserve(size_t(rows * (video.columns() + 1)));
+  for (int r = 0; r < rows; ++r) {
     if (r > 0) out += '\n';
-    out += row_text_utf8(video, r);
+    append_row_utf8(out, video.row_text(r));
   }
   return out;
 }

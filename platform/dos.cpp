@@ -701,15 +701,19 @@ int Dos::finish(OpenFile& f) {
 
 int Dos::write_pending(OpenFile& f) {
   if (f.pending.empty()) return 0;
-  const std::string bytes = std::move(f.pending);
-  f.pending.clear();
+  // The items leave the buffer whatever the outcome; the buffer keeps its
+  // room for the items after them.
+  struct Emptied {
+    std::string& items;
+    ~Emptied() { items.clear(); }
+  } emptied{f.pending};
   // A failed write into a scratch copy spoils the copy: the close drops it
   // and the old file stays. So does a failure before these items.
   const bool was_broken = f.broken;
   f.broken = true;
   try {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const std::span<const uint8_t> span(data, bytes.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(f.pending.data());
+    const std::span<const uint8_t> span(data, f.pending.size());
     if (HeldWrites* h = held_of(f.drive))
       h->write(f.host(), f.pending_at, span);
     else

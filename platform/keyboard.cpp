@@ -124,13 +124,17 @@ std::optional<Key> Keyboard::poll() {
       return k;
     }
   }
+  note_empty_poll();
+  return std::nullopt;
+}
+
+void Keyboard::note_empty_poll() {
   // A program that only ever polls would spin forever on a used-up script.
   if (++empty_polls_ > idle_poll_limit && dynamic_cast<ScriptKeySource*>(source_) != nullptr) {
     empty_polls_ = 0;
     if (before_wait_) before_wait_();
     throw ScriptExhausted{};
   }
-  return std::nullopt;
 }
 
 }  // namespace plat

@@ -36,6 +36,9 @@ class KeySource {
   virtual std::optional<Key> wait() = 0;
   // Returns a key if one is ready, without waiting.
   virtual std::optional<Key> poll() = 0;
+  // False only when poll() would certainly find nothing now; a source that
+  // cannot tell without reading says true, and the caller polls.
+  virtual bool ready() { return true; }
 };
 
 // Parses a key script: text as it stands, <Enter> <F1> <Ctrl-A> ... name
@@ -48,6 +51,7 @@ class ScriptKeySource : public KeySource {
   explicit ScriptKeySource(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
   std::optional<Key> wait() override;
   std::optional<Key> poll() override;
+  bool ready() override { return !keys_.empty(); }
   void append(const std::vector<Key>& more) { keys_.insert(keys_.end(), more.begin(), more.end()); }
   size_t remaining() const { return keys_.size(); }
 
@@ -64,12 +68,23 @@ class Keyboard {
   Key read();
   // Non-blocking read.
   std::optional<Key> poll();
+  // Whether a poll now could find a key, without taking it. A false answer
+  // counts as a poll that found nothing (a used-up script ends the run
+  // after enough of them, as with poll()).
+  bool key_waiting() {
+    if (!typeahead_.empty() || (source_ != nullptr && source_->ready())) return true;
+    note_empty_poll();
+    return false;
+  }
   // Puts keys in front of nothing: at the end of the type-ahead queue.
   void type(Key k) { typeahead_.push_back(k); }
   size_t pending() const { return typeahead_.size(); }
   void clear_typeahead() { typeahead_.clear(); }
 
  private:
+  // Counts a poll that found nothing; see poll().
+  void note_empty_poll();
+
   KeySource* source_ = nullptr;
   std::deque<Key> typeahead_;
   std::function<void()> before_wait_;

@@ -71,6 +71,12 @@ std::string Runtime::inkey() {
   return key_text(*k);
 }
 
+bool Runtime::key_waiting() {
+  if (m_.keyboard().key_waiting()) return true;
+  if (m_.display() != nullptr) m_.display()->maybe_present(m_.video());
+  return false;
+}
+
 std::string Runtime::wait_key() { return key_text(m_.keyboard().read()); }
 
 void Runtime::open(int number, std::string_view name, FileMode mode, int record_length, SrcLoc loc) {

@@ -67,6 +67,11 @@ class Runtime {
   // ---- keys ----
   // INKEY$: "", one character, or CHR$(0) + scan code. Never waits.
   std::string inkey();
+  // Whether inkey() could give a key now, without taking it: the cheap
+  // question a loop asks before every step. A false answer does what an
+  // inkey() that finds nothing does (the terminal's screen is brought up
+  // to date now and then).
+  bool key_waiting();
   // Waits for a key; same form as inkey().
   std::string wait_key();
 

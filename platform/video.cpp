@@ -50,8 +50,12 @@ void Video::set_cell(int row, int col, Cell c) {
 }
 
 std::string Video::row_text(int row) const {
-  std::string s;
-  for (int c = 0; c < columns(); ++c) s.push_back(char(cell(row, c).ch));
+  const int cols = columns();
+  std::string s(size_t(cols), ' ');
+  if (row < 0 || row >= rows()) return s;
+  const uint16_t seg = segment();
+  const int first = row * cols * 2;
+  for (int c = 0; c < cols; ++c) s[size_t(c)] = char(mem_.byte(seg, uint16_t(first + c * 2)));
   return s;
 }
 
