@@ -12,7 +12,7 @@
 namespace common {
 namespace {
 
-constexpr uint8_t detail_marker_base = 129;
+constexpr uint8_t detail_marker_base = journal_detail_marker_base;
 
 void need_record(std::span<const uint8_t> b) {
   if (b.size() < size_t(journal_record_length)) damaged_file();
@@ -23,6 +23,45 @@ bool has_amounts(const JournalEntryBuffer& e) {
 }
 
 int text_records(std::string_view text) { return int(text.size() + 15) / 16; }
+
+// The entry whose head is record `head_record`, its records given by
+// `record(r)`: the checks and the text of read_journal_entry().
+template <class RecordAt>
+void read_entry(RecordAt&& record, int head_record, int records_used, JournalEntryBuffer& e,
+                int* next_record) {
+  using namespace journal_offset;
+  if (head_record < 1 || head_record > records_used) damaged_file();
+  const std::span<const uint8_t, journal_record_length> head = record(head_record);
+  if (journal_record_type(head[kind]) != JournalRecordType::head) damaged_file();
+  const int details = head[last_detail_index] + 1;
+  const int first_texts = head[first_text_count];
+  const int texts = first_texts + head[text_count];
+  if (details > journal_max_lines || head_record + details + texts > records_used) damaged_file();
+
+  e.kind = JournalKind(head[kind]);
+  e.date = single_at(head, entry_date);
+  e.reference.assign(reinterpret_cast<const char*>(head.data()) + reference, size_t(journal_reference_width));
+  e.lines.clear();
+  e.text.clear();
+  e.lines.reserve(size_t(details));
+  e.text.reserve(size_t(journal_text_part_width * std::max(texts - first_texts, 0)));
+  int r = head_record;
+  for (int i = 0; i < details; ++i) {
+    const std::span<const uint8_t, journal_record_length> b = record(++r);
+    if (b[line_marker] != detail_marker_base + i) damaged_file();
+    e.lines.push_back(JournalLine{word_at(b, account_number), word_at(b, subsidiary_number),
+                                  amount_at(b, amount), word_at(b, account_chain_link),
+                                  word_at(b, subsidiary_chain_link)});
+  }
+  for (int i = 0; i < texts; ++i) {
+    const std::span<const uint8_t, journal_record_length> b = record(++r);
+    if (b[text_marker] != 0) damaged_file();
+    if (i >= first_texts)
+      e.text.append(reinterpret_cast<const char*>(b.data()) + text_part, size_t(journal_text_part_width));
+  }
+  if (int(e.text.size()) > journal_text_max) e.text.resize(size_t(journal_text_max));
+  if (next_record != nullptr) *next_record = r + 1;
+}
 
 int whole_cell(const StatusFile& status, int cell, int high) {
   const float v = status.cell(cell);
@@ -197,41 +236,25 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
 
 void read_journal_entry(plat::Runtime& rt, int head_record, int records_used, JournalEntryBuffer& e,
                         int* next_record) {
-  if (head_record < 1 || head_record > records_used) damaged_file();
   // One buffer for every record of the entry: nothing allocated per record.
   std::array<uint8_t, journal_record_length> b{};
-  rt.get(slot::sequential, head_record, b);
-  if (journal_record_type(b[0]) != JournalRecordType::head) damaged_file();
-  const JournalHeadRecord h = decode_journal_head(b);
-  const int details = h.last_detail_index + 1;
-  const int texts = h.first_text_count + h.text_count;
-  if (details > journal_max_lines || head_record + details + texts > records_used) damaged_file();
+  read_entry(
+      [&](int r) {
+        rt.get(slot::sequential, r, b);
+        return std::span<const uint8_t, journal_record_length>(b);
+      },
+      head_record, records_used, e, next_record);
+}
 
-  e.kind = h.kind;
-  e.date = h.entry_date;
-  e.reference = h.reference;
-  e.lines.clear();
-  e.text.clear();
-  e.lines.reserve(size_t(details));
-  e.text.reserve(size_t(journal_text_part_width * std::max(texts - h.first_text_count, 0)));
-  int r = head_record;
-  for (int i = 0; i < details; ++i) {
-    rt.get(slot::sequential, ++r, b);
-    if (b[0] != detail_marker_base + i) damaged_file();
-    const JournalDetailRecord d = decode_journal_detail(b);
-    e.lines.push_back(JournalLine{d.account_number, d.subsidiary_number, d.amount, d.account_chain_link,
-                                  d.subsidiary_chain_link});
-  }
-  for (int i = 0; i < texts; ++i) {
-    rt.get(slot::sequential, ++r, b);
-    if (b[0] != 0) damaged_file();
-    need_record(b);
-    if (i >= h.first_text_count)
-      e.text.append(reinterpret_cast<const char*>(b.data()) + journal_offset::text_part,
-                    size_t(journal_text_part_width));
-  }
-  if (int(e.text.size()) > journal_text_max) e.text.resize(size_t(journal_text_max));
-  if (next_record != nullptr) *next_record = r + 1;
+void read_journal_records(plat::Runtime& rt, int records_used, std::vector<uint8_t>& records) {
+  records.resize(size_t(std::max(records_used, 0)) * journal_record_length);
+  rt.get_records(slot::sequential, 1, records);
+}
+
+void read_journal_entry(std::span<const uint8_t> records, int head_record, JournalEntryBuffer& e,
+                        int* next_record) {
+  read_entry([&](int r) { return journal_record(records, r); }, head_record,
+             int(records.size() / journal_record_length), e, next_record);
 }
 
 }  // namespace common

@@ -22,6 +22,7 @@ inline constexpr int journal_text_part_width = 16;
 // Readers rebuild at most this much of an entry text; writers keep to it.
 inline constexpr int journal_text_max = 255;
 // A detail marker is 129 + line number in one byte: lines 0 .. 126.
+inline constexpr uint8_t journal_detail_marker_base = 129;
 inline constexpr int journal_max_lines = 127;
 // Chain links are 16-bit record numbers, so no entry may reach past this.
 inline constexpr int journal_max_records = 32767;
@@ -173,6 +174,21 @@ JournalEntryBuffer read_journal_entry(plat::Runtime& rt, int head_record, int re
 // The same into `entry`, whose room is used again: for entries read one
 // after the other by the thousand. On an error `entry` is left part read.
 void read_journal_entry(plat::Runtime& rt, int head_record, int records_used, JournalEntryBuffer& entry,
+                        int* next_record = nullptr);
+
+// ---- the whole journal in memory ----
+// For the programs that go through every entry (the posting): the records
+// 1 .. `records_used` of the open journal file, read in one pass into
+// `records` (17 bytes each, back to back; its room is used again).
+void read_journal_records(plat::Runtime& rt, int records_used, std::vector<uint8_t>& records);
+// Record `r` (from 1) of such records; the caller sees to it that it is there.
+inline std::span<const uint8_t, journal_record_length> journal_record(std::span<const uint8_t> records,
+                                                                      int r) {
+  return records.subspan(size_t(r - 1) * journal_record_length).first<journal_record_length>();
+}
+// The entry whose head is record `head_record` of `records` (every record
+// in use): the same entry, read with the same checks, as from the file.
+void read_journal_entry(std::span<const uint8_t> records, int head_record, JournalEntryBuffer& entry,
                         int* next_record = nullptr);
 
 }  // namespace common

@@ -1124,4 +1124,43 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
   use_space(d, growth);
 }
 
+// ---- record files in bulk ----
+
+void Dos::get_records(int number, int32_t first, std::span<uint8_t> out) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::random) raise(err::bad_file_mode);
+  if (first < 1) raise(err::bad_record_number);
+  if (out.size() % std::size_t(f.record_length) != 0) raise(err::illegal_function_call);
+  open_file_drive(f.drive);
+  // Straight from the file (or the group's held writes): the record pages
+  // are written through, so the file holds what they hold.
+  const int64_t offset = int64_t(first - 1) * f.record_length;
+  const std::size_t got = read_file(f, offset, out.data(), out.size());
+  std::fill(out.begin() + std::ptrdiff_t(got), out.end(), uint8_t{0});
+  if (!out.empty()) f.short_get = offset + int64_t(out.size()) > f.size;
+}
+
+void Dos::put_records(int number, int32_t first, std::span<const uint8_t> bytes) {
+  OpenFile& f = file(number);
+  if (f.mode != FileMode::random) raise(err::bad_file_mode);
+  if (first < 1) raise(err::bad_record_number);
+  if (bytes.size() % std::size_t(f.record_length) != 0) raise(err::illegal_function_call);
+  Drive& d = open_file_drive(f.drive);
+  if (bytes.empty()) return;
+  const int64_t offset = int64_t(first - 1) * f.record_length;
+  const int64_t end = offset + int64_t(bytes.size());
+  const int64_t growth = std::max<int64_t>(0, end - f.size);
+  check_write(d, growth);
+  if (end > max_file_bytes) raise(err::disk_full);
+  // Every number open on the file forgets the records it holds in memory
+  // (its next get reads them again), also when the write fails: what the
+  // file holds then is not known.
+  for (auto& other : files_)
+    if (other && other->drive == f.drive && other->name == f.name) other->clear_pages();
+  write_file(f, offset, bytes);
+  for (auto& other : files_)
+    if (other && other->drive == f.drive && other->name == f.name) other->size = std::max(other->size, end);
+  use_space(d, growth);
+}
+
 }  // namespace plat

@@ -157,6 +157,13 @@ class Dos {
   // rest zeros), with nothing allocated.
   void get(int number, int32_t record, std::span<uint8_t> out);
   void put(int number, int32_t record, std::span<const uint8_t> bytes);
+  // Whole records in bulk, for a file read or rewritten from end to end:
+  // `out` (or `bytes`) holds records first, first + 1, ... back to back, a
+  // whole number of them (else 5). The bytes are those of that many gets
+  // (zeros past the end of the file) or puts one after the other, in one
+  // read or one write.
+  void get_records(int number, int32_t first, std::span<uint8_t> out);
+  void put_records(int number, int32_t first, std::span<const uint8_t> bytes);
   int record_length(int number) const;
   int64_t length_of(int number);  // bytes (LOF)
 

@@ -121,6 +121,12 @@ void Runtime::get(int number, int32_t record, std::span<uint8_t> out, SrcLoc loc
 void Runtime::put(int number, int32_t record, std::span<const uint8_t> bytes, SrcLoc loc) {
   at(loc, [&] { m_.dos().put(number, record, bytes); });
 }
+void Runtime::get_records(int number, int32_t first, std::span<uint8_t> out, SrcLoc loc) {
+  at(loc, [&] { m_.dos().get_records(number, first, out); });
+}
+void Runtime::put_records(int number, int32_t first, std::span<const uint8_t> bytes, SrcLoc loc) {
+  at(loc, [&] { m_.dos().put_records(number, first, bytes); });
+}
 int64_t Runtime::lof(int number, SrcLoc loc) {
   return at(loc, [&] { return m_.dos().length_of(number); });
 }

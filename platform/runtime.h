@@ -93,6 +93,10 @@ class Runtime {
   // nothing allocated, for records read by the thousand.
   void get(int number, int32_t record, std::span<uint8_t> out, SrcLoc loc = SrcLoc::current());
   void put(int number, int32_t record, std::span<const uint8_t> bytes, SrcLoc loc = SrcLoc::current());
+  // Records first, first + 1, ... in bulk, back to back, a whole number of
+  // them: as that many gets or puts, in one read or one write.
+  void get_records(int number, int32_t first, std::span<uint8_t> out, SrcLoc loc = SrcLoc::current());
+  void put_records(int number, int32_t first, std::span<const uint8_t> bytes, SrcLoc loc = SrcLoc::current());
   int64_t lof(int number, SrcLoc loc = SrcLoc::current());
   void kill(std::string_view pattern, SrcLoc loc = SrcLoc::current());
   void rename(std::string_view from, std::string_view to, SrcLoc loc = SrcLoc::current());

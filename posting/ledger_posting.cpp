@@ -10,6 +10,7 @@
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
+#include "common/record_bytes.h"
 #include "common/report_engine.h"
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
@@ -20,6 +21,7 @@ namespace posting {
 namespace {
 
 namespace cell = common::status_cell;
+namespace jo = common::journal_offset;
 using common::JournalKind;
 using common::Report;
 using common::ReportLine;
@@ -146,8 +148,10 @@ void LedgerPosting::main() {
   index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
   if (common::open_journal_file(rt(), prefix_) != 0) common::damaged_file();
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
+  // The journal does not change while the ledger is posted: it is read in
+  // one pass, and every entry and detail is taken from there.
+  common::read_journal_records(rt(), records_used_, journal_);
   entry_of_head_.assign(size_t(records_used_) + 1, -1);
-  details_.assign(size_t(records_used_) + 1, KnownDetail{});
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,
@@ -225,22 +229,17 @@ bool LedgerPosting::post_account(Report& report, int position) {
   int r = area_.mode == LinkMode::company_files ? account.aux_1 : area_.heads.at(size_t(position));
   for (int steps = 0; r != 0; ++steps) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
-    KnownDetail detail = details_[size_t(r)];
-    if (detail.entry < 0) {
-      // A detail of an entry not read yet: read it, then its entry.
-      common::JournalRecordBytes bytes{};
-      rt().get(common::slot::sequential, r, bytes);
-      const common::JournalDetailRecord d = common::decode_journal_detail(bytes);
-      if (d.account_number != number) common::damaged_file();
-      const int head = r - 1 - d.line;
-      if (head < 1) common::damaged_file();
-      detail = {d.amount, posted_entry(head), d.account_number, d.account_chain_link};
-      if (d.line >= posted_[size_t(detail.entry)].lines) common::damaged_file();
-    } else if (detail.account_number != number) {
-      common::damaged_file();
-    }
-    if (!post(posted_text(posted_[size_t(detail.entry)]), detail.amount)) return false;
-    r = area_.mode == LinkMode::company_files ? detail.account_chain_link
+    // The detail, then its entry (read the first time one of its lines is
+    // posted).
+    const auto bytes = common::journal_record(journal_, r);
+    const int line = uint8_t(bytes[jo::line_marker] - common::journal_detail_marker_base);
+    if (common::word_at(bytes, jo::account_number) != number) common::damaged_file();
+    const int head = r - 1 - line;
+    if (head < 1) common::damaged_file();
+    const PostedEntry& entry = posted_[size_t(posted_entry(head))];
+    if (line >= entry.lines) common::damaged_file();
+    if (!post(posted_text(entry), common::amount_at(bytes, jo::amount))) return false;
+    r = area_.mode == LinkMode::company_files ? common::word_at(bytes, jo::account_chain_link)
                                               : area_.links.at(size_t(r))[account_chain];
   }
   for (size_t k = 0; k < area_.summaries.size(); ++k) {
@@ -275,17 +274,12 @@ int32_t LedgerPosting::posted_entry(int head) {
   int32_t& kept = entry_of_head_[size_t(head)];
   if (kept >= 0) return kept;
   common::JournalEntryBuffer& entry = entry_;
-  common::read_journal_entry(rt(), head, records_used_, entry);
+  common::read_journal_entry(journal_, head, entry);
   const ReportLine printed = posted_line(entry);
   const std::string& line = printed.text();
   kept = int32_t(posted_.size());
   posted_.push_back({int32_t(entry.lines.size()), uint32_t(posted_texts_.size()), uint32_t(line.size())});
   posted_texts_ += line;
-  // The entry's details as just read: its other lines need not be read again.
-  for (size_t i = 0; i < entry.lines.size(); ++i) {
-    const common::JournalLine& l = entry.lines[i];
-    details_[size_t(head) + 1 + i] = KnownDetail{l.amount, kept, l.account_number, l.account_chain_link};
-  }
   return kept;
 }
 

@@ -67,14 +67,6 @@ class LedgerPosting : public common::ModuleProgram {
   std::string_view posted_text(const PostedEntry& entry) const {
     return std::string_view(posted_texts_).substr(entry.text_at, entry.text_size);
   }
-  // What the posting needs of a detail record, kept from the reading of
-  // its entry (the journal does not change while the ledger is posted).
-  struct KnownDetail {
-    double amount = 0;
-    int32_t entry = -1;  // its entry's place in posted_; -1 not read yet
-    int16_t account_number = 0;
-    int16_t account_chain_link = 0;
-  };
 
   std::string prefix_;
   std::string as_of_date_;
@@ -86,7 +78,7 @@ class LedgerPosting : public common::ModuleProgram {
   std::vector<int32_t> entry_of_head_;  // by head record: the place in posted_, -1 not read yet
   std::vector<PostedEntry> posted_;
   std::string posted_texts_;
-  std::vector<KnownDetail> details_;  // by record
+  std::vector<uint8_t> journal_;      // its records 1 .. records_used_, back to back
   common::JournalEntryBuffer entry_;  // the entry read last, its room used again
   common::ReportLine out_;            // the posted line as it is printed
   int records_used_ = 0;

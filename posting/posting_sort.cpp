@@ -32,6 +32,7 @@ constexpr int first_income_account = 4000;
 constexpr uint16_t area_reserve = 192;
 constexpr int room_margin = 4;
 constexpr int summary_table_max = 29;
+constexpr size_t sector_bytes = 512;
 
 int config_account(const common::CompanyConfig& config, int i) { return int(std::lround(config.number(i))); }
 
@@ -336,6 +337,10 @@ void PostingSortPhase::main() {
 
   int head = 1;
   StatusLine status_line(screen());
+  // The whole journal in one read: every entry is read from it, and in
+  // link mode 1 its links are set in it and written back.
+  std::vector<uint8_t> journal;
+  common::read_journal_records(rt(), counters.records_used, journal);
   common::JournalEntryBuffer entry;  // read into again for every entry
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
   for (int e = 1; e <= counters.entry_count; ++e) {
@@ -346,7 +351,7 @@ void PostingSortPhase::main() {
       chain_to_program("QRN");
     }
     int next = 0;
-    common::read_journal_entry(rt(), head, counters.records_used, entry, &next);
+    common::read_journal_entry(journal, head, entry, &next);
     sort.add_entry(entry, head);
     head = next;
   }
@@ -371,7 +376,7 @@ void PostingSortPhase::main() {
     screen().show_one_moment(ctx().message_row - 4);
     // The chains go into the journal and the ledger whole or not at all.
     plat::WriteGroup chains(rt());
-    write_chains_to_files(sort, index, status.section_start, counters.records_used);
+    write_chains_to_files(sort, index, status.section_start, journal);
     chains.commit();
   } else {
     area.heads = sort.first();
@@ -412,43 +417,73 @@ void PostingSortPhase::write_block(uint16_t address, std::span<const uint8_t> by
 }
 
 void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const common::LedgerIndex& index,
-                                             const common::SectionStarts& starts, int records_used) {
+                                             const common::SectionStarts& starts,
+                                             std::vector<uint8_t>& journal) {
   // Every detail that joined a chain gets its links written, the last one
   // of a chain 0, so that no link of an earlier posting is left to follow.
   // Only the two link words change: the rest of the record stays byte for
   // byte, and a record whose links are already right is not written.
   namespace jo = common::journal_offset;
+  const int records_used = int(journal.size() / common::journal_record_length);
+  std::vector<int> changed;
   for (int r = 1; r <= records_used; ++r) {
     const std::array<bool, 2>& joined = sort.joined()[size_t(r)];
     if (!joined[account_chain] && !joined[subsidiary_chain]) continue;
-    common::JournalRecordBytes bytes{};
-    rt().get(common::slot::sequential, r, bytes);
-    bool changed = false;
+    const auto bytes = std::span(journal).subspan(size_t(r - 1) * common::journal_record_length,
+                                                  common::journal_record_length);
+    bool links_changed = false;
     for (const auto& [kind, at] : {std::pair{account_chain, jo::account_chain_link},
                                    std::pair{subsidiary_chain, jo::subsidiary_chain_link}}) {
       const int16_t link = sort.links()[size_t(r)][kind];
       if (!joined[kind] || word_at(bytes, at) == link) continue;
       common::put_word(bytes, at, link);
-      changed = true;
+      links_changed = true;
     }
-    if (changed) rt().put(common::slot::sequential, r, bytes);
+    if (links_changed) changed.push_back(r);
   }
+  put_changed_records(common::slot::sequential, common::journal_record_length, journal, changed);
+
   // A ledger record is written only when its chain head or tail changes,
   // and then only those two words change: the rest stays byte for byte.
+  // The records the chains reach are read in one pass.
   namespace lo = common::ledger_offset;
+  int ledger_records = 0;
   for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
     if (p < 1 || size_t(p) >= index.entries.size() || index.entries[size_t(p)].record < 1)
       common::damaged_file();
+    ledger_records = std::max(ledger_records, int(index.entries[size_t(p)].record));
+  }
+  std::vector<uint8_t> ledger(size_t(ledger_records) * common::ledger_record_length);
+  rt().get_records(common::slot::ledger, 1, ledger);
+  changed.clear();
+  for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
     const int record = index.entries[size_t(p)].record;
-    std::vector<uint8_t> bytes = rt().get(common::slot::ledger, record);
-    if (bytes.size() < size_t(common::ledger_record_length)) common::damaged_file();
+    const auto bytes = std::span(ledger).subspan(size_t(record - 1) * common::ledger_record_length,
+                                                 common::ledger_record_length);
     const int16_t first = sort.first()[size_t(p)], last = sort.last()[size_t(p)];
     if (word_at(bytes, lo::aux_1) == first && word_at(bytes, lo::aux_2) == last) continue;
-    for (const auto& [at, word] : {std::pair{lo::aux_1, first}, std::pair{lo::aux_2, last}}) {
-      const auto b = plat::int16_bytes(word);
-      std::copy(b.begin(), b.end(), bytes.begin() + std::ptrdiff_t(at));
-    }
-    rt().put(common::slot::ledger, record, bytes);
+    common::put_word(bytes, lo::aux_1, first);
+    common::put_word(bytes, lo::aux_2, last);
+    changed.push_back(record);
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  put_changed_records(common::slot::ledger, common::ledger_record_length, ledger, changed);
+}
+
+void PostingSortPhase::put_changed_records(int file, int record_length, std::span<const uint8_t> records,
+                                           const std::vector<int>& changed) {
+  // Records that did not change between two that did are written with
+  // them when together they take less than a sector: the sector is
+  // written either way, and one write takes the place of many.
+  const auto length = size_t(record_length);
+  for (size_t i = 0; i < changed.size();) {
+    const int first = changed[i];
+    int last = first;
+    for (++i; i < changed.size() && size_t(changed[i] - last - 1) * length < sector_bytes; ++i)
+      last = changed[i];
+    rt().put_records(file, first,
+                     records.subspan(size_t(first - 1) * length, size_t(last - first + 1) * length));
   }
 }
 

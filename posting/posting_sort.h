@@ -164,8 +164,14 @@ class PostingSortPhase : public common::ModuleProgram {
   uint16_t allocate_work_area(int32_t size);
   void write_block(uint16_t address, std::span<const uint8_t> bytes);
   // Writes the chains into the journal details and the ledger records.
+  // `journal` holds its records 1 .. R as read before the sort; they take
+  // the links.
   void write_chains_to_files(const PostingSort& sort, const common::LedgerIndex& index,
-                             const common::SectionStarts& starts, int records_used);
+                             const common::SectionStarts& starts, std::vector<uint8_t>& journal);
+  // Writes the records `changed` (ascending) of the open file `file`, whose
+  // records 1 .. are `records`, back to back.
+  void put_changed_records(int file, int record_length, std::span<const uint8_t> records,
+                           const std::vector<int>& changed);
 };
 
 }  // namespace posting

@@ -249,6 +249,59 @@ TEST_F(JournalFile, CountersAndEntriesThatDoNotFitTheFileAreDamaged) {
   EXPECT_EQ(trap([&] { common::read_journal_entry(rt, 1, 2); }), common::damaged_file_error);
 }
 
+// The posting reads the journal in one pass and its entries from memory:
+// the same entries, the same record behind each, and the same damaged
+// entries refused, as read from the file record by record.
+TEST_F(JournalFile, TheJournalReadInOnePassGivesTheSameEntriesAndChecks) {
+  for (const KindCase& c : kind_cases()) ASSERT_TRUE(common::write_journal_entry(rt, c.entry, status));
+  // An entry with a first text group, which readers pass over.
+  const Bytes odd = Bytes{6} + date_860105 + chars("9       ") + Bytes{0, 1, 1, 0} +
+                    detail(0, 1000, 0, cents_500) + text_record("first group     ") +
+                    text_record("second group    ");
+  for (std::ptrdiff_t r = 0; r < std::ptrdiff_t(odd.size() / 17); ++r)
+    rt.put(common::slot::sequential, used() + 1 + int(r),
+           Bytes(odd.begin() + 17 * r, odd.begin() + 17 * (r + 1)));
+  status.cell(cell::journal_records_used) = float(used() + 4);
+
+  const auto compare = [&](int head, int records_used) -> int {
+    SCOPED_TRACE("head " + std::to_string(head) + " of " + std::to_string(records_used));
+    std::vector<uint8_t> records;
+    common::read_journal_records(rt, records_used, records);
+    EXPECT_EQ(records.size(), size_t(17 * records_used));
+    JournalEntryBuffer from_file, from_memory;
+    int next_file = 0, next_memory = 0;
+    const int file_error =
+        trap([&] { common::read_journal_entry(rt, head, records_used, from_file, &next_file); });
+    const int memory_error =
+        trap([&] { common::read_journal_entry(records, head, from_memory, &next_memory); });
+    EXPECT_EQ(memory_error, file_error);
+    if (file_error != 0) return file_error;
+    EXPECT_EQ(from_memory, from_file);
+    EXPECT_EQ(next_memory, next_file);
+    return 0;
+  };
+  int entries = 0;
+  for (int head = 1; head <= used();) {
+    ASSERT_EQ(compare(head, used()), 0);
+    JournalEntryBuffer e;
+    common::read_journal_entry(rt, head, used(), e, &head);
+    ++entries;
+  }
+  EXPECT_EQ(entries, 5);
+  JournalEntryBuffer last;
+  common::read_journal_entry(rt, used() - 3, used(), last);
+  EXPECT_EQ(last.text, "second group    ");
+
+  // Damaged: a head beyond the records in use, no head, an entry reaching
+  // past them, a line marker out of its place, a text record that is none.
+  for (auto [head, records_used] : {std::pair{0, used()}, {used() + 1, used()}, {2, used()}, {1, 3}})
+    EXPECT_EQ(compare(head, records_used), common::damaged_file_error);
+  rt.put(common::slot::sequential, 3, detail(2, 4000, 42, cents_500));
+  EXPECT_EQ(compare(1, used()), common::damaged_file_error);
+  rt.put(common::slot::sequential, used(), detail(0, 4000, 42, cents_500));
+  EXPECT_EQ(compare(used() - 3, used()), common::damaged_file_error);
+}
+
 TEST_F(JournalFile, TooManyLinesOrTooLongATextIsRefused) {
   JournalEntryBuffer e{JournalKind::general_journal, 860105, "1", {{1000, 0, 1}}, std::string(256, 'x')};
   EXPECT_EQ(trap([&] { common::write_journal_entry(rt, e, status); }), 5);

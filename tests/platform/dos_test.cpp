@@ -440,6 +440,79 @@ TEST_F(DosTest, RecordFilesReadZerosPastTheEndAndFillGapsWithZeros) {
   EXPECT_EQ(error_of([&] { dos.get(3, 1, buffer); }), plat::err::bad_file_number);
 }
 
+// Records in bulk give and leave the same bytes as the gets and puts one
+// record at a time, whatever the pages in memory held and whoever else has
+// the file open; inside a group they are held like any put.
+TEST_F(DosTest, RecordsInBulkAreTheGetsAndPutsOneAfterTheOther) {
+  spit(c_file("B.DAT"), "aaaabbbbccccdd");  // three records and part of a fourth
+  spit(c_file("P.DAT"), "aaaabbbbccccdd");
+  dos.open(1, "B.DAT", FileMode::random, 4);
+  dos.open(2, "B.DAT", FileMode::random, 4);  // the same file on another number
+  dos.open(3, "P.DAT", FileMode::random, 4);  // written one record at a time
+
+  std::vector<uint8_t> all(6 * 4, 0xEE);
+  dos.get_records(1, 1, all);
+  std::vector<uint8_t> one_by_one;
+  for (int r = 1; r <= 6; ++r) {
+    const std::vector<uint8_t> rec = dos.get(3, r);
+    one_by_one.insert(one_by_one.end(), rec.begin(), rec.end());
+  }
+  EXPECT_EQ(all, one_by_one);
+  EXPECT_TRUE(dos.eof(1));
+  std::vector<uint8_t> middle(2 * 4);
+  dos.get_records(1, 2, middle);
+  EXPECT_EQ(middle, bytes_of("bbbbcccc"));
+  EXPECT_FALSE(dos.eof(1));
+
+  // Over records both numbers have read (their pages filled), and past the end.
+  EXPECT_EQ(dos.get(2, 3), bytes_of("cccc"));
+  dos.put_records(1, 3, bytes_of("CCCCDDDDEEEE"));
+  for (auto [r, rec] : {std::pair{3, "CCCC"}, {4, "DDDD"}, {5, "EEEE"}}) dos.put(3, r, bytes_of(rec));
+  EXPECT_EQ(slurp(c_file("B.DAT")), slurp(c_file("P.DAT")));
+  EXPECT_EQ(slurp(c_file("B.DAT")), "aaaabbbbCCCCDDDDEEEE");
+  for (int number : {1, 2}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(dos.get(number, 3), bytes_of("CCCC"));
+    EXPECT_EQ(dos.length_of(number), 20);
+  }
+  dos.put_records(1, 8, bytes_of("HHHH"));  // a gap reads as zeros
+  EXPECT_EQ(slurp(c_file("B.DAT")), std::string("aaaabbbbCCCCDDDDEEEE\0\0\0\0\0\0\0\0HHHH", 32));
+  dos.put_records(1, 1, {});  // nothing to write writes nothing
+  EXPECT_EQ(dos.length_of(1), 32);
+
+  // The errors of a get and a put, and a part of a record is error 5.
+  const auto bad_size = bytes_of("abcde");
+  std::vector<uint8_t> part(5);
+  EXPECT_EQ(error_of([&] { dos.get_records(1, 0, all); }), plat::err::bad_record_number);
+  EXPECT_EQ(error_of([&] { dos.put_records(1, 0, middle); }), plat::err::bad_record_number);
+  EXPECT_EQ(error_of([&] { dos.get_records(1, 1, part); }), plat::err::illegal_function_call);
+  EXPECT_EQ(error_of([&] { dos.put_records(1, 1, bad_size); }), plat::err::illegal_function_call);
+  EXPECT_EQ(error_of([&] { dos.get_records(4, 1, all); }), plat::err::bad_file_number);
+  dos.open(4, "S.TXT", FileMode::output);
+  EXPECT_EQ(error_of([&] { dos.put_records(4, 1, middle); }), plat::err::bad_file_mode);
+  dos.close(4);
+
+  // Refused like a put: nothing written, the file as it was.
+  const std::string before = slurp(c_file("B.DAT"));
+  faults().fail_nth_write = faults().writes_seen + 1;
+  EXPECT_EQ(error_of([&] { dos.put_records(1, 1, bytes_of("XXXXYYYY")); }), plat::err::disk_full);
+  faults().fail_nth_write = 0;
+  faults().full_after = 3;
+  EXPECT_EQ(error_of([&] { dos.put_records(1, 8, bytes_of("IIIIJJJJ")); }), plat::err::disk_full);
+  faults().full_after.reset();
+  EXPECT_EQ(slurp(c_file("B.DAT")), before);
+  EXPECT_EQ(dos.get(2, 1), bytes_of("aaaa"));
+
+  // In a group: held, read back from the held writes, on the disk at the commit.
+  dos.begin_group();
+  dos.put_records(1, 1, bytes_of("XXXXYYYY"));
+  dos.get_records(2, 1, middle);
+  EXPECT_EQ(middle, bytes_of("XXXXYYYY"));
+  EXPECT_EQ(slurp(c_file("B.DAT")), before);
+  dos.commit_group();
+  EXPECT_EQ(slurp(c_file("B.DAT")), "XXXXYYYY" + before.substr(8));
+}
+
 TEST_F(DosTest, DiskFullInARecordWriteLeavesTheLastWholeRecord) {
   dos.open(1, "J.DAT", FileMode::random, 17);
   dos.put(1, 1, std::vector<uint8_t>(17, 'a'));
