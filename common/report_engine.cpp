@@ -369,12 +369,7 @@ int ReportEngine::take_pace_key(int code) {
   return code;
 }
 
-int ReportEngine::read_operator_key() {
-  plat::Runtime& rt = screen_.rt();
-  // Nearly every line finds no key typed: that is answered without reading one.
-  if (!rt.key_waiting()) return 0;
-  return take_pace_key(key_code(rt.inkey()));
-}
+int ReportEngine::read_operator_key() { return take_pace_key(key_code(screen_.rt().inkey())); }
 
 void ReportEngine::show_stopped_notice() {
   screen_.locate(stopped_row, screen_.ctx().screen_width - stopped_from_right);
@@ -387,6 +382,9 @@ void ReportEngine::erase_stopped_notice() {
 }
 
 bool ReportEngine::check_operator_keys() {
+  // Nearly every line finds no key typed, which changes nothing: that is
+  // answered without reading a key.
+  if (!screen_.rt().key_waiting()) return false;
   int code = read_operator_key();
   if (code == key_code_stop) {
     show_stopped_notice();

@@ -53,24 +53,6 @@ constexpr std::array<char32_t, 256> cp437_glyphs = {
 };
 // clang-format on
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t c) { return cp437_glyphs[c]; }
@@ -86,17 +68,31 @@ std::optional<uint8_t> unicode_to_cp437(char32_t u) {
 
 namespace {
 
+// The UTF-8 bytes of a glyph of the table (none lies beyond U+FFFF) at
+// `at`; returns the end of them.
+char* put_glyph_utf8(char* at, char32_t c) {
+  if (c < 0x80) {
+    *at++ = char(c);
+  } else if (c < 0x800) {
+    *at++ = char(0xC0 | (c >> 6));
+    *at++ = char(0x80 | (c & 0x3F));
+  } else {
+    *at++ = char(0xE0 | (c >> 12));
+    *at++ = char(0x80 | ((c >> 6) & 0x3F));
+    *at++ = char(0x80 | (c & 0x3F));
+  }
+  return at;
+}
+
 // One row's glyphs up to its last one that is not blank, appended to `out`.
 void append_row_utf8(std::string& out, const std::string& raw) {
   size_t end = raw.size();
   while (end > 0 && cp437_glyphs[uint8_t(raw[end - 1])] == U' ') --end;
-  for (size_t c = 0; c < end; ++c) {
-    const char32_t glyph = cp437_glyphs[uint8_t(raw[c])];
-    if (glyph < 0x80)
-      out += char(glyph);
-    else
-      append_utf8(out, glyph);
-  }
+  const size_t start = out.size();
+  out.resize(start + end * 3);  // room for the widest glyphs, cut back below
+  char* at = out.data() + start;
+  for (size_t c = 0; c < end; ++c) at = put_glyph_utf8(at, cp437_glyphs[uint8_t(raw[c])]);
+  out.resize(size_t(at - out.data()));
 }
 
 }  // namespace

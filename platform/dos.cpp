@@ -393,7 +393,18 @@ int Dos::group_depth() const { return group_ ? int(group_->outer.size()) + 1 : 0
 void Dos::abandon_group() {
   if (!group_) return;
   flush_all_pending();
-  drop_record_caches();
+  // Nothing of the disk changed: only a file the group wrote reads
+  // otherwise once its writes are dropped, so only its pages (and, as the
+  // outermost group ends, its host file and size) are taken again. A group
+  // that wrote no open file (a drive's write test) leaves them all as
+  // they were.
+  std::vector<OpenFile*> written;
+  for (auto& f : files_) {
+    if (!f) continue;
+    const auto it = group_->drives.find(f->drive);
+    if (it != group_->drives.end() && it->second.files().count(f->host()) != 0) written.push_back(f.get());
+  }
+  for (OpenFile* f : written) f->clear_pages();
   if (!group_->outer.empty()) {
     group_->last = nullptr;
     group_->drives = std::move(group_->outer.back());
@@ -401,7 +412,12 @@ void Dos::abandon_group() {
     return;
   }
   group_.reset();
-  after_group();
+  for (OpenFile* f : written) {
+    f->forget_fd();
+    if (f->mode == FileMode::input) continue;
+    f->size = file_size(*f);
+    f->write_at = std::min(f->write_at, f->size);
+  }
 }
 
 void Dos::abandon_all_groups() {
@@ -969,12 +985,18 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
 
 void Dos::remove(std::string_view pattern) {
   flush_all_pending();
-  drop_record_caches();
   const auto p = dosname::split(pattern, current_, true);
   Drive& d = ready_drive(p.drive);
   std::vector<std::pair<std::string, std::string>> hits;
-  for (const auto& [name, host] : listing(d))
-    if (dosname::matches(p, name)) hits.emplace_back(name, host);
+  const auto wild = [](const std::string& part) { return part.find_first_of("?*") != std::string::npos; };
+  if (!wild(p.base) && !wild(p.ext)) {
+    // One name: the file the name opens, found as an open finds it (the
+    // whole folder is read only when the exact spelling is not there).
+    if (const auto found = existing(d, p.joined())) hits.emplace_back(p.joined(), found->filename().string());
+  } else {
+    for (const auto& [name, host] : listing(d))
+      if (dosname::matches(p, name)) hits.emplace_back(name, host);
+  }
   // A new file still being written is not on the disk yet, but it is open.
   if (hits.empty())
     for (const auto& f : files_)

@@ -11,17 +11,6 @@ constexpr uint16_t bda = Memory::bda;
 
 Video::Video(Memory& memory) : mem_(memory) {}
 
-int Video::mode() const { return mem_.byte(bda, 0x49); }
-
-int Video::columns() const {
-  const int m = mode();
-  return (m == 0 || m == 1) ? 40 : 80;
-}
-
-int Video::rows() const { return mem_.byte(bda, 0x84) + 1; }
-
-uint16_t Video::segment() const { return mode() == 7 ? 0xB000 : 0xB800; }
-
 void Video::set_mode(int m) {
   if (m != 0 && m != 1 && m != 2 && m != 3 && m != 7) m = 3;
   mem_.set_byte(bda, 0x49, uint8_t(m));
@@ -35,20 +24,6 @@ void Video::set_mode(int m) {
   touch();
 }
 
-Cell Video::cell(int row, int col) const {
-  if (row < 0 || col < 0 || row >= rows() || col >= columns()) return Cell{0x20, 0x07};
-  const uint16_t off = uint16_t((row * columns() + col) * 2);
-  return Cell{mem_.byte(segment(), off), mem_.byte(segment(), uint16_t(off + 1))};
-}
-
-void Video::set_cell(int row, int col, Cell c) {
-  if (row < 0 || col < 0 || row >= rows() || col >= columns()) return;
-  const uint16_t off = uint16_t((row * columns() + col) * 2);
-  mem_.set_byte(segment(), off, c.ch);
-  mem_.set_byte(segment(), uint16_t(off + 1), c.attr);
-  touch();
-}
-
 std::string Video::row_text(int row) const {
   const int cols = columns();
   std::string s(size_t(cols), ' ');
@@ -58,9 +33,6 @@ std::string Video::row_text(int row) const {
   for (int c = 0; c < cols; ++c) s[size_t(c)] = char(mem_.byte(seg, uint16_t(first + c * 2)));
   return s;
 }
-
-int Video::cursor_row() const { return mem_.byte(bda, 0x51); }
-int Video::cursor_col() const { return mem_.byte(bda, 0x50); }
 
 void Video::set_cursor(int row, int col) {
   row = std::clamp(row, 0, 255);

@@ -21,17 +21,37 @@ class Video {
 
   // Sets a text mode (0..3, 7): fills the screen with 20h/07h, homes the cursor.
   void set_mode(int mode);
-  int mode() const;
-  int columns() const;
-  int rows() const;
-  uint16_t segment() const;  // B800h or B000h
+  // The mode, the screen's size and the cursor live in the BIOS data area;
+  // these small readers are inline, as every character written asks them.
+  int mode() const { return mem_.byte(Memory::bda, 0x49); }
+  int columns() const {
+    const int m = mode();
+    return (m == 0 || m == 1) ? 40 : 80;
+  }
+  int rows() const { return mem_.byte(Memory::bda, 0x84) + 1; }
+  uint16_t segment() const { return mode() == 7 ? 0xB000 : 0xB800; }  // B800h or B000h
 
-  Cell cell(int row, int col) const;
-  void set_cell(int row, int col, Cell c);  // off-screen writes are dropped
-  std::string row_text(int row) const;      // raw CP437 bytes of one row
+  Cell cell(int row, int col) const {
+    const int cols = columns();
+    if (row < 0 || col < 0 || row >= rows() || col >= cols) return Cell{0x20, 0x07};
+    const uint16_t seg = segment();
+    const auto off = uint16_t((row * cols + col) * 2);
+    return Cell{mem_.byte(seg, off), mem_.byte(seg, uint16_t(off + 1))};
+  }
+  // Off-screen writes are dropped.
+  void set_cell(int row, int col, Cell c) {
+    const int cols = columns();
+    if (row < 0 || col < 0 || row >= rows() || col >= cols) return;
+    const uint16_t seg = segment();
+    const auto off = uint16_t((row * cols + col) * 2);
+    mem_.set_byte(seg, off, c.ch);
+    mem_.set_byte(seg, uint16_t(off + 1), c.attr);
+    touch();
+  }
+  std::string row_text(int row) const;  // raw CP437 bytes of one row
 
-  int cursor_row() const;
-  int cursor_col() const;
+  int cursor_row() const { return mem_.byte(Memory::bda, 0x51); }
+  int cursor_col() const { return mem_.byte(Memory::bda, 0x50); }
   void set_cursor(int row, int col);
   uint16_t cursor_shape() const;
   void set_cursor_shape(uint16_t shape);
