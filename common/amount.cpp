@@ -163,6 +163,16 @@ std::string format_amount_fit(std::string_view prefix, double amount_cents, doub
   return format_amount(amount_cents, limit, amount_fit_width, prefix);
 }
 
+std::string_view format_amount_fit(AmountFitChars& out, double amount_cents, double limit) {
+  // Every text of amount_chars() fits the 15 characters: nothing is cut.
+  AmountChars chars;
+  const size_t length = std::min(amount_chars(chars, amount_cents, limit), out.size());
+  const size_t blanks = out.size() - length;
+  std::fill_n(out.begin(), blanks, ' ');
+  std::copy_n(chars.begin(), length, out.begin() + std::ptrdiff_t(blanks));
+  return std::string_view(out.data(), out.size());
+}
+
 std::string plain_number_text(double value) { return plat::number_digits_double(value); }
 
 std::string plain_number_text_single(float value) { return plat::number_digits_single(value); }

@@ -3,6 +3,7 @@
 // their field, or the overflow mark when they do not fit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ std::string format_amount(double amount_cents, double limit, int width, std::str
 // The fixed form: `prefix` + the text right-aligned in 15 characters.
 std::string format_amount_fit(std::string_view prefix, double amount_cents,
                               double limit = largest_amount_cents);
+// The same without a prefix, in the caller's room (nothing allocated), for
+// amounts printed by the thousand.
+using AmountFitChars = std::array<char, amount_fit_width>;
+std::string_view format_amount_fit(AmountFitChars& out, double amount_cents,
+                                   double limit = largest_amount_cents);
 
 // ---- money rounding ----
 //

@@ -42,9 +42,9 @@ constexpr std::string_view double_rules = "  =========    =========    ========"
 
 std::string fit(double cents) { return common::format_amount_fit("", cents); }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
   const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 std::string_view first_text_line(std::string_view text) {
@@ -82,41 +82,54 @@ ReportLine summary_line(const SummaryEntry& summary) {
 }
 
 ReportLine posted_line(const common::JournalEntryBuffer& entry) {
+  std::string text;
+  append_posted_line(entry, text);
   ReportLine l;
-  const std::string reference = trimmed(entry.reference);
+  l.assign(text);
+  return l;
+}
+
+void append_posted_line(const common::JournalEntryBuffer& entry, std::string& out) {
+  // Each part placed as ReportLine::place_at_column() places it, on the
+  // line that starts at `start`.
+  const size_t start = out.size();
+  const auto place = [&](int column, std::string_view text) {
+    out.resize(start + size_t(column - 1), ' ');
+    out += text;
+  };
+  const std::string_view reference = trimmed(entry.reference);
   switch (entry.kind) {
     case JournalKind::checks:
-      l.place_at_column(name_column, first_text_line(entry.text));
-      l.place_at_column(30, " CD #");
-      l.place_at_column(35, reference);
+      place(name_column, first_text_line(entry.text));
+      place(30, " CD #");
+      place(35, reference);
       break;
     case JournalKind::cash_receipts:
-      l.place_at_column(name_column, first_text_line(entry.text));
-      l.place_at_column(30, " CR");
-      l.place_at_column(34, common::mmddyy_of(entry.date));
+      place(name_column, first_text_line(entry.text));
+      place(30, " CR");
+      place(34, common::mmddyy_of(entry.date));
       break;
     case JournalKind::invoice_register:
-      l.place_at_column(name_column, "Invoice #");
-      l.place_at_column(17, reference);
-      l.place_at_column(code_column, "IR");
+      place(name_column, "Invoice #");
+      place(17, reference);
+      place(code_column, "IR");
       break;
     case JournalKind::merchandise_purchased:
       if (!reference.empty()) {
-        l.place_at_column(name_column, "Invoice #");
-        l.place_at_column(17, reference);
+        place(name_column, "Invoice #");
+        place(17, reference);
       } else {
-        l.place_at_column(name_column, common::mmddyy_of(entry.date));
+        place(name_column, common::mmddyy_of(entry.date));
       }
-      l.place_at_column(code_column, "MP");
+      place(code_column, "MP");
       break;
     case JournalKind::kind_5:
     case JournalKind::general_journal:
-      l.place_at_column(name_column, "JE # ");
-      l.place_at_column(12, reference);
-      l.place_at_column(code_column, common::journal_kind_code(int(entry.kind)));
+      place(name_column, "JE # ");
+      place(12, reference);
+      place(code_column, common::journal_kind_code(int(entry.kind)));
       break;
   }
-  return l;
 }
 
 void LedgerPosting::main() {
@@ -218,7 +231,8 @@ bool LedgerPosting::post_account(Report& report, int position) {
     printed = true;
     if (!break_page_when(report, past_page_end(report))) return false;
     out_.assign(line);
-    out_.place_right_aligned(amount_end_column, fit(amount));
+    common::AmountFitChars amount_text;
+    out_.place_right_aligned(amount_end_column, common::format_amount_fit(amount_text, amount));
     return report.line(out_);
   };
 
@@ -275,11 +289,10 @@ int32_t LedgerPosting::posted_entry(int head) {
   if (kept >= 0) return kept;
   common::JournalEntryBuffer& entry = entry_;
   common::read_journal_entry(journal_, head, entry);
-  const ReportLine printed = posted_line(entry);
-  const std::string& line = printed.text();
+  const size_t at = posted_texts_.size();
+  append_posted_line(entry, posted_texts_);
   kept = int32_t(posted_.size());
-  posted_.push_back({int32_t(entry.lines.size()), uint32_t(posted_texts_.size()), uint32_t(line.size())});
-  posted_texts_ += line;
+  posted_.push_back({int32_t(entry.lines.size()), uint32_t(at), uint32_t(posted_texts_.size() - at)});
   return kept;
 }
 

@@ -29,6 +29,8 @@ std::string_view summary_line_text(SummaryKind kind);
 // The print line of one posted journal line (without its amount): the
 // entry's kind, reference, date and text decide the folio.
 common::ReportLine posted_line(const common::JournalEntryBuffer& entry);
+// The same text appended to `out` (its columns count from where it starts).
+void append_posted_line(const common::JournalEntryBuffer& entry, std::string& out);
 common::ReportLine summary_line(const SummaryEntry& summary);
 
 class LedgerPosting : public common::ModuleProgram {

@@ -209,6 +209,11 @@ TEST(AmountText, TheSameTextAsTheNumberTextGroupedForEveryKindOfAmount) {
                 reference::format_amount(a, f.limit, f.width, f.prefix));
       ASSERT_EQ(common::format_amount_fit(f.prefix, a, f.limit),
                 reference::format_amount(a, f.limit, common::amount_fit_width, f.prefix));
+      // In the caller's room: the same fifteen characters, whatever the room held.
+      common::AmountFitChars room;
+      room.fill('#');
+      ASSERT_EQ(common::format_amount_fit(room, a, f.limit),
+                reference::format_amount(a, f.limit, common::amount_fit_width, ""));
     }
   }
 }
