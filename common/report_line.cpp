@@ -13,15 +13,21 @@ constexpr std::size_t line_room = 136;
 }  // namespace
 
 void ReportLine::fit_then_append(int length, std::string_view text) {
-  if (length < 0) length = 0;
-  const std::size_t needed = std::size_t(length) + text.size();
-  // A text that is a piece of this line itself stays where it is.
-  const std::less<const char*> before;
-  const bool own_text =
-      !before(text.data(), text_.data()) && before(text.data(), text_.data() + text_.size());
-  if (needed > text_.capacity() && !own_text) text_.reserve(std::max(needed, line_room));
-  text_.resize(size_t(length), ' ');
-  text_ += text;
+  const std::size_t keep = length < 0 ? 0 : std::size_t(length);
+  const std::size_t had = text_.size();
+  const std::size_t needed = keep + text.size();
+  if (needed > text_.capacity()) {
+    // A text that is a piece of this line itself stays where it is: the
+    // string grows as it appends it.
+    const std::less<const char*> before;
+    const bool own_text = !before(text.data(), text_.data()) && before(text.data(), text_.data() + had);
+    if (!own_text) text_.reserve(std::max(needed, line_room));
+  }
+  if (keep <= had)
+    text_.erase(keep);
+  else
+    text_.append(keep - had, ' ');
+  text_.append(text);
 }
 
 void ReportLine::place_at_column(int c, std::string_view text) { fit_then_append(c - 1, text); }

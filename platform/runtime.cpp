@@ -31,7 +31,8 @@ void Runtime::poke(uint16_t segment, uint16_t offset, int value, SrcLoc loc) {
 }
 
 void Runtime::far_call(uint16_t segment, uint16_t offset, std::initializer_list<int16_t*> args, SrcLoc loc) {
-  std::vector<int16_t*> v(args);
+  // The arguments are passed where they lie: a call takes no allocation.
+  const std::span<int16_t* const> v(args.begin(), args.size());
   at(loc, [&] { m_.far_call(segment, offset, v); });
 }
 
