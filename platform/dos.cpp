@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -123,17 +124,17 @@ struct Dos::OpenFile {
   // held writes) first, so the cache never holds what the file does not.
   // A page past the end holds zeros there, as a read of a gap gives them.
   static constexpr int64_t page_bytes = 32768;
-  std::unordered_map<int64_t, std::vector<uint8_t>> pages;
+  std::unordered_map<int64_t, std::unique_ptr<uint8_t[]>> pages;
   // The page last found in `pages` (its entries stay where they are until
   // cleared, which forgets it): records are mostly read in order.
   int64_t last_page = -1;
-  std::vector<uint8_t>* last_page_bytes = nullptr;
-  std::vector<uint8_t>* page(int64_t n) {
+  uint8_t* last_page_bytes = nullptr;
+  uint8_t* page(int64_t n) {
     if (last_page_bytes != nullptr && last_page == n) return last_page_bytes;
     const auto it = pages.find(n);
     if (it == pages.end()) return nullptr;
     last_page = n;
-    last_page_bytes = &it->second;
+    last_page_bytes = it->second.get();
     return last_page_bytes;
   }
   void clear_pages() {
@@ -141,6 +142,10 @@ struct Dos::OpenFile {
     last_page = -1;
     last_page_bytes = nullptr;
   }
+  // Another number is (or was) open on the same file: a put here makes
+  // those read it again. Set at the open, never cleared (a close only ends
+  // sharing, and a stale mark costs a look, not a wrong read).
+  bool shared = false;
   // Output: `path` is a scratch copy that replaces `target` at the close.
   // `broken` once a write failed: a copy that would replace an old file is
   // then dropped at the close, and the old file stays; a new file is made
@@ -245,7 +250,9 @@ void Dos::add_drive(Drive d) {
   d.letter = upper(d.letter);
   if (d.free_bytes) d.faults.full_after = *d.free_bytes;
   mount(d);
-  drives_[d.letter] = std::move(d);
+  const char letter = d.letter;
+  Drive& added = drives_[letter] = std::move(d);
+  if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = &added;
 }
 
 // Mounting a drive finishes a group whose log is complete and removes the
@@ -261,15 +268,18 @@ void Dos::mount(const Drive& d) {
   }
 }
 
-void Dos::remove_drive(char letter) { drives_.erase(upper(letter)); }
-
-Drive* Dos::drive(char letter) {
-  auto it = drives_.find(upper(letter));
-  return it == drives_.end() ? nullptr : &it->second;
+void Dos::remove_drive(char letter) {
+  letter = upper(letter);
+  if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = nullptr;
+  drives_.erase(letter);
 }
 
+Drive* Dos::drive(char letter) { return const_cast<Drive*>(static_cast<const Dos&>(*this).drive(letter)); }
+
 const Drive* Dos::drive(char letter) const {
-  auto it = drives_.find(upper(letter));
+  letter = upper(letter);
+  if (letter >= 'A' && letter <= 'Z') return by_letter_[letter - 'A'];
+  auto it = drives_.find(letter);
   return it == drives_.end() ? nullptr : &it->second;
 }
 
@@ -295,6 +305,16 @@ Drive& Dos::ready_drive(char letter) {
 }
 
 Drive& Dos::open_file_drive(char letter) {
+  // A file's letter is a checked one: its drive is found by its place.
+  if (letter >= 'A' && letter <= 'Z') {
+    Drive* d = by_letter_[letter - 'A'];
+    if (d != nullptr && !d->faults.not_ready && d->folder_seen_at == host::failures() + 1) [[likely]]
+      return *d;
+  }
+  return open_file_drive_checked(letter);
+}
+
+Drive& Dos::open_file_drive_checked(char letter) {
   Drive* d = drive(letter);
   if (d == nullptr) raise(absent_drive_error);
   if (d->faults.not_ready) raise(err::disk_not_ready);
@@ -329,8 +349,11 @@ void Dos::check_write(Drive& d, int64_t bytes) {
   count_op(d, FaultOp::write);
   if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
   // Held writes reach the disk only at the commit: their room is checked now.
-  if (const HeldWrites* h = held_of(d.letter); h != nullptr && bytes > 0) {
-    // Items still waiting to be held take room too.
+  if (bytes <= 0 || !group_) return;
+  if (const HeldWrites* h = held_of(d.letter); h != nullptr) {
+    // Items still waiting to be held take room too, less than one buffer
+    // on each number: when that much more fits, they do.
+    if (h->room_for(bytes + max_file_number * int64_t(OpenFile::pending_limit))) return;
     int64_t waiting = 0;
     for (const auto& f : files_)
       if (f && f->drive == d.letter && !f->pending.empty())
@@ -360,7 +383,12 @@ void Dos::use_space(Drive& d, int64_t bytes) {
 
 HeldWrites* Dos::held_of(char letter) {
   if (!group_) return nullptr;
-  if (group_->last != nullptr && group_->last_letter == letter) return group_->last;
+  if (group_->last != nullptr && group_->last_letter == letter) [[likely]]
+    return group_->last;
+  return held_of_found(letter);
+}
+
+HeldWrites* Dos::held_of_found(char letter) {
   auto it = group_->drives.find(letter);
   if (it == group_->drives.end()) {
     const Drive* d = drive(letter);
@@ -685,6 +713,8 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       f->size = file_size(*f);
       break;
   }
+  for (auto& other : files_)
+    if (other && other->drive == f->drive && other->name == f->name) other->shared = f->shared = true;
   files_[number] = std::move(f);
 }
 
@@ -909,27 +939,53 @@ std::vector<uint8_t> Dos::get(int number, int32_t record) {
   return out;
 }
 
+// A page of a record file as the program sees it, read when first needed:
+// the bytes past the end of the file are zeros.
+uint8_t* Dos::page_of(OpenFile& f, int64_t page) {
+  if (uint8_t* bytes = f.page(page)) [[likely]]
+    return bytes;
+  return read_page(f, page);
+}
+
+uint8_t* Dos::read_page(OpenFile& f, int64_t page) {
+  auto filled = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(OpenFile::page_bytes));
+  const std::size_t got =
+      read_file(f, page * OpenFile::page_bytes, filled.get(), std::size_t(OpenFile::page_bytes));
+  std::fill(filled.get() + got, filled.get() + OpenFile::page_bytes, uint8_t{0});
+  uint8_t* bytes = f.pages.emplace(page, std::move(filled)).first->second.get();
+  f.last_page = page;
+  f.last_page_bytes = bytes;
+  return bytes;
+}
+
 void Dos::get(int number, int32_t record, std::span<uint8_t> out) {
   OpenFile& f = file(number);
   if (f.mode != FileMode::random) raise(err::bad_file_mode);
   if (record < 1) raise(err::bad_record_number);
   open_file_drive(f.drive);
+  const auto offset = uint64_t(record - 1) * uint64_t(f.record_length);
+  const uint64_t from = offset % OpenFile::page_bytes;
+  // Records are mostly read in order: most lie whole in the page read last.
+  if (out.size() == std::size_t(f.record_length) && from + out.size() <= std::size_t(OpenFile::page_bytes) &&
+      f.last_page_bytes != nullptr && uint64_t(f.last_page) == offset / OpenFile::page_bytes) [[likely]] {
+    std::memcpy(out.data(), f.last_page_bytes + from, out.size());
+    f.short_get = int64_t(offset) + f.record_length > f.size;
+    return;
+  }
+  read_record(f, int64_t(offset), out);
+}
+
+void Dos::read_record(OpenFile& f, int64_t offset, std::span<uint8_t> out) {
   const auto length = std::min(out.size(), std::size_t(f.record_length));
-  std::fill(out.begin() + std::ptrdiff_t(length), out.end(), uint8_t{0});
-  const int64_t offset = int64_t(record - 1) * f.record_length;
+  if (length < out.size()) std::fill(out.begin() + std::ptrdiff_t(length), out.end(), uint8_t{0});
   const int64_t end = offset + f.record_length;
   const int64_t copy_end = offset + int64_t(length);
   for (int64_t at = offset; at < copy_end;) {
     const int64_t page = at / OpenFile::page_bytes;
-    std::vector<uint8_t>* bytes = f.page(page);
-    if (bytes == nullptr) {
-      std::vector<uint8_t> filled(std::size_t(OpenFile::page_bytes), 0);
-      read_file(f, page * OpenFile::page_bytes, filled.data(), filled.size());
-      bytes = &f.pages.emplace(page, std::move(filled)).first->second;
-    }
+    const uint8_t* bytes = page_of(f, page);
     const int64_t from = at - page * OpenFile::page_bytes;
     const int64_t n = std::min(copy_end - at, OpenFile::page_bytes - from);
-    std::copy_n(bytes->begin() + from, n, out.begin() + (at - offset));
+    std::memcpy(out.data() + (at - offset), bytes + from, std::size_t(n));
     at += n;
   }
   f.short_get = end > f.size;
@@ -970,15 +1026,16 @@ void Dos::put(int number, int32_t record, std::span<const uint8_t> bytes) {
     const int64_t page = at / OpenFile::page_bytes;
     const int64_t from = at - page * OpenFile::page_bytes;
     const int64_t n = std::min(end - at, OpenFile::page_bytes - from);
-    if (std::vector<uint8_t>* cached = f.page(page))
-      std::copy_n(rec.begin() + (at - offset), n, cached->begin() + from);
+    if (uint8_t* cached = f.page(page))
+      std::memcpy(cached + from, rec.data() + (at - offset), std::size_t(n));
     at += n;
   }
-  for (auto& other : files_)
-    if (other && other.get() != &f && other->drive == f.drive && other->name == f.name) {
-      other->clear_pages();
-      other->size = std::max(other->size, end);
-    }
+  if (f.shared)
+    for (auto& other : files_)
+      if (other && other.get() != &f && other->drive == f.drive && other->name == f.name) {
+        other->clear_pages();
+        other->size = std::max(other->size, end);
+      }
 }
 
 // ---- whole-file services ----

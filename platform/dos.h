@@ -184,6 +184,7 @@ class Dos {
   void count_op(Drive& d, FaultOp op);
   void check_change(Drive& d, FaultOp op);
   HeldWrites* held_of(char letter);
+  [[gnu::noinline]] HeldWrites* held_of_found(char letter);
   const HeldWrites* held_of(char letter) const;
   void after_group();
   int finish(OpenFile& f);
@@ -196,6 +197,11 @@ class Dos {
   int fd_of(OpenFile& f, bool create);
   int64_t file_size(OpenFile& f);
   std::size_t read_file(OpenFile& f, int64_t offset, uint8_t* out, std::size_t count);
+  // The page `page` of a record file's cache, read when first needed.
+  uint8_t* page_of(OpenFile& f, int64_t page);
+  [[gnu::noinline]] uint8_t* read_page(OpenFile& f, int64_t page);
+  // A record read whole from the pages, at its byte `offset`.
+  [[gnu::noinline]] void read_record(OpenFile& f, int64_t offset, std::span<uint8_t> out);
   void write_file(OpenFile& f, int64_t offset, std::span<const uint8_t> bytes);
   // The visible files of a drive as the program sees them (with held writes).
   std::map<std::string, std::string> listing(const Drive& d) const;
@@ -206,6 +212,7 @@ class Dos {
   // The same for work on a file already open: the folder is looked at again
   // only when a host call failed since it was last seen.
   Drive& open_file_drive(char letter);
+  [[gnu::noinline]] Drive& open_file_drive_checked(char letter);
   // Forgets the records every open file holds in memory (after anything
   // that may change files behind them: a group's end, a whole-file service).
   void drop_record_caches();
@@ -221,6 +228,9 @@ class Dos {
   OpenFile& file(int number);
   const OpenFile& file(int number) const;
   std::map<char, Drive> drives_;
+  // The drives by letter A..Z (null: none), kept with `drives_`: a record
+  // access finds its drive without a search.
+  Drive* by_letter_[26] = {};
   char current_ = 'C';
   std::unique_ptr<OpenFile> files_[16];
   std::unique_ptr<Group> group_;

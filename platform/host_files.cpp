@@ -23,11 +23,7 @@ fs::path scratch_of(const fs::path& target) {
   return p;
 }
 
-namespace {
 uint64_t failures_seen = 0;
-}
-
-uint64_t failures() { return failures_seen; }
 
 int error_number(int e) {
   ++failures_seen;

@@ -22,8 +22,10 @@ std::filesystem::path scratch_of(const std::filesystem::path& target);
 // counts as a failure seen (failures()).
 int error_number(int e);
 // How many host failures the process has seen: a drive's folder, checked
-// once, is checked again after any of them.
-uint64_t failures();
+// once, is checked again after any of them. Read on every record access, so
+// it is a plain load.
+extern uint64_t failures_seen;
+inline uint64_t failures() { return failures_seen; }
 
 // Opens a host file (0666 before the umask); raises the run-time's error.
 int open_file(const std::filesystem::path& path, int flags);

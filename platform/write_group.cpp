@@ -296,19 +296,21 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
           std::fill_n(out + done, count - done, uint8_t{0});
           return;
         }
-        std::vector<uint8_t> bytes(std::size_t(disk_page_bytes), 0);
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(disk_page_bytes));
+        std::size_t got = 0;
         try {
-          host::read_at(fd, page * disk_page_bytes, bytes.data(), bytes.size());  // past the end: zeros
+          got = host::read_at(fd, page * disk_page_bytes, bytes.get(), std::size_t(disk_page_bytes));
         } catch (...) {
           ::close(fd);
           throw;
         }
         ::close(fd);
+        std::fill(bytes.get() + got, bytes.get() + disk_page_bytes, uint8_t{0});  // past the end: zeros
         it = pages.emplace(page, std::move(bytes)).first;
       }
-      last = {&named->first, page, &it->second};
+      last = {&named->first, page, it->second.get()};
     }
-    std::copy_n(last.bytes->begin() + std::ptrdiff_t(within), chunk, out + done);
+    std::memcpy(out + done, last.bytes + within, chunk);
     done += chunk;
   }
 }
@@ -331,7 +333,8 @@ HeldFile& HeldWrites::touch(const std::string& host) {
 }
 
 void HeldWrites::write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes) {
-  HeldFile& f = touch(host);
+  // Records go to the file written last, mostly.
+  HeldFile& f = last_.value.file != nullptr && *last_.value.host == host ? *last_.value.file : touch(host);
   growth_ -= held_bytes(f);
   if (!f.present) {
     f = HeldFile{};

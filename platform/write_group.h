@@ -129,12 +129,12 @@ class HeldWrites {
   static constexpr int64_t disk_page_bytes = 32768;
   struct DiskView {
     std::map<std::string, int64_t> sizes;
-    std::map<std::string, std::map<int64_t, std::vector<uint8_t>>> pages;
+    std::map<std::string, std::map<int64_t, std::unique_ptr<uint8_t[]>>> pages;
     // The page last read (nothing is ever removed from `pages`).
     struct LastPage {
       const std::string* host = nullptr;
       int64_t n = -1;
-      const std::vector<uint8_t>* bytes = nullptr;
+      const uint8_t* bytes = nullptr;
     };
     Remembered<LastPage> last;
   };

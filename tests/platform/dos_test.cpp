@@ -542,6 +542,73 @@ TEST_F(DosTest, DiskFullInARecordWriteLeavesTheLastWholeRecord) {
   EXPECT_EQ(dos.length_of(1), 34);
 }
 
+// Records read from memory: a record across the edge of what is read at
+// once, a put seen by the next get and by another number on the same file,
+// in and out of a group; a fault set after the file was read is still seen.
+TEST_F(DosTest, RecordsHeldInMemoryReadBackWhatWasPutAndStillSeeFaults) {
+  std::string disk;
+  for (int i = 0; i < 70000; ++i) disk += char('a' + i % 26);
+  spit(c_file("BIG.DAT"), disk);
+  const int length = 100;  // record 328 holds bytes 32700..32799
+  const auto record_of = [&](const std::string& bytes, int n) {
+    return bytes.substr(std::size_t(n - 1) * length, length);
+  };
+  dos.open(1, "BIG.DAT", FileMode::random, length);
+  dos.open(2, "BIG.DAT", FileMode::random, length);
+  for (const int n : {1, 327, 328, 329, 700, 701}) {
+    SCOPED_TRACE(n);
+    const std::string want = n <= 700 ? record_of(disk, n) : std::string(length, '\0');
+    EXPECT_EQ(dos.get(1, n), bytes_of(want));
+    EXPECT_EQ(dos.get(2, n), bytes_of(want));
+  }
+  const auto put_and_read = [&](int n, char fill) {
+    SCOPED_TRACE(n);
+    const std::string rec(length, fill);
+    dos.put(1, n, bytes_of(rec));
+    EXPECT_EQ(dos.get(1, n), bytes_of(rec));
+    EXPECT_EQ(dos.get(2, n), bytes_of(rec));
+    EXPECT_EQ(dos.get(1, n - 1), bytes_of(record_of(disk, n - 1)));
+    disk.replace(std::size_t(n - 1) * length, length, rec);
+  };
+  put_and_read(328, 'X');
+  dos.begin_group();
+  put_and_read(327, 'Y');
+  const std::string outer = disk;
+  dos.begin_group();
+  put_and_read(329, 'Z');
+  dos.abandon_group();  // the inner group's record is gone again
+  disk = outer;
+  EXPECT_EQ(dos.get(1, 329), bytes_of(record_of(disk, 329)));
+  EXPECT_EQ(dos.get(2, 329), bytes_of(record_of(disk, 329)));
+  dos.commit_group();
+  EXPECT_EQ(slurp(c_file("BIG.DAT")), disk);
+  EXPECT_EQ(dos.get(2, 327), bytes_of(std::string(length, 'Y')));
+
+  // Faults set on the drive after its records were read.
+  faults().write_protected = true;
+  EXPECT_EQ(dos.get(1, 328), bytes_of(std::string(length, 'X')));
+  EXPECT_EQ(error_of([&] { dos.put(1, 328, bytes_of("w")); }), plat::err::permission_denied);
+  faults().write_protected = false;
+  faults().not_ready = true;
+  EXPECT_EQ(error_of([&] { dos.get(1, 328); }), plat::err::disk_not_ready);
+  EXPECT_EQ(error_of([&] { dos.put(1, 328, bytes_of("w")); }), plat::err::disk_not_ready);
+  faults().not_ready = false;
+  faults().fail_op = plat::FaultOp::write;
+  faults().fail_nth = 1;
+  faults().fail_code = plat::err::device_io_error;
+  EXPECT_EQ(error_of([&] { dos.put(1, 328, bytes_of("w")); }), plat::err::device_io_error);
+  EXPECT_EQ(dos.get(1, 328), bytes_of(std::string(length, 'X')));
+  faults() = plat::DriveFaults{};
+  // A drive taken away: its open files are refused; put back, they work.
+  const plat::Drive c = *dos.drive('C');
+  dos.remove_drive('C');
+  EXPECT_EQ(error_of([&] { dos.get(1, 328); }), plat::err::disk_not_ready);
+  dos.add_drive(c);
+  EXPECT_EQ(dos.get(1, 328), bytes_of(std::string(length, 'X')));
+  dos.close_all();
+  EXPECT_EQ(slurp(c_file("BIG.DAT")), disk);
+}
+
 // ---- injected faults ----
 
 TEST_F(DosTest, WriteProtectedDriveRefusesEveryChangeButReads) {
