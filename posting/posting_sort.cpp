@@ -2,6 +2,7 @@
 #include "posting/posting_sort.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -41,6 +42,13 @@ using common::word_at;
 
 // " 12" as the numbers show on the screen.
 std::string numeric_text(int n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+// The same appended to `out`, which keeps its room.
+void append_numeric_text(std::string& out, int n) {
+  std::array<char, 12> digits;
+  if (n >= 0) out += ' ';
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), size_t(end - digits.data()));
+}
 
 // The status line, shown again for every entry: only the characters that
 // changed are printed, and the cursor is put behind the line, which leaves
@@ -343,8 +351,12 @@ void PostingSortPhase::main() {
   common::read_journal_records(rt(), counters.records_used, journal);
   common::JournalEntryBuffer entry;  // read into again for every entry
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
+  std::string status_text;  // made again for every entry, in the same room
   for (int e = 1; e <= counters.entry_count; ++e) {
-    status_line.show(" STATUS " + numeric_text(e) + of_entries);
+    status_text.assign(" STATUS ");
+    append_numeric_text(status_text, e);
+    status_text += of_entries;
+    status_line.show(status_text);
     if (engine.check_operator_keys()) {
       rt().close(common::slot::sequential);
       rt().close(common::slot::ledger);
