@@ -207,4 +207,20 @@ TEST(Keyboard, TypeAheadComesFirstAndUsedUpScriptEndsTheRun) {
   EXPECT_THROW(kb.read(), plat::ScriptExhausted);
 }
 
+// Asking whether a key waits never takes one: the key is still the next
+// one a poll or a read gives, type-ahead first.
+TEST(Keyboard, AskingWhetherAKeyWaitsTakesNone) {
+  plat::ScriptKeySource src(plat::parse_key_script("z"));
+  plat::Keyboard kb;
+  kb.set_source(&src);
+  kb.type(plat::char_key('a'));
+  EXPECT_TRUE(kb.key_waiting());
+  EXPECT_TRUE(kb.key_waiting());
+  EXPECT_EQ(kb.poll()->ch, 'a');
+  EXPECT_TRUE(kb.key_waiting());
+  EXPECT_EQ(kb.poll()->ch, 'z');
+  EXPECT_FALSE(kb.key_waiting());
+  EXPECT_FALSE(kb.poll().has_value());
+}
+
 }  // namespace

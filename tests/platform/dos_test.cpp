@@ -177,6 +177,25 @@ TEST_F(DosTest, TheExactSpellingWinsAndAGroupsWritesDecideFirst) {
   EXPECT_FALSE(dos.exists("NEW.DAT"));
 }
 
+// Erasing one name (no wildcard) erases the file that name opens, also
+// when only another spelling of it is in the folder, and only that file.
+TEST_F(DosTest, ErasingOneNameErasesTheFileItOpens) {
+  spit(c_file("data.dat"), "lower\r\n");
+  spit(c_file("DATA.DAX"), "other\r\n");
+  dos.remove("Data.Dat");
+  EXPECT_FALSE(std::filesystem::exists(c_file("data.dat")));
+  EXPECT_TRUE(std::filesystem::exists(c_file("DATA.DAX")));
+  EXPECT_EQ(error_of([&] { dos.remove("DATA.DAT"); }), plat::err::file_not_found);
+
+  spit(c_file("DATA.DAT"), "upper\r\n");
+  spit(c_file("data.dat"), "lower\r\n");
+  dos.remove("DATA.DAT");  // the exact spelling, as an open finds it
+  EXPECT_FALSE(std::filesystem::exists(c_file("DATA.DAT")));
+  dos.open(1, "DATA.DAT", FileMode::input);
+  EXPECT_EQ(dos.line_input(1), "lower");
+  dos.close(1);
+}
+
 // ---- sequential files ----
 
 TEST_F(DosTest, SequentialFileOfTextNumbersAndCommaLinesReadsBackExactly) {
