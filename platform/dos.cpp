@@ -49,6 +49,9 @@ constexpr char end_of_file_mark = 0x1A;
 constexpr int bytes_per_sector = 512;
 constexpr int max_sectors_per_cluster = 64;  // cluster size stays within 32768
 constexpr int64_t max_clusters = 32767;
+// A log past this is checkpointed at the commit that made it so: a replay
+// stays short.
+constexpr int64_t max_log_bytes = int64_t{1} << 20;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -241,14 +244,21 @@ struct Dos::Group {
 };
 
 Dos::Dos() = default;
-// Lines appended to a file the program never closed still reach it.
-Dos::~Dos() { flush_all_pending(); }
+// Lines appended to a file the program never closed still reach it, and
+// every log is checkpointed: a machine that ends leaves none behind.
+Dos::~Dos() {
+  if (stopped_) return;  // as a killed process: nothing more is written
+  flush_all_pending();
+  (void)checkpoint_all();
+}
 
 // ---- drives ----
 
 void Dos::add_drive(Drive d) {
   d.letter = upper(d.letter);
   if (d.free_bytes) d.faults.full_after = *d.free_bytes;
+  if (drives_.count(d.letter) != 0) (void)checkpoint(d.letter);
+  logs_.erase(d.letter);
   mount(d);
   const char letter = d.letter;
   Drive& added = drives_[letter] = std::move(d);
@@ -260,7 +270,12 @@ void Dos::add_drive(Drive d) {
 void Dos::mount(const Drive& d) {
   std::error_code ec;
   if (!fs::is_directory(d.folder, ec)) return;
-  replay_redo_log(d.folder);
+  // A replay that fails keeps the log: every change of the drive's files
+  // outside a group tries it again first, and fails with it.
+  auto log = std::make_unique<RedoLog>(d.folder);
+  (void)log->replay();
+  logs_pending_ = logs_pending_ || log->pending();
+  logs_[d.letter] = std::move(log);
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string host = it->path().filename().string();
     std::error_code type_ec;
@@ -270,6 +285,8 @@ void Dos::mount(const Drive& d) {
 
 void Dos::remove_drive(char letter) {
   letter = upper(letter);
+  (void)checkpoint(letter);
+  logs_.erase(letter);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = nullptr;
   drives_.erase(letter);
 }
@@ -410,6 +427,10 @@ const HeldWrites* Dos::held_of(char letter) const {
 void Dos::begin_group() {
   flush_all_pending();
   if (!group_) {
+    // A group reads the files as its drive's log leaves them: one whose
+    // records were not all written is written again first.
+    for (const auto& [letter, log] : logs_)
+      if (log->unfinished() != 0) (void)checkpoint(letter);
     group_ = std::make_unique<Group>();
     return;
   }
@@ -468,30 +489,78 @@ void Dos::commit_group() {
   CommitStep step;
   if (commit_stop_ > 0)
     step = [this, &steps] {
-      if (++steps == commit_stop_) throw CommitStopped{steps};
+      if (++steps != commit_stop_) return;
+      stopped_ = true;
+      throw CommitStopped{steps};
     };
-  std::vector<const HeldWrites*> logged;
+  std::vector<RedoLog*> logged;
   for (const auto& [letter, h] : g->drives) {
     if (h.empty()) continue;
-    if (const int code = write_redo_log(h.folder(), h.files(), step); code != 0) {
-      // Not every log is complete: none of the group is written.
-      for (const HeldWrites* done : logged) ::unlink((done->folder() / std::string(redo_log_name)).c_str());
+    RedoLog& log = log_of(letter, h.folder());
+    // A log whose records are not all written may have given the group
+    // files cut short to read: it is not committed on top of them.
+    int code = log.unfinished();
+    if (code == 0) code = log.append(h.files(), step);
+    if (code != 0) {
+      // Not every part is logged: none of the group is written.
+      for (RedoLog* done : logged) done->drop_last();
       after_group();
       raise(code);
     }
-    logged.push_back(&h);
+    logged.push_back(&log);
+    logs_pending_ = true;
   }
+  // Committed. A failure from here on leaves the log: the next checkpoint
+  // (or the next mount) finishes the group.
   int first = 0;
   for (const auto& [letter, h] : g->drives) {
     if (h.empty()) continue;
-    Drive* d = drive(letter);
-    // A failure leaves the log: the next mount finishes the group.
-    const int code = apply_redo_log(h.folder(), h.files(), step, d != nullptr && !d->names_unflushed);
-    if (d != nullptr && code == 0) d->names_unflushed = false;  // the folder was flushed last
+    RedoLog& log = log_of(letter, h.folder());
+    int code = log.apply(h.files(), step);
+    if (code == 0 && (!defer_ || log.bytes() > max_log_bytes)) code = checkpoint(letter);
     if (first == 0) first = code;
   }
   after_group();
   if (first != 0) raise(first);
+}
+
+void Dos::defer_flushes(bool on) {
+  defer_ = on;
+  if (on) return;
+  if (const int code = checkpoint_all(); code != 0) raise(code);
+}
+
+RedoLog& Dos::log_of(char letter, const fs::path& folder) {
+  auto& log = logs_[letter];
+  if (!log || log->folder() != folder) {
+    if (log) (void)checkpoint(letter);
+    log = std::make_unique<RedoLog>(folder);
+  }
+  return *log;
+}
+
+int Dos::checkpoint(char letter) {
+  // After a commit stopped as by a kill only a mount finishes its group.
+  if (stopped_) return 0;
+  const auto it = logs_.find(letter);
+  if (it == logs_.end() || !it->second->pending()) return 0;
+  Drive* d = drive(letter);
+  const int code = it->second->checkpoint(d != nullptr && !d->names_unflushed);
+  if (code == 0 && d != nullptr) d->names_unflushed = false;  // the folder was flushed last
+  logs_pending_ = std::any_of(logs_.begin(), logs_.end(), [](const auto& l) { return l.second->pending(); });
+  return code;
+}
+
+int Dos::checkpoint_all() {
+  int first = 0;
+  for (auto& [letter, log] : logs_)
+    if (const int code = checkpoint(letter); code != 0 && first == 0) first = code;
+  return first;
+}
+
+void Dos::settle(char letter) {
+  if (!logs_pending_) return;
+  if (const int code = checkpoint(letter); code != 0) raise(code);
 }
 
 // After a group the files it touched may have been replaced or never made:
@@ -542,6 +611,7 @@ void Dos::write_file(OpenFile& f, int64_t offset, std::span<const uint8_t> bytes
     h->write(f.host(), offset, bytes);
     return;
   }
+  settle(f.drive);
   host::write_at(fd_of(f, true), offset, bytes, f.size);
 }
 
@@ -675,6 +745,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       if (h != nullptr) {
         h->create(f->host());
       } else {
+        settle(n.drive);
         d.names_unflushed = true;
         f->fd = host::open_file(f->path, O_WRONLY | O_CREAT | O_TRUNC);
       }
@@ -687,6 +758,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
         if (h != nullptr) h->create(f->host());
       }
       if (h == nullptr) {
+        if (!found) settle(n.drive);
         d.names_unflushed = d.names_unflushed || !found;
         f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
       }
@@ -704,6 +776,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
         if (h != nullptr) {
           h->create(f->host());
         } else {
+          settle(n.drive);
           d.names_unflushed = true;
           f->fd = host::open_file(f->path, O_RDWR | O_CREAT);
         }
@@ -741,6 +814,14 @@ int Dos::finish(OpenFile& f) {
     f.finish_held(*h);
     return deferred;
   }
+  if (f.scratch && !(f.broken && f.replaces)) {
+    try {
+      settle(f.drive);
+    } catch (const RuntimeError& e) {
+      f.discard();  // the old file stays
+      return deferred != 0 ? deferred : e.code;
+    }
+  }
   const int code = f.finish();
   return deferred != 0 ? deferred : code;
 }
@@ -760,10 +841,12 @@ int Dos::write_pending(OpenFile& f) {
   try {
     const auto* data = reinterpret_cast<const uint8_t*>(f.pending.data());
     const std::span<const uint8_t> span(data, f.pending.size());
-    if (HeldWrites* h = held_of(f.drive))
+    if (HeldWrites* h = held_of(f.drive)) {
       h->write(f.host(), f.pending_at, span);
-    else
+    } else {
+      settle(f.drive);
       host::write_at(fd_of(f, true), f.pending_at, span, f.pending_restore);
+    }
   } catch (const RuntimeError& e) {
     return e.code;
   }
@@ -1067,6 +1150,7 @@ void Dos::remove(std::string_view pattern) {
     for (const auto& [name, host] : hits) h->remove(host);
     return;
   }
+  settle(p.drive);
   d.names_unflushed = true;
   for (const auto& [name, host] : hits)
     if (::unlink((d.folder / host).c_str()) != 0 && errno != ENOENT) raise_host(errno);
@@ -1097,6 +1181,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
   }
   const fs::path old_path = d.folder / src->second;
   const fs::path new_path = d.folder / b.joined();
+  settle(a.drive);
   d.names_unflushed = true;
   // Never replace: a host file of the new name that is not visible (a
   // sub-folder, say) stops the rename too.
@@ -1196,9 +1281,10 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
     const std::string host = target.filename().string();
     h->create(host);
     h->write(host, 0, bytes);
-  } else if (const int code = host::replace_whole(target, bytes); code != 0) {
+  } else {
+    settle(n.drive);
     // Written beside the file and moved over it: a failed write leaves the old contents.
-    raise(code);
+    if (const int code = host::replace_whole(target, bytes); code != 0) raise(code);
   }
   use_space(d, growth);
 }

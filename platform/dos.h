@@ -73,6 +73,7 @@ struct CommitStopped {
 };
 
 class HeldWrites;
+class RedoLog;
 
 // A parsed DOS file name: drive letter and the 8.3 name in upper case.
 struct DosName {
@@ -135,10 +136,21 @@ class Dos {
   void abandon_group();
   void abandon_all_groups();
   int group_depth() const;
-  // Tests: the next commit stops at its `step`th step (1: the log written,
-  // not yet complete; 2: complete, nothing applied; then after each file
-  // applied) by throwing CommitStopped; 0 = never.
+  // Tests: the next commit stops at its `step`th step (1: the record
+  // written but for its end; 2: on the disk, nothing applied; then after
+  // each file applied) by throwing CommitStopped; 0 = never. The Dos is then
+  // as a killed process leaves it: it writes nothing more, not even when
+  // destroyed.
   void stop_commit_at(int step) { commit_stop_ = step; }
+  // Tests: the Dos is from now on as a killed process leaves it.
+  void stop_as_killed() { stopped_ = true; }
+  // While a program runs, a commit leaves its files unflushed and its
+  // record in the drive's log (platform/write_group.h), until a checkpoint:
+  // before any change outside a group, when the log grows large, and when
+  // this is turned off (at the program's end) or the drive goes. Off, every
+  // commit ends with the checkpoint. Turning it off raises the error number
+  // of a checkpoint that failed (its log is then kept for the next mount).
+  void defer_flushes(bool on);
   bool is_open(int number) const;
   FileMode mode_of(int number) const;
 
@@ -185,6 +197,14 @@ class Dos {
   void check_change(Drive& d, FaultOp op);
   HeldWrites* held_of(char letter);
   [[gnu::noinline]] HeldWrites* held_of_found(char letter);
+  RedoLog& log_of(char letter, const std::filesystem::path& folder);
+  // Before a change of a drive's files outside a group: the checkpoint of
+  // its log, so that no replay can overwrite the change (raises when that
+  // fails: the change is then not made).
+  void settle(char letter);
+  // The checkpoint of a drive's log; its error number, or 0.
+  int checkpoint(char letter);
+  int checkpoint_all();
   const HeldWrites* held_of(char letter) const;
   void after_group();
   int finish(OpenFile& f);
@@ -235,6 +255,10 @@ class Dos {
   std::unique_ptr<OpenFile> files_[16];
   std::unique_ptr<Group> group_;
   int commit_stop_ = 0;
+  bool stopped_ = false;  // a test stopped a commit: nothing more is written
+  std::map<char, std::unique_ptr<RedoLog>> logs_;
+  bool logs_pending_ = false;  // some log may be on the disk
+  bool defer_ = false;
   std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record
   std::string item_buffer_;             // a written item with its line end
 };

@@ -139,12 +139,25 @@ int sync_file(int fd) {
   return 0;
 }
 
-void sync_folder(const fs::path& folder) {
-  if (!flushing()) return;
+int sync_data(int fd) {
+  if (!flushing()) return 0;
+  while (::fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return 0;
+    return error_number(errno);
+  }
+  return 0;
+}
+
+void sync_folder(const fs::path& folder) { (void)sync_folder_checked(folder); }
+
+int sync_folder_checked(const fs::path& folder) {
+  if (!flushing()) return 0;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
+  if (fd < 0) return error_number(errno);
+  const int code = sync_file(fd);
   ::close(fd);
+  return code;
 }
 
 int replace_by(const fs::path& scratch, const fs::path& target) {

@@ -47,8 +47,13 @@ std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count);
 bool flushing();
 // Flushes a file; the run-time's error number on a failure, else 0.
 int sync_file(int fd);
+// Flushes a file's bytes and what reading them back needs (its size), not
+// its times; the error number on a failure, else 0.
+int sync_data(int fd);
 // Flushes a folder's entries (a rename, a new or removed file).
 void sync_folder(const std::filesystem::path& folder);
+// The same, with the error number on a failure, else 0.
+int sync_folder_checked(const std::filesystem::path& folder);
 // Moves a flushed scratch copy over its target and flushes the folder; the
 // error number on a failure (the scratch copy is then gone), else 0.
 int replace_by(const std::filesystem::path& scratch, const std::filesystem::path& target);

@@ -29,6 +29,16 @@ Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySour
 
 Machine::~Machine() = default;
 
+// The files the program's commits wrote are flushed and the logs removed; a
+// checkpoint that fails keeps its log for the next mount, and there is no
+// one left to tell.
+void Machine::end_deferred_flushes() {
+  try {
+    dos_.defer_flushes(false);
+  } catch (const RuntimeError&) {
+  }
+}
+
 void Machine::register_far(uint16_t segment, uint16_t offset, FarEntry entry) {
   far_entries_[linear(segment, offset)] = std::move(entry);
 }
@@ -91,6 +101,9 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
     if (listener_) listener_(program);
     std::string next;
     bool restart = false;
+    // While the program runs its commits leave their files unflushed, kept
+    // by the drive's log until its end (platform/write_group.h).
+    dos_.defer_flushes(true);
     try {
       try {
         instance->run(rt);
@@ -119,6 +132,7 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
     } catch (...) {
       instance.reset();
       dos_.drop_unfinished();
+      end_deferred_flushes();
       running_.clear();
       throw;
     }
@@ -131,6 +145,7 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
     }
     // A document the program left uncommitted is not written.
     dos_.abandon_all_groups();
+    end_deferred_flushes();
     if (restart) continue;
     if (next.empty()) break;
     program = next;

@@ -79,6 +79,7 @@ class Machine {
 
  private:
   friend class Runtime;
+  void end_deferred_flushes();
   MachineSettings settings_;
   const ProgramTable& programs_;
   Display* display_;

@@ -162,14 +162,15 @@ bool holds_every_block(const HeldFile& f) {
   return held == needed;
 }
 
-// Applies one file's after-image in place; the run-time's error number or 0.
-// Sets `entries_changed` when it made or removed a name in the folder.
+// Applies one file's after-image in place, unflushed; the run-time's error
+// number or 0. Sets `entries_changed` when it made or removed a name in the
+// folder.
 //
-// A file needs no scratch copy and rename here: the log is complete before
-// the first file is touched, so a failure or a kill halfway through a file
-// leaves the log, and the next mount writes the file whole again (an entry
-// is the file's final state, never a change); the log is removed only after
-// every file is flushed.
+// A file needs no scratch copy and rename here: the record is on the disk
+// before the first file is touched, so a failure or a kill halfway through
+// a file leaves the log, and the next mount writes the file whole again (an
+// entry is the file's final state, never a change); the log is removed only
+// after every file is flushed.
 int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
   const fs::path path = folder / host;
   if (!f.present) {
@@ -197,7 +198,6 @@ int apply_file(const fs::path& folder, const std::string& host, const HeldFile& 
     if (f.fresh && !holds_every_block(f) && ::ftruncate(fd, 0) != 0) raise(host::error_number(errno));
     write_blocks(fd, f);
     if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
-    if (code == 0) code = host::sync_file(fd);
   } catch (const RuntimeError& e) {
     code = e.code;
   }
@@ -488,18 +488,16 @@ std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& file
   return out;
 }
 
-std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes) {
-  const std::size_t tail = 16;
-  if (bytes.size() < sizeof log_magic + tail) return std::nullopt;
+namespace {
+
+// The record at the start of `bytes`, and its length in `used`; nullopt for
+// one cut short or damaged.
+std::optional<std::map<std::string, HeldFile>> decode_record(std::span<const uint8_t> bytes,
+                                                             std::size_t& used) {
+  if (bytes.size() < sizeof log_magic) return std::nullopt;
   const bool v2 = std::memcmp(bytes.data(), log_magic, sizeof log_magic) == 0;
   if (!v2 && std::memcmp(bytes.data(), log_magic_v1, sizeof log_magic_v1) != 0) return std::nullopt;
-  if (std::memcmp(bytes.data() + bytes.size() - 8, log_end, sizeof log_end) != 0) return std::nullopt;
-  const auto body = bytes.first(bytes.size() - tail);
-  Reader sum(bytes.subspan(body.size(), 8));
-  uint64_t want = 0;
-  if (!sum.u64(want) || want != (v2 ? checksum_v2(body) : checksum_v1(body))) return std::nullopt;
-
-  Reader r(body);
+  Reader r(bytes);
   std::span<const uint8_t> skip;
   r.take(sizeof log_magic, skip);
   uint64_t count = 0;
@@ -534,77 +532,216 @@ std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const u
     }
     files[host] = std::move(f);
   }
-  if (r.pos() != body.size()) return std::nullopt;
+  const std::size_t body = r.pos();
+  uint64_t want = 0;
+  std::span<const uint8_t> end;
+  if (!r.u64(want) || !r.take(sizeof log_end, end) || std::memcmp(end.data(), log_end, sizeof log_end) != 0)
+    return std::nullopt;
+  if (want != (v2 ? checksum_v2(bytes.first(body)) : checksum_v1(bytes.first(body)))) return std::nullopt;
+  used = r.pos();
   return files;
 }
 
-int write_redo_log(const fs::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step) {
-  const LogPieces pieces(files);
-  const fs::path log = folder / std::string(redo_log_name);
-  const fs::path scratch = host::scratch_of(log);
+}  // namespace
+
+std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes) {
+  std::size_t used = 0;
+  auto files = decode_record(bytes, used);
+  if (!files || used != bytes.size()) return std::nullopt;
+  return files;
+}
+
+std::vector<std::map<std::string, HeldFile>> decode_redo_records(std::span<const uint8_t> bytes) {
+  std::vector<std::map<std::string, HeldFile>> out;
+  while (!bytes.empty()) {
+    std::size_t used = 0;
+    auto files = decode_record(bytes, used);
+    if (!files) break;
+    out.push_back(std::move(*files));
+    bytes = bytes.subspan(used);
+  }
+  return out;
+}
+
+// ---- the log of a drive ----
+
+namespace {
+
+class Closer {
+ public:
+  explicit Closer(int fd) : fd_(fd) {}
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+std::size_t length_of(std::span<const iovec> pieces) {
+  std::size_t n = 0;
+  for (const iovec& v : pieces) n += v.iov_len;
+  return n;
+}
+
+}  // namespace
+
+RedoLog::RedoLog(fs::path folder) : folder_(std::move(folder)), path_(folder_ / std::string(redo_log_name)) {}
+
+int RedoLog::append(const std::map<std::string, HeldFile>& files, const CommitStep& step) {
+  const LogPieces log(files);
+  std::vector<iovec> pieces = log.pieces();
+  const std::size_t length = length_of(pieces);
+  // The log is opened by its name for every record: were it removed behind
+  // this drive's back (by a mount of the same folder), the record goes to a
+  // new log, whose name is flushed too.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno != ENOENT) return host::error_number(errno);
+  if (fd < 0) {
+    try {
+      fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC);
+    } catch (const RuntimeError& e) {
+      return e.code;
+    }
+    made = true;
+    end_ = 0;
+  }
+  Closer closer(fd);
+  const int64_t start = end_;
   int code = 0;
   try {
-    const int fd = host::open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC);
-    try {
-      host::write_pieces(fd, 0, pieces.pieces());
-      code = host::sync_file(fd);
-    } catch (const RuntimeError& e) {
-      code = e.code;
+    if (step && length > sizeof log_end) {
+      // For a test, the record without its end mark first: cut short there.
+      iovec& last = pieces.back();
+      const std::size_t keep = last.iov_len - std::min(last.iov_len, sizeof log_end);
+      const iovec tail{static_cast<uint8_t*>(last.iov_base) + keep, last.iov_len - keep};
+      last.iov_len = keep;
+      host::write_pieces(fd, start, pieces);
+      step();
+      host::write_pieces(fd, start + int64_t(length - tail.iov_len), std::span(&tail, 1));
+    } else {
+      host::write_pieces(fd, start, pieces);
     }
-    ::close(fd);
+    code = host::sync_data(fd);
   } catch (const RuntimeError& e) {
     code = e.code;
   }
+  if (code == 0 && made) code = host::sync_folder_checked(folder_);
   if (code != 0) {
-    ::unlink(scratch.c_str());
+    // No part of the record may stay for a replay to find.
+    if (made) {
+      ::unlink(path_.c_str());
+    } else if (::ftruncate(fd, start) == 0) {
+      (void)host::sync_data(fd);
+    }
     return code;
   }
-  if (step) step();  // written whole, not yet complete
-  return host::replace_by(scratch, log);
-}
-
-int apply_redo_log(const fs::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step, bool entries_flushed) {
-  if (step) step();  // complete, nothing applied
-  bool entries_changed = !entries_flushed;
-  for (const auto& [host, f] : files) {
-    if (const int code = apply_file(folder, host, f, entries_changed); code != 0) return code;
-    if (step) step();
-  }
-  // The names of the folder as the group left them reach the disk before
-  // the log goes. With no name made or removed since the folder was last
-  // flushed, there is nothing to flush: each file's own flush holds its
-  // bytes and its size.
-  if (entries_changed) host::sync_folder(folder);
-  const fs::path log = folder / std::string(redo_log_name);
-  if (::unlink(log.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
-  host::sync_folder(folder);
+  last_start_ = start;
+  end_ = start + int64_t(length);
+  pending_ = true;
+  if (step) step();  // on the disk: the group is committed
   return 0;
 }
 
-void replay_redo_log(const fs::path& folder) {
-  const fs::path log = folder / std::string(redo_log_name);
-  const int fd = open_existing(log);
-  if (fd < 0) return;
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(std::size_t(host::size_of(fd)));
-    bytes.resize(host::read_at(fd, 0, bytes.data(), bytes.size()));
-  } catch (const RuntimeError&) {
-    bytes.clear();
-  }
-  ::close(fd);
-  const auto files = decode_redo_log(bytes);
-  if (!files) {
-    // Never complete: the group it held is dropped, its files untouched.
-    ::unlink(log.c_str());
-    host::sync_folder(folder);
+void RedoLog::drop_last() {
+  if (end_ == last_start_) return;
+  if (last_start_ == 0) {
+    ::unlink(path_.c_str());
+    host::sync_folder(folder_);
+    end_ = 0;
+    pending_ = unfinished_ != 0 || !written_.empty();
     return;
   }
-  // A failure here leaves the log for the next mount to finish.
-  // What an earlier run did to the folder's names is not known: flushed.
-  (void)apply_redo_log(folder, *files, {}, false);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::ftruncate(fd, last_start_) == 0) (void)host::sync_data(fd);
+    ::close(fd);
+  }
+  end_ = last_start_;
+}
+
+int RedoLog::apply(const std::map<std::string, HeldFile>& files, const CommitStep& step) {
+  for (const auto& [host, f] : files) {
+    const auto at = std::lower_bound(written_.begin(), written_.end(), host);
+    if (at == written_.end() || *at != host) written_.insert(at, host);
+    bool changed = false;
+    const int code = apply_file(folder_, host, f, changed);
+    names_changed_ = names_changed_ || changed;
+    if (code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+    if (step) step();
+  }
+  return 0;
+}
+
+int RedoLog::write_records_again() {
+  std::vector<uint8_t> bytes;
+  {
+    const int fd = open_existing(path_);
+    if (fd < 0) {
+      if (errno == ENOENT) return 0;
+      return host::error_number(errno);
+    }
+    Closer closer(fd);
+    try {
+      bytes.resize(std::size_t(host::size_of(fd)));
+      bytes.resize(host::read_at(fd, 0, bytes.data(), bytes.size()));
+    } catch (const RuntimeError& e) {
+      return e.code;
+    }
+  }
+  // What wrote the records before, and the folder's names, are not known:
+  // every file of the log is flushed, and the folder.
+  names_changed_ = true;
+  for (const auto& files : decode_redo_records(bytes))
+    if (const int code = apply(files, {}); code != 0) return code;
+  return 0;
+}
+
+int RedoLog::checkpoint(bool names_flushed) {
+  if (!pending_) return 0;
+  if (unfinished_ != 0) {
+    if (const int code = write_records_again(); code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+    unfinished_ = 0;
+  }
+  for (const std::string& host : written_) {
+    const int fd = open_existing(folder_ / host);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // removed by a group
+      return host::error_number(errno);
+    }
+    const int code = host::sync_file(fd);
+    ::close(fd);
+    if (code != 0) return code;
+  }
+  // The names as the groups left them reach the disk before the log goes.
+  if (names_changed_ || !names_flushed)
+    if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
+  // And the log is gone for good before any later write.
+  if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+  pending_ = false;
+  names_changed_ = false;
+  written_.clear();
+  end_ = 0;
+  last_start_ = 0;
+  return 0;
+}
+
+int RedoLog::replay() {
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) != 0) return 0;
+  pending_ = true;
+  unfinished_ = err::device_io_error;  // not known to be written: written again
+  return checkpoint(false);
 }
 
 }  // namespace plat

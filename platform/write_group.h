@@ -11,18 +11,21 @@
 // raised at the write call, as without a group.
 //
 // The commit, for each drive touched:
-//   1. writes the after-images to a redo log beside the files, under a
-//      scratch name, flushes it, and renames it to its own name (a log is
-//      complete exactly when it has that name; a checksum guards it too);
+//   1. appends the group's record (the after-images) to the drive's redo log
+//      beside the files and flushes it (and the folder, when the log is
+//      new): from then on the group is committed;
 //   2. applies each after-image in place (new contents written over the
-//      file, patched files block by block, deleted files unlinked), flushes
-//      each file, and the folder when a name in it was made or removed;
-//   3. removes the log and flushes the folder.
+//      file, patched files block by block, deleted files unlinked), without
+//      flushing;
+//   3. checkpoints the log (RedoLog below): at once, or while a program
+//      runs (Dos::defer_flushes) before any change outside a group, when the
+//      log grows large and at the program's end. The checkpoint flushes every
+//      file written, and the folder, then removes the log.
 // Applying is idempotent: every entry is a final state, never a change.
-// Mounting a drive (Dos::add_drive) that holds a complete log applies it
-// first; a log that is not complete is dropped. So a failure or a kill
-// before step 1 ends leaves the files as before the group; after it, the
-// next mount finishes the group.
+// Mounting a drive (Dos::add_drive) that holds a log applies its complete
+// records in order, flushes and removes it; a record cut short is dropped.
+// So a failure or a kill before step 1 ends leaves the files as before the
+// group; after it, the next mount finishes the group.
 //
 // An abandoned group writes nothing. Groups nest: an inner group's commit
 // keeps its writes in the outer group, an inner abandon drops only them.
@@ -159,21 +162,73 @@ class HeldWrites {
 std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files);
 std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes);
 
+// Every complete record at the start of a log, in the order written: the
+// records after the first one cut short or damaged are dropped with it.
+std::vector<std::map<std::string, HeldFile>> decode_redo_records(std::span<const uint8_t> bytes);
+
 // Called between the steps of a commit; a test stops a commit there as a
 // kill would, by throwing.
 using CommitStep = std::function<void()>;
 
-// Step 1: writes the complete log into `folder`. The run-time's error number
-// on a failure (no log is then left), else 0.
-int write_redo_log(const std::filesystem::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step);
-// Steps 2 and 3: applies the after-images and removes the log. The error
-// number on a failure (the log is then left for the next mount), else 0.
-// `entries_flushed`: no name of the folder was made, renamed or removed
-// since the folder was last flushed (the caller knows; false when not).
-int apply_redo_log(const std::filesystem::path& folder, const std::map<std::string, HeldFile>& files,
-                   const CommitStep& step, bool entries_flushed);
-// At mount: applies a complete log in `folder`, drops one that is not.
-void replay_redo_log(const std::filesystem::path& folder);
+// The redo log of one drive's folder: a file of records, one a committed
+// group, each the final state of every file the group touched, each
+// checking itself (a sum and an end mark), appended in commit order.
+//
+// A group is committed once its record is on the disk (flushed, and the
+// folder flushed when the log was made). Its files are then written in
+// place without flushing them: the log keeps the group until a checkpoint
+// has flushed every file written since the log was begun, and the folder's
+// names, and then removed the log. So after a kill or a power cut at any
+// moment, replaying every complete record in order gives each file the
+// state of the last group that wrote it, and a record cut short (the last
+// one, its commit never returned) is dropped.
+//
+// A replay must never overwrite a later write: the drive checkpoints before
+// every change of its files outside a group (Dos), so the files a log
+// holds have changed since only by its own groups.
+class RedoLog {
+ public:
+  explicit RedoLog(std::filesystem::path folder);
+  const std::filesystem::path& folder() const { return folder_; }
+  // Whether a log may be on the disk: a checkpoint is due before any
+  // change outside a group.
+  bool pending() const { return pending_; }
+  // The bytes of records on the disk.
+  int64_t bytes() const { return end_; }
+  // The error number that left some record's files not all written (a
+  // checkpoint writes them again first), or 0.
+  int unfinished() const { return unfinished_; }
+  // Appends a group's record and flushes it: 0 once the group is committed,
+  // else the run-time's error number (the record is then taken off again).
+  // Steps: the record written but for its end (a kill there leaves it cut
+  // short), and the record on the disk.
+  int append(const std::map<std::string, HeldFile>& files, const CommitStep& step);
+  // Takes the last record appended off again (another drive of the group
+  // could not log its part).
+  void drop_last();
+  // Writes a committed group's files in place, unflushed; a step after each
+  // file. The error number on a failure: the log then stays until a
+  // checkpoint has written every record of it again.
+  int apply(const std::map<std::string, HeldFile>& files, const CommitStep& step);
+  // Flushes what the records wrote and removes the log; 0, or the error
+  // number with the log kept. `names_flushed`: no name of the folder was
+  // made or removed outside the groups since the folder was last flushed.
+  int checkpoint(bool names_flushed);
+  // At the mount: a log found in the folder is written again record by
+  // record, flushed, and removed; one with no complete record is dropped.
+  // The error number when that failed (the log is kept: pending()).
+  int replay();
+
+ private:
+  int write_records_again();
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+  int64_t end_ = 0;         // where the next record goes
+  int64_t last_start_ = 0;  // where the last record appended begins
+  bool pending_ = false;
+  int unfinished_ = 0;                // see unfinished()
+  bool names_changed_ = false;        // records made or removed names in the folder
+  std::vector<std::string> written_;  // host files written since the log was begun (sorted)
+};
 
 }  // namespace plat

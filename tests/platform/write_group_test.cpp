@@ -13,7 +13,9 @@
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/runtime_machine.h"
 #include "support/error_of.h"
 #include "temp_folder.h"
 
@@ -520,10 +522,279 @@ TEST_F(WriteGroupTest, TheLogRoundTripsAndRefusesNamesOutsideItsFolder) {
   EXPECT_FALSE(plat::decode_redo_log(plat::encode_redo_log(files)).has_value());
 }
 
+// ---- commits whose files are flushed later ----
+
+namespace {
+
+class DeferredFlushTest : public WriteGroupTest {
+ protected:
+  DeferredFlushTest() { lay_out_company(); }
+  void mount_deferring() {
+    mount();
+    dos->defer_flushes(true);
+  }
+  std::string log_bytes() const { return slurp(c_file(std::string(plat::redo_log_name))); }
+  bool log_there() const { return fs::exists(c_file(std::string(plat::redo_log_name))); }
+  std::size_t records_in_log() const {
+    const std::string log = log_bytes();
+    return plat::decode_redo_records(bytes_of(log)).size();
+  }
+  // A second document over the first: a record the first wrote written
+  // again, one added, a line appended, the first one's new file removed.
+  void write_second_document() {
+    dos->open(1, "I-ACME.L", FileMode::random, 4);
+    dos->put(1, 2, bytes_of("2222"));
+    dos->put(1, 5, bytes_of("EEEE"));
+    dos->close(1);
+    dos->open(2, "I-ACME.J", FileMode::append);
+    dos->write_text(2, "line 3");
+    dos->close(2);
+    dos->remove("I-ACME.N");
+  }
+  Folder after_second() const {
+    return Folder{{"I-ACME.L", "AAAA2222CCCCDDDDEEEE"},
+                  {"I-ACME.S", "status 2\r\n"},
+                  {"I-ACME.J", "line 1\r\nline 2\r\nline 3\r\n"}};
+  }
+  void commit_both() {
+    dos->begin_group();
+    write_document();
+    dos->commit_group();
+    dos->begin_group();
+    write_second_document();
+    dos->commit_group();
+  }
+  // The folder without the log.
+  Folder files() const {
+    Folder f = snapshot();
+    f.erase(std::string(plat::redo_log_name));
+    return f;
+  }
+};
+
+}  // namespace
+
+// While a program runs, two documents committed one after the other are
+// both in the log, their files written but not flushed. Whatever a kill or
+// a power cut leaves of those files, the next mount writes both documents
+// again in order: every file as the last document left it.
+TEST_F(DeferredFlushTest, AKillAfterTwoCommitsLeavesBothDocumentsAfterTheNextMount) {
+  const Folder before = snapshot();
+  struct Case {
+    const char* what;
+    std::function<void()> damage;  // what the disk lost of the unflushed writes
+  };
+  const Case cases[] = {
+      {"the files as written (the process killed)", [] {}},
+      {"none of the writes reached the disk (a power cut)",
+       [&] {
+         for (const auto& [name, bytes] : before) spit(c_file(name), bytes);
+         fs::remove(c_file("I-ACME.N"));
+       }},
+      {"the first document only reached the disk",
+       [&] {
+         for (const auto& [name, bytes] : after_document()) spit(c_file(name), bytes);
+       }},
+      {"files cut short and a removed file back",
+       [&] {
+         spit(c_file("I-ACME.L"), "AAAA22");
+         spit(c_file("I-ACME.J"), "line 1\r\n");
+         spit(c_file("I-ACME.N"), "new");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    lay_out_company();
+    mount_deferring();
+    commit_both();
+    EXPECT_EQ(files(), after_second());
+    ASSERT_TRUE(log_there());
+    EXPECT_EQ(records_in_log(), 2u);
+    dos->stop_as_killed();
+    dos.reset();
+    c.damage();
+    mount();
+    EXPECT_EQ(snapshot(), after_second());  // and no log left
+  }
+}
+
+// A kill at every step of a commit made with an earlier document still in
+// the log: the next mount finds the earlier document and either none of the
+// later one (its record cut short) or all of it.
+TEST_F(DeferredFlushTest, AKillAtAnyStepWithAnEarlierDocumentInTheLogLeavesAllOrNothingOfTheLater) {
+  int stopped = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    lay_out_company();
+    mount_deferring();
+    dos->begin_group();
+    write_document();
+    dos->commit_group();
+    dos->begin_group();
+    write_second_document();
+    dos->stop_commit_at(step);
+    bool completed = true;
+    try {
+      dos->commit_group();
+    } catch (const plat::CommitStopped& s) {
+      EXPECT_EQ(s.step, step);
+      completed = false;
+    }
+    dos.reset();
+    if (completed) break;
+    ++stopped;
+    mount();
+    EXPECT_EQ(snapshot(), step == 1 ? after_document() : after_second());
+  }
+  EXPECT_GE(stopped, 5);  // cut short, on the disk, and each of the three files applied
+}
+
+// The log's records check themselves one by one: a damaged record is
+// dropped with every record after it, the records before it are replayed.
+TEST_F(DeferredFlushTest, ARecordCutShortOrDamagedIsDroppedWithTheRecordsAfterIt) {
+  const Folder before = snapshot();
+  mount_deferring();
+  dos->begin_group();
+  write_document();
+  dos->commit_group();
+  const std::size_t first_length = log_bytes().size();
+  dos->begin_group();
+  write_second_document();
+  dos->commit_group();
+  const std::string log = log_bytes();
+  ASSERT_GT(log.size(), first_length + 40);
+  dos->stop_as_killed();
+  dos.reset();
+  const auto flipped = [&](std::size_t at) {
+    std::string s = log;
+    s[at] = char(s[at] ^ 0x04);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string log;
+    Folder expected;
+  };
+  const Case cases[] = {
+      {"the second cut short", log.substr(0, log.size() - 3), after_document()},
+      {"the second cut at its start", log.substr(0, first_length + 5), after_document()},
+      {"a byte of the second changed", flipped(first_length + (log.size() - first_length) / 2),
+       after_document()},
+      {"a byte of the first changed", flipped(first_length / 2), before},
+      {"both whole", log, after_second()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : before) spit(c_file(name), bytes);  // nothing flushed
+    fs::remove(c_file("I-ACME.N"));
+    spit(c_file(std::string(plat::redo_log_name)), c.log);
+    mount();
+    dos.reset();
+    EXPECT_EQ(snapshot(), c.expected);
+  }
+}
+
+// A change of the files outside a group, after commits still in the log,
+// checkpoints the log first: a kill after it, and the replay, can never
+// put the document's bytes back over the change.
+TEST_F(DeferredFlushTest, AWriteOutsideAGroupAfterACommitSurvivesAKill) {
+  struct Case {
+    const char* what;
+    std::function<void(plat::Dos&)> change;
+    std::function<void(Folder&)> expect;
+  };
+  const Case cases[] = {
+      {"a record put",
+       [](plat::Dos& d) {
+         d.open(1, "I-ACME.L", FileMode::random, 4);
+         d.put(1, 2, bytes_of("XXXX"));
+         d.close(1);
+       },
+       [](Folder& f) { f["I-ACME.L"] = "AAAAXXXXCCCCDDDDEEEE"; }},
+      {"a line appended",
+       [](plat::Dos& d) {
+         d.open(2, "I-ACME.J", FileMode::append);
+         d.write_text(2, "line 4");
+         d.close(2);
+       },
+       [](Folder& f) { f["I-ACME.J"] += "line 4\r\n"; }},
+      {"a file rewritten",
+       [](plat::Dos& d) {
+         d.open(2, "I-ACME.S", FileMode::output);
+         d.write_text(2, "status 3");
+         d.close(2);
+       },
+       [](Folder& f) { f["I-ACME.S"] = "status 3\r\n"; }},
+      {"a whole-file write", [](plat::Dos& d) { d.write_all("I-ACME.L", bytes_of("ZZZZ")); },
+       [](Folder& f) { f["I-ACME.L"] = "ZZZZ"; }},
+      {"a file removed", [](plat::Dos& d) { d.remove("I-ACME.S"); }, [](Folder& f) { f.erase("I-ACME.S"); }},
+      {"a file renamed", [](plat::Dos& d) { d.rename("I-ACME.J", "I-ACME.N"); },
+       [](Folder& f) {
+         f["I-ACME.N"] = f["I-ACME.J"];
+         f.erase("I-ACME.J");
+       }},
+      {"a file made",
+       [](plat::Dos& d) {
+         d.open(1, "I-ACME.N", FileMode::random, 4);
+         d.put(1, 1, bytes_of("NNNN"));
+         d.close(1);
+       },
+       [](Folder& f) { f["I-ACME.N"] = "NNNN"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    lay_out_company();
+    mount_deferring();
+    commit_both();
+    ASSERT_TRUE(log_there());
+    c.change(*dos);
+    EXPECT_FALSE(log_there());
+    dos->stop_as_killed();
+    dos.reset();
+    mount();
+    Folder expected = after_second();
+    c.expect(expected);
+    EXPECT_EQ(snapshot(), expected);
+  }
+}
+
+// The log goes when the program ends (flushes no longer deferred), when the
+// drive is unmounted or the machine ends, and at once when it grows large.
+TEST_F(DeferredFlushTest, TheLogIsCheckpointedAtTheEndAndWhenItGrowsLarge) {
+  const std::function<void()> ends[] = {
+      [&] { dos->defer_flushes(false); },
+      [&] { dos->remove_drive('C'); },
+      [&] { dos.reset(); },
+  };
+  for (const auto& end : ends) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    lay_out_company();
+    mount_deferring();
+    commit_both();
+    EXPECT_TRUE(log_there());
+    end();
+    EXPECT_EQ(snapshot(), after_second());
+  }
+  mount_deferring();
+  dos->begin_group();
+  dos->write_all("BIG.DAT", std::vector<uint8_t>(std::size_t{3} << 20, 0x5A));
+  dos->commit_group();
+  EXPECT_FALSE(log_there());
+  EXPECT_EQ(fs::file_size(c_file("BIG.DAT")), std::size_t{3} << 20);
+}
+
 // Through the run-time: a group object around one document, dropped when
 // an error leaves it, and every group dropped when the program ends.
 TEST(WriteGroupRuntime, AnErrorInsideTheDocumentDropsItAndACommitWritesIt) {
   plat::ProgramTable table;
+  static bool log_while_running = false;
   struct Doc : plat::Program {
     void run(plat::Runtime& rt) override {
       {
@@ -532,6 +803,9 @@ TEST(WriteGroupRuntime, AnErrorInsideTheDocumentDropsItAndACommitWritesIt) {
         rt.put(1, 1, bytes_of("GOOD"));
         rt.close(1);
         group.commit();
+        // The program runs on: its commit's record stays in the log.
+        log_while_running =
+            fs::exists(plat::machine_of(rt).dos().drive('C')->folder / std::string(plat::redo_log_name));
       }
       plat::WriteGroup group(rt);
       rt.open(1, "C:BOOK.DAT", FileMode::random, 4);
@@ -556,6 +830,9 @@ TEST(WriteGroupRuntime, AnErrorInsideTheDocumentDropsItAndACommitWritesIt) {
   }
   hm.machine().exec("C:DOC.EXE", "");
   EXPECT_EQ(text_of(hm.dos().read_all("C:BOOK.DAT")), "GOOD");
+  // Checkpointed when the program ended.
+  EXPECT_TRUE(log_while_running);
+  EXPECT_FALSE(fs::exists(hm.dos().drive('C')->folder / std::string(plat::redo_log_name)));
   EXPECT_EQ(hm.dos().group_depth(), 0);
   hm.machine().exec("C:FORGETS.EXE", "");
   EXPECT_EQ(hm.dos().group_depth(), 0);
