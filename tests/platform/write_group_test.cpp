@@ -57,6 +57,21 @@ class WriteGroupTest : public ::testing::Test {
     return out;
   }
   plat::DriveFaults& faults() { return dos->drive('C')->faults; }
+  // Commits the open group with the commit stopped at `step`, as a kill
+  // there would stop it; the process is then gone. False when stopped,
+  // true when the commit had fewer steps and completed.
+  bool commit_killed_at(int step) {
+    dos->stop_commit_at(step);
+    bool completed = true;
+    try {
+      dos->commit_group();
+    } catch (const plat::CommitStopped& s) {
+      EXPECT_EQ(s.step, step);
+      completed = false;
+    }
+    dos.reset();  // the process is gone; nothing of it runs on
+    return completed;
+  }
 
   // A company of three files: records of 4 bytes, a status text, a list.
   void lay_out_company() {
@@ -394,16 +409,7 @@ TEST_F(WriteGroupTest, AKillAtAnyStepOfTheCommitLeavesAllOrNothingAfterTheNextMo
     mount();
     dos->begin_group();
     write_document();
-    dos->stop_commit_at(step);
-    bool completed = true;
-    try {
-      dos->commit_group();
-    } catch (const plat::CommitStopped& s) {
-      EXPECT_EQ(s.step, step);
-      completed = false;
-    }
-    dos.reset();  // the process is gone; nothing of it runs on
-    if (completed) break;
+    if (commit_killed_at(step)) break;
     ++stopped;
     mount();
     EXPECT_EQ(snapshot(), step == 1 ? before : after_document());
@@ -636,16 +642,7 @@ TEST_F(DeferredFlushTest, AKillAtAnyStepWithAnEarlierDocumentInTheLogLeavesAllOr
     dos->commit_group();
     dos->begin_group();
     write_second_document();
-    dos->stop_commit_at(step);
-    bool completed = true;
-    try {
-      dos->commit_group();
-    } catch (const plat::CommitStopped& s) {
-      EXPECT_EQ(s.step, step);
-      completed = false;
-    }
-    dos.reset();
-    if (completed) break;
+    if (commit_killed_at(step)) break;
     ++stopped;
     mount();
     EXPECT_EQ(snapshot(), step == 1 ? after_document() : after_second());
