@@ -9,6 +9,7 @@
 #include "app/install.h"
 #include "app/program_table.h"
 #include "app/session.h"
+#include "platform/session_lock.h"
 
 namespace app {
 
@@ -40,6 +41,35 @@ int fail(std::ostream& err, const std::string& message) {
   return 2;
 }
 
+// The machine folder is locked before anything is installed or read in it,
+// so that of two sessions started together one stops before it shows or
+// writes anything. A new folder is made first, empty, to have something to
+// lock; the session that holds it then installs it.
+bool lock_machine_folder(const fs::path& folder, plat::SessionLocks& locks, std::string& error) {
+  std::error_code ec;
+  const auto status = fs::status(folder, ec);
+  if (status.type() == fs::file_type::not_found) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      error = "cannot create " + folder.string() + ": " + ec.message();
+      return false;
+    }
+  } else if (!ec && !fs::is_directory(status)) {
+    error = "machine folder " + folder.string() + " is not a folder";
+    return false;
+  }
+  return locks.lock(folder, error);
+}
+
+// Every drive folder the session mounts is held as well: a folder named by
+// two machine folders' settings is still used by one session at a time.
+bool lock_drive_folders(const plat::MachineSettings& settings, plat::SessionLocks& locks,
+                        std::string& error) {
+  for (const plat::Drive& d : settings.drives)
+    if (!locks.lock(d.folder, error)) return false;
+  return true;
+}
+
 }  // namespace
 
 int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
@@ -59,17 +89,20 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   std::string key_script;
   std::string error;
   if (o.keys && !read_key_script(*o.keys, key_script, error)) return fail(err, error);
+
+  const fs::path folder = o.machine ? *o.machine : default_machine_folder(env);
+  if (folder.empty()) return fail(err, "no machine folder: give --machine DIR or set INVCTL_MACHINE");
+  const plat::ProgramTable programs = make_program_table();
+  plat::SessionLocks locks;
+  if (!lock_machine_folder(folder, locks, error)) return fail(err, error);
+  plat::MachineSettings settings;
+  if (!prepare_machine_folder(folder, programs, settings, error)) return fail(err, error);
+  if (!lock_drive_folders(settings, locks, error)) return fail(err, error);
   std::unique_ptr<std::ofstream> screens;
   if (o.screens) {
     screens = std::make_unique<std::ofstream>(*o.screens, std::ios::binary | std::ios::trunc);
     if (!*screens) return fail(err, "cannot write screens file " + o.screens->string());
   }
-
-  const fs::path folder = o.machine ? *o.machine : default_machine_folder(env);
-  if (folder.empty()) return fail(err, "no machine folder: give --machine DIR or set INVCTL_MACHINE");
-  const plat::ProgramTable programs = make_program_table();
-  plat::MachineSettings settings;
-  if (!prepare_machine_folder(folder, programs, settings, error)) return fail(err, error);
 
   try {
     if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out);

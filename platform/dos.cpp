@@ -23,12 +23,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <unordered_map>
 
 #include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/host_files.h"
 #include "platform/numbers.h"
+#include "platform/redo_log.h"
 #include "platform/write_group.h"
 
 namespace plat {
@@ -266,10 +268,16 @@ void Dos::add_drive(Drive d) {
 }
 
 // Mounting a drive finishes a group whose log is complete and removes the
-// scratch copies (and the incomplete log) a killed run left behind.
-void Dos::mount(const Drive& d) {
+// scratch copies (and the incomplete log) a killed run left behind. A drive
+// that cannot be written is left exactly as it is: a log found there waits,
+// and the drive with it.
+void Dos::mount(Drive& d) {
   std::error_code ec;
   if (!fs::is_directory(d.folder, ec)) return;
+  if (d.faults.write_protected || d.faults.not_ready) {
+    d.held_back = RedoLog::found_in(d.folder);
+    return;
+  }
   // A replay that fails keeps the log: every change of the drive's files
   // outside a group tries it again first, and fails with it.
   auto log = std::make_unique<RedoLog>(d.folder);
@@ -281,6 +289,13 @@ void Dos::mount(const Drive& d) {
     std::error_code type_ec;
     if (host.ends_with(host::scratch_suffix) && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
   }
+}
+
+std::vector<char> Dos::held_back_drives() const {
+  std::vector<char> out;
+  for (const auto& [letter, d] : drives_)
+    if (d.held_back) out.push_back(letter);
+  return out;
 }
 
 void Dos::remove_drive(char letter) {
@@ -309,7 +324,7 @@ std::vector<char> Dos::drive_letters() const {
 const Drive& Dos::ready_drive(char letter) const {
   const Drive* d = drive(letter);
   if (d == nullptr) raise(absent_drive_error);
-  if (d->faults.not_ready) raise(err::disk_not_ready);
+  if (d->faults.not_ready || d->held_back) raise(err::disk_not_ready);
   std::error_code ec;
   if (!fs::is_directory(d->folder, ec)) raise(err::disk_not_ready);
   return *d;
@@ -334,7 +349,7 @@ Drive& Dos::open_file_drive(char letter) {
 Drive& Dos::open_file_drive_checked(char letter) {
   Drive* d = drive(letter);
   if (d == nullptr) raise(absent_drive_error);
-  if (d->faults.not_ready) raise(err::disk_not_ready);
+  if (d->faults.not_ready || d->held_back) raise(err::disk_not_ready);
   if (d->folder_seen_at != host::failures() + 1) return ready_drive(letter);
   return *d;
 }
@@ -476,6 +491,51 @@ void Dos::abandon_all_groups() {
   after_group();
 }
 
+namespace {
+
+// A name for a group that spans drives, the same in the records of all of
+// them: never 0 (the mark of a group on one drive).
+uint64_t new_group_number() {
+  static std::mt19937_64 numbers{std::random_device{}() ^ uint64_t(::getpid()) << 32 ^
+                                 uint64_t(::time(nullptr))};
+  uint64_t n = 0;
+  while (n == 0) n = numbers();
+  return n;
+}
+
+// Where `to` lies seen from `from`: relative where it can be, so that a
+// machine folder moved whole keeps its logs' meaning.
+std::string folder_seen_from(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const fs::path relative = fs::relative(to, from, ec);
+  return ec || relative.empty() ? fs::absolute(to, ec).string() : relative.string();
+}
+
+}  // namespace
+
+void Dos::log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step) {
+  std::vector<RedoLog*> logged;
+  // The parts first, the first drive's record last: it commits the group.
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    auto& [letter, record] = records[(k + 1) % records.size()];
+    RedoLog& log = log_of(letter, drive(letter)->folder);
+    // A log whose records are not all written may have given the group
+    // files cut short to read: it is not committed on top of them. A
+    // record that moves files stands alone in its log.
+    int code = log.unfinished();
+    if (code == 0 && log.pending() && (record.moves() || log.holds_moves())) code = checkpoint(letter);
+    if (code == 0) code = log.append(record, step);
+    if (code != 0) {
+      // Not every part is logged: none of the group is written.
+      for (RedoLog* done : logged) done->drop_last();
+      after_group();
+      raise(code);
+    }
+    logged.push_back(&log);
+    logs_pending_ = true;
+  }
+}
+
 void Dos::commit_group() {
   if (!group_) return;
   flush_all_pending();
@@ -493,35 +553,55 @@ void Dos::commit_group() {
       stopped_ = true;
       throw CommitStopped{steps};
     };
-  std::vector<RedoLog*> logged;
-  for (const auto& [letter, h] : g->drives) {
-    if (h.empty()) continue;
-    RedoLog& log = log_of(letter, h.folder());
-    // A log whose records are not all written may have given the group
-    // files cut short to read: it is not committed on top of them.
-    int code = log.unfinished();
-    if (code == 0) code = log.append(h.files(), step);
-    if (code != 0) {
-      // Not every part is logged: none of the group is written.
-      for (RedoLog* done : logged) done->drop_last();
-      after_group();
-      raise(code);
+  std::vector<std::pair<char, RedoRecord>> records;
+  for (auto& [letter, h] : g->drives) {
+    if (h.empty() || drive(letter) == nullptr) continue;
+    h.settle_moves();
+    records.emplace_back(letter, RedoRecord{});
+    records.back().second.files = h.release_files();
+  }
+  if (records.empty()) {
+    after_group();
+    return;
+  }
+  if (records.size() > 1) {
+    const uint64_t number = new_group_number();
+    const fs::path& first = drive(records.front().first)->folder;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      RedoRecord& r = records[i].second;
+      r.group = number;
+      const fs::path& own = drive(records[i].first)->folder;
+      if (i == 0) {
+        r.role = RecordRole::commit;
+        for (std::size_t j = 1; j < records.size(); ++j)
+          r.peers.push_back(folder_seen_from(own, drive(records[j].first)->folder));
+      } else {
+        r.role = RecordRole::part;
+        r.peers.push_back(folder_seen_from(own, first));
+      }
     }
-    logged.push_back(&log);
-    logs_pending_ = true;
   }
-  // Committed. A failure from here on leaves the log: the next checkpoint
-  // (or the next mount) finishes the group.
-  int first = 0;
-  for (const auto& [letter, h] : g->drives) {
-    if (h.empty()) continue;
-    RedoLog& log = log_of(letter, h.folder());
-    int code = log.apply(h.files(), step);
-    if (code == 0 && (!defer_ || log.bytes() > max_log_bytes)) code = checkpoint(letter);
-    if (first == 0) first = code;
+  log_group(records, step);
+  // Committed: the document is saved. A failure from here on leaves the
+  // log, which the next checkpoint (or the next mount) finishes; the
+  // program reads nothing half written meanwhile (finish_unfinished).
+  for (std::size_t i = 1; i < records.size(); ++i)
+    parts_of_[records.front().first].push_back(records[i].first);
+  std::vector<char> due;
+  for (auto& [letter, record] : records) {
+    RedoLog& log = log_of(letter, drive(letter)->folder);
+    DriveFaults& faults = drive(letter)->faults;
+    if (faults.fail_apply != 0) {
+      log.fail_applies(faults.fail_apply, faults.fail_apply_always);
+      faults.fail_apply = 0;
+    }
+    const int code = log.apply(record, step);
+    if (code == 0 && (!defer_ || log.bytes() > max_log_bytes || log.holds_moves())) due.push_back(letter);
   }
+  // The parts before the first drive, whose log keeps the commit's evidence
+  // while a part waits.
+  for (auto it = due.rbegin(); it != due.rend(); ++it) (void)checkpoint(*it);
   after_group();
-  if (first != 0) raise(first);
 }
 
 void Dos::defer_flushes(bool on) {
@@ -542,6 +622,14 @@ RedoLog& Dos::log_of(char letter, const fs::path& folder) {
 int Dos::checkpoint(char letter) {
   // After a commit stopped as by a kill only a mount finishes its group.
   if (stopped_) return 0;
+  // The parts of the groups this drive's log committed go first: while one
+  // waits, the log keeps the evidence of the commit.
+  if (const auto parts = parts_of_.find(letter); parts != parts_of_.end()) {
+    const std::vector<char> waiting = std::move(parts->second);
+    parts_of_.erase(parts);
+    for (char part : waiting)
+      if (part != letter) (void)checkpoint(part);
+  }
   const auto it = logs_.find(letter);
   if (it == logs_.end() || !it->second->pending()) return 0;
   Drive* d = drive(letter);
@@ -561,6 +649,23 @@ int Dos::checkpoint_all() {
 void Dos::settle(char letter) {
   if (!logs_pending_) return;
   if (const int code = checkpoint(letter); code != 0) raise(code);
+}
+
+void Dos::finish_unfinished(char letter) {
+  if (!logs_pending_) return;
+  const auto it = logs_.find(letter);
+  if (it == logs_.end() || it->second->unfinished() == 0) return;
+  if (const int code = checkpoint(letter); code != 0) raise(code);
+}
+
+void Dos::refuse_outside_link(const Drive& d, const fs::path& path) const {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+  std::error_code target_ec, home_ec;
+  const fs::path target = fs::canonical(path, target_ec);
+  const fs::path home = fs::canonical(d.folder, home_ec);
+  const fs::path inside = target_ec || home_ec ? fs::path() : target.lexically_relative(home);
+  if (inside.empty() || *inside.begin() == "..") raise(err::path_file_access_error);
 }
 
 // After a group the files it touched may have been replaced or never made:
@@ -711,8 +816,10 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
   const bool writing = mode == FileMode::output || mode == FileMode::append;
   // A file being written sequentially is open on one number only.
   if (is_open_file(n.drive, n.name, !writing)) raise(err::file_already_open);
+  if (!group_) finish_unfinished(n.drive);
 
   const auto found = existing(d, n.name);
+  if (found) refuse_outside_link(d, *found);
   auto f = std::make_unique<OpenFile>();
   f->mode = mode;
   f->drive = n.drive;
@@ -1246,8 +1353,11 @@ FreeSpace Dos::free_space(char letter) const {
 std::vector<uint8_t> Dos::read_all(std::string_view name) const {
   flush_all_pending();
   const DosName n = parse_name(name);
-  const auto found = existing(ready_drive(n.drive), n.name);
+  if (!group_) const_cast<Dos&>(*this).finish_unfinished(n.drive);
+  const Drive& d = ready_drive(n.drive);
+  const auto found = existing(d, n.name);
   if (!found) raise(err::file_not_found);
+  refuse_outside_link(d, *found);
   if (const HeldWrites* h = held_of(n.drive)) return h->read_whole(found->filename().string());
   const int fd = host::open_file(*found, O_RDONLY);
   FdCloser closer(fd);
@@ -1260,6 +1370,7 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
   Drive& d = ready_drive(n.drive);
   if (is_open_file(n.drive, n.name, false)) raise(err::file_already_open);
   const auto found = existing(d, n.name);
+  if (found) refuse_outside_link(d, *found);
   HeldWrites* h = held_of(n.drive);
   int64_t old_size = 0;
   if (found) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,12 @@ struct DriveFaults {
   int fail_code = 61;
   bool keep_failing = false;
   int ops_seen = 0;
+  // The next commit's files fail to be written with this number once its
+  // record is on the disk (as a disk that filled up in between); with
+  // `fail_apply_always` every later try too, until the drive is mounted
+  // again. 0 = off.
+  int fail_apply = 0;
+  bool fail_apply_always = false;
   bool counts(FaultOp op) const;
 };
 
@@ -64,6 +71,10 @@ struct Drive {
   // group's commit that makes and removes no name flushes the folder before
   // removing its log only then.
   bool names_unflushed = true;
+  // The drive holds a log of unfinished work but cannot be written (read
+  // only or not ready at the mount): nothing on it is changed, and nothing
+  // on it is opened, until a mount where it can be written finishes it.
+  bool held_back = false;
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
@@ -74,6 +85,7 @@ struct CommitStopped {
 
 class HeldWrites;
 class RedoLog;
+struct RedoRecord;
 
 // A parsed DOS file name: drive letter and the 8.3 name in upper case.
 struct DosName {
@@ -98,6 +110,8 @@ class Dos {
   ~Dos();
 
   void add_drive(Drive d);
+  // The drives that hold unfinished work they cannot finish (Drive::held_back).
+  std::vector<char> held_back_drives() const;
   void remove_drive(char letter);
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
@@ -192,7 +206,17 @@ class Dos {
  private:
   struct OpenFile;
   struct Group;
-  void mount(const Drive& d);
+  void mount(Drive& d);
+  // Before a file is opened or read: a log whose records were not all
+  // written is written again first (raises when that still fails), so that
+  // nothing half written is read.
+  void finish_unfinished(char letter);
+  // A file of the drive that is a link leading outside its folder is
+  // refused (75), never followed.
+  void refuse_outside_link(const Drive& d, const std::filesystem::path& path) const;
+  // Appends the group's records, the first drive's last (raises, with
+  // nothing of the group logged, when one cannot be appended).
+  void log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step);
   void count_op(Drive& d, FaultOp op);
   void check_change(Drive& d, FaultOp op);
   HeldWrites* held_of(char letter);
@@ -257,6 +281,9 @@ class Dos {
   int commit_stop_ = 0;
   bool stopped_ = false;  // a test stopped a commit: nothing more is written
   std::map<char, std::unique_ptr<RedoLog>> logs_;
+  // The drives whose logs hold parts of groups that a drive's log (the key)
+  // committed: they are checkpointed before it.
+  std::map<char, std::vector<char>> parts_of_;
   bool logs_pending_ = false;  // some log may be on the disk
   bool defer_ = false;
   std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record

@@ -11,26 +11,30 @@
 // raised at the write call, as without a group.
 //
 // The commit, for each drive touched:
-//   1. appends the group's record (the after-images) to the drive's redo log
-//      beside the files and flushes it (and the folder, when the log is
-//      new): from then on the group is committed;
-//   2. applies each after-image in place (new contents written over the
-//      file, patched files block by block, deleted files unlinked), without
-//      flushing;
-//   3. checkpoints the log (RedoLog below): at once, or while a program
-//      runs (Dos::defer_flushes) before any change outside a group, when the
-//      log grows large and at the program's end. The checkpoint flushes every
-//      file written, and the folder, then removes the log.
+//   1. counts the room the record and its files take on the disk (nothing is
+//      logged when it is not there: the commit fails with 61), appends the
+//      group's record (the after-images) to the drive's redo log beside the
+//      files and flushes it (and the folder, when the log is new): from then
+//      on the group is committed;
+//   2. applies each after-image in place (files moved to their new names
+//      first, new contents written over the file, patched files block by
+//      block, deleted files unlinked), without flushing;
+//   3. checkpoints the log (platform/redo_log.h): at once, or while a
+//      program runs (Dos::defer_flushes) before any change outside a group,
+//      when the log grows large and at the program's end. The checkpoint
+//      flushes every file written, and the folder, then removes the log.
 // Applying is idempotent: every entry is a final state, never a change.
 // Mounting a drive (Dos::add_drive) that holds a log applies its complete
 // records in order, flushes and removes it; a record cut short is dropped.
 // So a failure or a kill before step 1 ends leaves the files as before the
-// group; after it, the next mount finishes the group.
+// group; after it, the group counts as saved, and a failure of steps 2 or 3
+// is finished by the next checkpoint or the next mount.
 //
 // An abandoned group writes nothing. Groups nest: an inner group's commit
 // keeps its writes in the outer group, an inner abandon drops only them.
-// A group that spans drives writes one log on each; each drive is whole on
-// its own.
+// A group that spans drives logs its part on every other drive first, then
+// its record on its first drive, which commits the whole group: a mount
+// applies a part only when that record is there.
 #pragma once
 
 #include <algorithm>
@@ -46,10 +50,6 @@
 #include <vector>
 
 namespace plat {
-
-// The host name of a drive's redo log: its extension is too long for any
-// DOS name, so no program can reach it.
-inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
 
 // A lookup remembered by the object that made it: it points into that
 // object's own containers, so a copy or a move never carries it over (both
@@ -76,6 +76,10 @@ struct Remembered {
 struct HeldFile {
   bool present = true;
   bool fresh = false;  // a new file: bytes not held are zeros, not the disk's
+  // The file on the disk this one is moved from (another name of the same
+  // folder), whose bytes it holds where it holds no block; empty when it is
+  // the disk's file of its own name.
+  std::string source;
   int64_t size = 0;
   std::map<int64_t, std::vector<uint8_t>> blocks;  // block number -> held_block_size bytes
 
@@ -103,6 +107,12 @@ class HeldWrites {
   const std::filesystem::path& folder() const { return folder_; }
   const std::map<std::string, HeldFile>& files() const { return files_; }
   bool empty() const { return files_.empty(); }
+  // The held files, taken out for the commit: the writes are then empty.
+  std::map<std::string, HeldFile> release_files() {
+    last_.value = {};
+    growth_ = 0;
+    return std::move(files_);
+  }
   const HeldFile* held(const std::string& host) const;
 
   // The file as the group sees it.
@@ -115,7 +125,15 @@ class HeldWrites {
   void write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes);
   void create(const std::string& host);  // present, empty
   void remove(const std::string& host);
-  void rename(const std::string& from, const std::string& to);  // `to` takes `from`'s bytes
+  // `to` takes `from`'s bytes: a file of the disk is moved (nothing of it
+  // is copied), a new file of the group goes over whole.
+  void rename(const std::string& from, const std::string& to);
+  // Before the commit: a file moved from a name that the group then made
+  // anew, or moved on to, takes its bytes from the disk as a new file of
+  // the group, so that every file moved at the apply leaves its old name
+  // free (a record that moves files is then replayed as often as needed).
+  void settle_moves();
+  bool moves() const;
   // Bytes the group adds to the drive beyond what its files hold on the disk.
   int64_t growth() const { return std::max<int64_t>(0, growth_); }
   // Room on the disk for what the group adds: whether `bytes` more fit.
@@ -155,80 +173,6 @@ class HeldWrites {
   // by every change of a held file.
   int64_t growth_ = 0;
   mutable std::optional<int64_t> free_bytes_;  // the disk's free space when first asked
-};
-
-// The log's bytes for a drive's held writes, and back; nullopt for a log
-// that is cut short or damaged.
-std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files);
-std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes);
-
-// Every complete record at the start of a log, in the order written: the
-// records after the first one cut short or damaged are dropped with it.
-std::vector<std::map<std::string, HeldFile>> decode_redo_records(std::span<const uint8_t> bytes);
-
-// Called between the steps of a commit; a test stops a commit there as a
-// kill would, by throwing.
-using CommitStep = std::function<void()>;
-
-// The redo log of one drive's folder: a file of records, one a committed
-// group, each the final state of every file the group touched, each
-// checking itself (a sum and an end mark), appended in commit order.
-//
-// A group is committed once its record is on the disk (flushed, and the
-// folder flushed when the log was made). Its files are then written in
-// place without flushing them: the log keeps the group until a checkpoint
-// has flushed every file written since the log was begun, and the folder's
-// names, and then removed the log. So after a kill or a power cut at any
-// moment, replaying every complete record in order gives each file the
-// state of the last group that wrote it, and a record cut short (the last
-// one, its commit never returned) is dropped.
-//
-// A replay must never overwrite a later write: the drive checkpoints before
-// every change of its files outside a group (Dos), so the files a log
-// holds have changed since only by its own groups.
-class RedoLog {
- public:
-  explicit RedoLog(std::filesystem::path folder);
-  const std::filesystem::path& folder() const { return folder_; }
-  // Whether a log may be on the disk: a checkpoint is due before any
-  // change outside a group.
-  bool pending() const { return pending_; }
-  // The bytes of records on the disk.
-  int64_t bytes() const { return end_; }
-  // The error number that left some record's files not all written (a
-  // checkpoint writes them again first), or 0.
-  int unfinished() const { return unfinished_; }
-  // Appends a group's record and flushes it: 0 once the group is committed,
-  // else the run-time's error number (the record is then taken off again).
-  // Steps: the record written but for its end (a kill there leaves it cut
-  // short), and the record on the disk.
-  int append(const std::map<std::string, HeldFile>& files, const CommitStep& step);
-  // Takes the last record appended off again (another drive of the group
-  // could not log its part).
-  void drop_last();
-  // Writes a committed group's files in place, unflushed; a step after each
-  // file. The error number on a failure: the log then stays until a
-  // checkpoint has written every record of it again.
-  int apply(const std::map<std::string, HeldFile>& files, const CommitStep& step);
-  // Flushes what the records wrote and removes the log; 0, or the error
-  // number with the log kept. `names_flushed`: no name of the folder was
-  // made or removed outside the groups since the folder was last flushed.
-  int checkpoint(bool names_flushed);
-  // At the mount: a log found in the folder is written again record by
-  // record, flushed, and removed; one with no complete record is dropped.
-  // The error number when that failed (the log is kept: pending()).
-  int replay();
-
- private:
-  int write_records_again();
-  std::filesystem::path folder_;
-  std::filesystem::path path_;
-  int64_t end_ = 0;         // where the next record goes
-  int64_t last_start_ = 0;  // where the last record appended begins
-  bool pending_ = false;
-  int unfinished_ = 0;                // see unfinished()
-  bool names_changed_ = false;        // records made or removed names in the folder
-  std::vector<std::string> written_;  // host files written since the log was begun (sorted)
 };
 
 }  // namespace plat

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/redo_log.h"
 #include "platform/runtime.h"
 #include "platform/runtime_machine.h"
 #include "support/error_of.h"
@@ -474,9 +475,11 @@ TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
   EXPECT_EQ(snapshot(), after_document());
 }
 
-// A log written by the version before (its bytes summed one at a time) is
-// still finished by the mount: a user may upgrade with one pending.
-TEST_F(WriteGroupTest, ALogOfTheVersionBeforeIsStillFinishedAtTheMount) {
+// A log written by the versions before (version 1 summed its bytes one at a
+// time, version 2 eight at a time; neither named a group across drives nor
+// moved files) is still finished by the mount: a user may upgrade with one
+// pending.
+TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
   lay_out_company();
   const Folder before = snapshot();
   dos->begin_group();
@@ -484,25 +487,38 @@ TEST_F(WriteGroupTest, ALogOfTheVersionBeforeIsStillFinishedAtTheMount) {
   dos->stop_commit_at(2);  // the log is complete
   EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
   dos.reset();
-  std::string log = slurp(c_file(std::string(plat::redo_log_name)));
-  ASSERT_EQ(log.substr(0, 8), "INVGRP02");
-  // The same log as the version before wrote it: its magic, and FNV-1a over
-  // every byte up to the sum.
-  log.replace(0, 8, "INVGRP01");
-  uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i + 16 < log.size(); ++i) {
-    h ^= uint8_t(log[i]);
-    h *= 1099511628211ull;
+  const std::string now = slurp(c_file(std::string(plat::redo_log_name)));
+  ASSERT_EQ(now.substr(0, 8), "INVGRP03");
+  // The same record without what version 3 added after the magic: the
+  // group (0), its role (0) and the count of other drives (0).
+  ASSERT_EQ(now.substr(8, 24), std::string(24, '\0'));
+  const std::string body = now.substr(0, 8) + now.substr(32, now.size() - 32 - 16);
+  const auto older = [&](const std::string& magic, uint64_t sum) {
+    std::string log = magic + body.substr(8) + std::string(8, '\0') + now.substr(now.size() - 8);
+    for (std::size_t i = 0; i < 8; ++i) log[log.size() - 16 + i] = char(uint8_t(sum >> (8 * i)));
+    return log;
+  };
+  std::string v2_body = "INVGRP02" + body.substr(8);
+  uint64_t fnv = 14695981039346656037ull;
+  for (char c : "INVGRP01" + body.substr(8)) {
+    fnv ^= uint8_t(c);
+    fnv *= 1099511628211ull;
   }
-  for (std::size_t i = 0; i < 8; ++i) log[log.size() - 16 + i] = char(uint8_t(h >> (8 * i)));
-  std::string damaged = log;
-  damaged[20] = char(damaged[20] ^ 1);
-  spit(c_file(std::string(plat::redo_log_name)), damaged);
-  mount();
-  EXPECT_EQ(snapshot(), before);
-  spit(c_file(std::string(plat::redo_log_name)), log);
-  mount();
-  EXPECT_EQ(snapshot(), after_document());
+  const std::string logs[] = {older("INVGRP01", fnv),
+                              older("INVGRP02", plat::redo_record_sum(bytes_of(v2_body)))};
+  for (const std::string& log : logs) {
+    SCOPED_TRACE(log.substr(0, 8));
+    std::string damaged = log;
+    damaged[20] = char(damaged[20] ^ 1);
+    spit(c_file(std::string(plat::redo_log_name)), damaged);
+    mount();
+    EXPECT_EQ(snapshot(), before);
+    spit(c_file(std::string(plat::redo_log_name)), log);
+    mount();
+    EXPECT_EQ(snapshot(), after_document());
+    for (const auto& [name, bytes] : before) spit(c_file(name), bytes);
+    fs::remove(c_file("I-ACME.N"));
+  }
 }
 
 TEST_F(WriteGroupTest, TheLogRoundTripsAndRefusesNamesOutsideItsFolder) {

@@ -1,0 +1,445 @@
+#include "platform/redo_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/host_files.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Room kept free beyond what a commit counts for its record and files: the
+// blocks a file system spends on its own bookkeeping (extent and folder
+// blocks), which no count of the files' bytes sees.
+constexpr uint64_t room_slack_blocks = 16;
+
+// Opens a host file for reading, or -1 when it is not there.
+int open_existing(const fs::path& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+class Closer {
+ public:
+  explicit Closer(int fd) : fd_(fd) {}
+  Closer(const Closer&) = delete;
+  Closer& operator=(const Closer&) = delete;
+  ~Closer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+std::size_t length_of(std::span<const iovec> pieces) {
+  std::size_t n = 0;
+  for (const iovec& v : pieces) n += v.iov_len;
+  return n;
+}
+
+// The bytes of the log in `folder`; empty when there is none. False when it
+// is there but cannot be read.
+bool read_log(const fs::path& path, std::vector<uint8_t>& bytes, int& code) {
+  bytes.clear();
+  const int fd = open_existing(path);
+  if (fd < 0) {
+    code = errno == ENOENT ? 0 : host::error_number(errno);
+    return code == 0;
+  }
+  Closer closer(fd);
+  try {
+    bytes.resize(std::size_t(host::size_of(fd)));
+    bytes.resize(host::read_at(fd, 0, bytes.data(), bytes.size()));
+  } catch (const RuntimeError& e) {
+    code = e.code;
+    return false;
+  }
+  code = 0;
+  return true;
+}
+
+// Whether the log in `folder` holds a record of `group` in `role` (none
+// when there is no log); the error number when it cannot be read, else 0.
+int log_holds(const fs::path& folder, uint64_t group, RecordRole role, bool& holds) {
+  holds = false;
+  std::vector<uint8_t> bytes;
+  int code = 0;
+  if (!read_log(folder / std::string(redo_log_name), bytes, code)) return code;
+  for (const RedoRecord& r : decode_redo_log_records(bytes))
+    if (r.group == group && r.role == role) holds = true;
+  return 0;
+}
+
+// Writes a held file's blocks into an open host file: blocks that follow
+// each other in one call, straight from the held writes. Bytes a fresh file
+// does not hold are zeros: its host file is empty before.
+void write_blocks(int fd, const HeldFile& f) {
+  std::vector<iovec> run;
+  int64_t run_at = 0, run_end = 0;
+  const auto write_run = [&] {
+    if (!run.empty()) host::write_pieces(fd, run_at, run);
+    run.clear();
+  };
+  for (const auto& [n, block] : f.blocks) {
+    const int64_t at = n * held_block_size;
+    if (at >= f.size) continue;
+    const auto count = std::size_t(std::min<int64_t>(held_block_size, f.size - at));
+    if (run.empty() || run_end != at) {
+      write_run();
+      run_at = at;
+    }
+    run.push_back(iovec{const_cast<uint8_t*>(block.data()), count});
+    run_end = at + int64_t(count);
+  }
+  write_run();
+}
+
+// Whether a fresh file's blocks hold every byte up to its size: then its
+// host file need not be emptied first for the bytes not held to be zeros.
+bool holds_every_block(const HeldFile& f) {
+  const int64_t needed = (f.size + held_block_size - 1) / held_block_size;
+  int64_t held = 0;
+  for (const auto& [n, block] : f.blocks) held += n < needed ? 1 : 0;
+  return held == needed;
+}
+
+// Nothing is written outside the drive's folder: a file there that is a
+// link leading out of it (or nowhere) is refused, not followed.
+int link_check(const fs::path& folder, const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  std::error_code target_ec, home_ec;
+  const fs::path target = fs::canonical(path, target_ec);
+  const fs::path home = fs::canonical(folder, home_ec);
+  if (target_ec || home_ec) return err::path_file_access_error;
+  const fs::path inside = target.lexically_relative(home);
+  if (inside.empty() || *inside.begin() == "..") return err::path_file_access_error;
+  return 0;
+}
+
+// Applies one file's after-image in place, unflushed; the run-time's error
+// number or 0. Sets `entries_changed` when it made or removed a name in the
+// folder. A file moved from another name is in its place by now.
+//
+// A file needs no scratch copy and rename here: the record is on the disk
+// before the first file is touched, so a failure or a kill halfway through
+// a file leaves the log, and the next mount writes the file whole again (an
+// entry is the file's final state, never a change); the log is removed only
+// after every file is flushed.
+int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+  const fs::path path = folder / host;
+  if (!f.present) {
+    if (::unlink(path.c_str()) == 0) {
+      entries_changed = true;
+      return 0;
+    }
+    return errno == ENOENT ? 0 : host::error_number(errno);
+  }
+  if (const int code = link_check(folder, path); code != 0) return code;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  try {
+    if (fd < 0 && errno != ENOENT) return host::error_number(errno);
+    if (fd < 0) {
+      fd = host::open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+      entries_changed = true;
+    }
+  } catch (const RuntimeError& e) {
+    return e.code;
+  }
+  int code = 0;
+  try {
+    if (f.fresh && !holds_every_block(f) && ::ftruncate(fd, 0) != 0) raise(host::error_number(errno));
+    write_blocks(fd, f);
+    if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
+  } catch (const RuntimeError& e) {
+    code = e.code;
+  }
+  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
+  return code;
+}
+
+// Moves a file to its new name, replacing what had that name. Done already
+// when the old name is gone: a record that moves files is the only one of
+// its log, and its old names are gone in its final state.
+int apply_move(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+  const fs::path from = folder / f.source;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT ? 0 : host::error_number(errno);
+  if (::rename(from.c_str(), (folder / host).c_str()) != 0) return host::error_number(errno);
+  entries_changed = true;
+  return 0;
+}
+
+}  // namespace
+
+RedoLog::RedoLog(fs::path folder) : folder_(std::move(folder)), path_(folder_ / std::string(redo_log_name)) {}
+
+bool RedoLog::found_in(const fs::path& folder) {
+  struct stat st {};
+  return ::lstat((folder / std::string(redo_log_name)).c_str(), &st) == 0;
+}
+
+fs::path RedoLog::peer_folder(const std::string& peer) const { return (folder_ / peer).lexically_normal(); }
+
+// Room for the record at the end of the log and for what its files add to
+// the disk, counted in the file system's blocks.
+int RedoLog::room_for(const RedoRecord& record, std::size_t length) const {
+  struct statvfs st {};
+  if (::statvfs(folder_.c_str(), &st) != 0) return 0;  // the writes find out
+  const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
+  const auto blocks = [unit](uint64_t bytes) { return (bytes + unit - 1) / unit; };
+  uint64_t need = blocks(uint64_t(end_) + length) - blocks(uint64_t(end_));
+  for (const auto& [host, f] : record.files) {
+    if (!f.present) continue;
+    struct stat now {};
+    const fs::path old = folder_ / (f.source.empty() ? host : f.source);
+    const uint64_t had = ::stat(old.c_str(), &now) == 0 ? uint64_t(now.st_size) : 0;
+    const uint64_t wants = blocks(uint64_t(f.size));
+    if (wants > blocks(had)) need += wants - blocks(had);
+  }
+  need += room_slack_blocks + need / 64;
+  return need > uint64_t(st.f_bavail) ? err::disk_full : 0;
+}
+
+int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
+  const RecordPieces log(record);
+  std::vector<iovec> pieces = log.pieces();
+  const std::size_t length = length_of(pieces);
+  if (const int code = room_for(record, length); code != 0) return code;
+  // The log is opened by its name for every record: were it removed behind
+  // this drive's back (by a mount of the same folder), the record goes to a
+  // new log, whose name is flushed too.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  bool made = false;
+  if (fd < 0 && errno != ENOENT) return host::error_number(errno);
+  if (fd < 0) {
+    try {
+      fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    } catch (const RuntimeError& e) {
+      return e.code;
+    }
+    made = true;
+    end_ = 0;
+  }
+  Closer closer(fd);
+  const int64_t start = end_;
+  int code = 0;
+  try {
+    if (step && length > 8) {
+      // For a test, the record without its end mark first: cut short there.
+      iovec& last = pieces.back();
+      const std::size_t keep = last.iov_len - std::min<std::size_t>(last.iov_len, 8);
+      const iovec tail{static_cast<uint8_t*>(last.iov_base) + keep, last.iov_len - keep};
+      last.iov_len = keep;
+      host::write_pieces(fd, start, pieces);
+      step();
+      host::write_pieces(fd, start + int64_t(length - tail.iov_len), std::span(&tail, 1));
+    } else {
+      host::write_pieces(fd, start, pieces);
+    }
+    code = host::sync_data(fd);
+  } catch (const RuntimeError& e) {
+    code = e.code;
+  }
+  if (code == 0 && made) code = host::sync_folder_checked(folder_);
+  if (code != 0) {
+    // No part of the record may stay for a replay to find.
+    if (made) {
+      ::unlink(path_.c_str());
+    } else if (::ftruncate(fd, start) == 0) {
+      (void)host::sync_data(fd);
+    }
+    return code;
+  }
+  last_start_ = start;
+  end_ = start + int64_t(length);
+  pending_ = true;
+  holds_moves_ = holds_moves_ || record.moves();
+  if (record.role == RecordRole::commit) evidence_.push_back(Evidence{record.group, record.peers});
+  if (step) step();  // on the disk: the group is committed (or its part logged)
+  return 0;
+}
+
+void RedoLog::drop_last() {
+  if (end_ == last_start_) return;
+  if (last_start_ == 0) {
+    ::unlink(path_.c_str());
+    host::sync_folder(folder_);
+    end_ = 0;
+    pending_ = unfinished_ != 0 || !written_.empty();
+    return;
+  }
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    if (::ftruncate(fd, last_start_) == 0) (void)host::sync_data(fd);
+    ::close(fd);
+  }
+  end_ = last_start_;
+}
+
+int RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
+  if (fail_apply_ != 0) {
+    unfinished_ = fail_apply_;
+    if (!fail_apply_always_) fail_apply_ = 0;
+    return unfinished_;
+  }
+  const auto note_written = [this](const std::string& host) {
+    const auto at = std::lower_bound(written_.begin(), written_.end(), host);
+    if (at == written_.end() || *at != host) written_.insert(at, host);
+  };
+  for (const auto& [host, f] : record.files) {
+    if (f.source.empty() || !f.present) continue;
+    bool changed = false;
+    const int code = apply_move(folder_, host, f, changed);
+    names_changed_ = names_changed_ || changed;
+    if (code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+  }
+  for (const auto& [host, f] : record.files) {
+    note_written(host);
+    bool changed = false;
+    const int code = apply_file(folder_, host, f, changed);
+    names_changed_ = names_changed_ || changed;
+    if (code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+    if (step) step();
+  }
+  return 0;
+}
+
+int RedoLog::write_records_again() {
+  std::vector<uint8_t> bytes;
+  int code = 0;
+  if (!read_log(path_, bytes, code)) return code;
+  // What wrote the records before, and the folder's names, are not known:
+  // every file of the log is flushed, and the folder.
+  names_changed_ = true;
+  evidence_.clear();
+  std::size_t valid = 0;
+  for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
+    std::size_t used = 0;
+    const auto record = decode_redo_record(rest, used);
+    if (!record) break;
+    // A part whose group never reached its commit record was never
+    // committed: it is the last record of its log, and is dropped.
+    if (record->role == RecordRole::part) {
+      bool committed = false;
+      if (const int unread =
+              log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit, committed);
+          unread != 0)
+        return unread;  // not known yet: the log waits
+      if (!committed) break;
+    }
+    if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
+    holds_moves_ = holds_moves_ || record->moves();
+    if (const int failed = apply(*record, {}); failed != 0) return failed;
+    valid += used;
+    rest = rest.subspan(used);
+  }
+  // What follows the last record taken is no record: a later one goes there.
+  if (valid < bytes.size()) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      if (::ftruncate(fd, int64_t(valid)) == 0) (void)host::sync_data(fd);
+      ::close(fd);
+    }
+  }
+  end_ = int64_t(valid);
+  last_start_ = end_;
+  return 0;
+}
+
+std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
+  std::vector<Evidence> out;
+  for (const Evidence& e : evidence_)
+    for (const std::string& peer : e.peers) {
+      bool waits = false;
+      // A part whose log cannot be read may still wait: the evidence stays.
+      if (log_holds(peer_folder(peer), e.group, RecordRole::part, waits) != 0 || waits) {
+        out.push_back(e);
+        break;
+      }
+    }
+  return out;
+}
+
+// The log with the files of its records gone: the commit records of the
+// groups whose parts still wait, so that their replay finds them committed.
+int RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
+  std::vector<uint8_t> bytes;
+  for (const Evidence& e : waiting) {
+    RedoRecord r;
+    r.group = e.group;
+    r.role = RecordRole::commit;
+    r.peers = e.peers;
+    const std::vector<uint8_t> one = encode_redo_record(r);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  if (const int code = host::replace_whole(path_, bytes); code != 0) return code;
+  end_ = int64_t(bytes.size());
+  last_start_ = end_;
+  evidence_ = waiting;
+  return 0;
+}
+
+int RedoLog::checkpoint(bool names_flushed) {
+  if (!pending_) return 0;
+  if (unfinished_ != 0) {
+    if (const int code = write_records_again(); code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+    unfinished_ = 0;
+  }
+  for (const std::string& host : written_) {
+    const int fd = open_existing(folder_ / host);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // removed by a group
+      return host::error_number(errno);
+    }
+    const int code = host::sync_file(fd);
+    ::close(fd);
+    if (code != 0) return code;
+  }
+  // The names as the groups left them reach the disk before the log goes.
+  if (names_changed_ || !names_flushed)
+    if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+  if (const std::vector<Evidence> waiting = still_waited_for(); !waiting.empty()) {
+    if (const int code = keep_evidence_only(waiting); code != 0) return code;
+  } else {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
+    // And the log is gone for good before any later write.
+    if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+    evidence_.clear();
+    end_ = 0;
+    last_start_ = 0;
+  }
+  pending_ = false;
+  holds_moves_ = false;
+  names_changed_ = false;
+  written_.clear();
+  return 0;
+}
+
+int RedoLog::replay() {
+  if (!found_in(folder_)) return 0;
+  pending_ = true;
+  unfinished_ = err::device_io_error;  // not known to be written: written again
+  return checkpoint(false);
+}
+
+}  // namespace plat

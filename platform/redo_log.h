@@ -1,0 +1,122 @@
+// The redo log of one drive's folder: a file of records, each a committed
+// group's final state of every file it touched on the drive
+// (platform/redo_record.h), appended in commit order.
+//
+// A group is committed once its record is on the disk (flushed, and the
+// folder flushed when the log was made); a group that spans drives once its
+// commit record is on the disk of its first drive, after the parts on the
+// others. Room on the disk for the record and for everything applying it
+// writes is counted before the record is appended: a commit the disk cannot
+// hold leaves nothing to apply. The files are then written in place without
+// flushing them: the log keeps the group until a checkpoint has flushed
+// every file written since the log was begun, and the folder's names, and
+// then removed the log. So after a kill or a power cut at any moment,
+// replaying every complete record in order gives each file the state of the
+// last group that wrote it, and a record cut short (the last one, its commit
+// never returned) is dropped, as is a part whose group never reached its
+// commit record.
+//
+// A replay must never overwrite a later write: the drive checkpoints before
+// every change of its files outside a group (Dos), so the files a log
+// holds have changed since only by its own groups. A record that moves a
+// file from one name to another is replayed correctly only as the one
+// record of its log: the log is checkpointed before it is appended and at
+// once after it is applied.
+//
+// The first drive of a group that spans drives keeps the evidence of the
+// group's commit (its record without the files) until no part is left to
+// apply: a part is applied by a replay only when that evidence is found.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/redo_record.h"
+
+namespace plat {
+
+// The host name of a drive's redo log: its extension is too long for any
+// DOS name, so no program can reach it.
+inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
+
+// Called between the steps of a commit; a test stops a commit there as a
+// kill would, by throwing.
+using CommitStep = std::function<void()>;
+
+class RedoLog {
+ public:
+  explicit RedoLog(std::filesystem::path folder);
+  const std::filesystem::path& folder() const { return folder_; }
+  // Whether records may be on the disk whose files are not known to be
+  // flushed: a checkpoint is due before any change outside a group.
+  bool pending() const { return pending_; }
+  // The bytes of records on the disk.
+  int64_t bytes() const { return end_; }
+  // The error number that left some record's files not all written (a
+  // checkpoint writes them again first), or 0.
+  int unfinished() const { return unfinished_; }
+  // Whether a record that moves files is in the log: nothing may be
+  // appended after it before a checkpoint.
+  bool holds_moves() const { return holds_moves_; }
+  // Appends a group's record and flushes it: 0 once it is on the disk, else
+  // the run-time's error number (61 when the disk has no room for it and
+  // its files; the record is then taken off again). Steps: the record
+  // written but for its end (a kill there leaves it cut short), and the
+  // record on the disk.
+  int append(const RedoRecord& record, const CommitStep& step);
+  // Takes the last record appended off again (another drive of the group
+  // could not log its part).
+  void drop_last();
+  // Writes a committed record's files in place, unflushed (moves first); a
+  // step after each file. The error number on a failure: the log then stays
+  // until a checkpoint has written every record of it again.
+  int apply(const RedoRecord& record, const CommitStep& step);
+  // Flushes what the records wrote and removes the log (or keeps only the
+  // evidence of commits whose parts still wait on other drives); 0, or the
+  // error number with the log kept. `names_flushed`: no name of the folder
+  // was made or removed outside the groups since the folder was last
+  // flushed.
+  int checkpoint(bool names_flushed);
+  // At the mount: a log found in the folder is written again record by
+  // record, flushed, and removed; one with no complete record is dropped.
+  // The error number when that failed (the log is kept: pending()).
+  int replay();
+  // Whether a log is in the folder (without reading it).
+  static bool found_in(const std::filesystem::path& folder);
+  // Tests: the next apply (and with `always` every one after it, replays
+  // included) fails with `code` before it writes anything, as a disk that
+  // filled up between the record and its files would make it fail.
+  void fail_applies(int code, bool always) {
+    fail_apply_ = code;
+    fail_apply_always_ = always;
+  }
+
+ private:
+  struct Evidence {
+    uint64_t group = 0;
+    std::vector<std::string> peers;
+  };
+  int write_records_again();
+  int room_for(const RedoRecord& record, std::size_t length) const;
+  std::filesystem::path peer_folder(const std::string& peer) const;
+  // The evidence of commits whose parts have not all been applied yet.
+  std::vector<Evidence> still_waited_for() const;
+  int keep_evidence_only(const std::vector<Evidence>& waiting);
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+  int64_t end_ = 0;         // where the next record goes
+  int64_t last_start_ = 0;  // where the last record appended begins
+  bool pending_ = false;
+  bool holds_moves_ = false;
+  int unfinished_ = 0;                // see unfinished()
+  bool names_changed_ = false;        // records made or removed names in the folder
+  std::vector<std::string> written_;  // host files written since the log was begun (sorted)
+  std::vector<Evidence> evidence_;    // the commit records of groups that span drives
+  int fail_apply_ = 0;
+  bool fail_apply_always_ = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,86 @@
+// The records of a drive's redo log (platform/redo_log.h): what one record
+// holds, and its bytes.
+//
+// A record is the final state of every host file one group left on one
+// drive: a file gone, a new file (its bytes, zeros where none are held), a
+// file patched block by block, or a file moved here from another name of the
+// folder and then patched. It checks itself with a sum and an end mark, so a
+// record cut short or damaged is never taken for a complete one.
+//
+// A group that spans drives leaves one record on each: the parts on the
+// other drives first, then the commit record on its first drive, which is
+// the group's one commit point. A part names the folder of the commit
+// record's drive; the commit record names the folders of the parts.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/write_group.h"
+
+namespace plat {
+
+enum class RecordRole : uint8_t {
+  alone = 0,   // a group on one drive: committed once the record is on the disk
+  part = 1,    // committed when its group's commit record is on the first drive
+  commit = 2,  // the first drive's part, and the commit point of the group
+};
+
+struct RedoRecord {
+  uint64_t group = 0;  // names the group across drives; 0 when it is alone
+  RecordRole role = RecordRole::alone;
+  // The folders of the other drives of the group, relative to the log's own
+  // folder where they can be: for a part the commit record's drive, for the
+  // commit record the parts' drives.
+  std::vector<std::string> peers;
+  std::map<std::string, HeldFile> files;
+
+  // Whether applying the record moves a file from one name to another.
+  bool moves() const;
+};
+
+// A record's bytes as the pieces they are written from: its own fields, and
+// the held blocks where the held writes keep them, so nothing is copied.
+class RecordPieces {
+ public:
+  explicit RecordPieces(const RedoRecord& record);
+  // Valid while this object and the record live.
+  std::vector<iovec> pieces() const;
+  std::size_t length() const { return length_; }
+
+ private:
+  struct Cut {
+    const uint8_t* data;  // nullptr: meta bytes from `at`
+    std::size_t at;
+    std::size_t count;
+  };
+  void cut_meta();
+  std::vector<uint8_t> meta_;
+  std::vector<Cut> cuts_;
+  std::size_t cut_from_ = 0;
+  std::size_t length_ = 0;
+};
+
+std::vector<uint8_t> encode_redo_record(const RedoRecord& record);
+// The sum a record of version 2 or 3 ends with, over its bytes up to it.
+uint64_t redo_record_sum(std::span<const uint8_t> bytes);
+// The record at the start of `bytes` and its length in `used`; nullopt for
+// one cut short or damaged.
+std::optional<RedoRecord> decode_redo_record(std::span<const uint8_t> bytes, std::size_t& used);
+// Every complete record at the start of a log, in the order written: the
+// records after the first one cut short or damaged are dropped with it.
+std::vector<RedoRecord> decode_redo_log_records(std::span<const uint8_t> bytes);
+
+// The same for the files of records that stand alone.
+std::vector<uint8_t> encode_redo_log(const std::map<std::string, HeldFile>& files);
+// One whole record and nothing after it, or nullopt.
+std::optional<std::map<std::string, HeldFile>> decode_redo_log(std::span<const uint8_t> bytes);
+std::vector<std::map<std::string, HeldFile>> decode_redo_records(std::span<const uint8_t> bytes);
+
+}  // namespace plat
