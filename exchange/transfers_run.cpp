@@ -26,6 +26,10 @@ Transfers::RunEnd Transfers::transfer() {
   const int mark_cell = to_ga() ? common::status_cell::general_accounting_transfer_mark
                                 : common::status_cell::receivables_transfer_mark;
   const int used = int(status_.cell(common::status_cell::journal_records_used));
+  // The whole run is one write group over both drives: the target's
+  // journal and status and the I/C status are there together or not at
+  // all, whatever stops the run (a full disk, an error, a kill).
+  plat::WriteGroup run(rt());
   common::open_journal_file(rt(), ic_prefix_);
   rt().open(target_journal_slot, target_prefix_ + ".J", plat::FileMode::random,
             to_ga() ? common::journal_record_length : receivables_record_length);
@@ -71,9 +75,8 @@ Transfers::RunEnd Transfers::transfer() {
   }
   rt().close_all();
   if (stopped) {
-    // The target's counters and the transfer mark stay as they were, so the
-    // records written beyond the target's journal end are overwritten by the
-    // next transfer, which begins again at the mark.
+    // Nothing of the run is written: the next transfer begins again at the
+    // mark.
     screen().show_error_message("Disk Capacity Exceeded");
     return RunEnd::stopped;
   }
@@ -86,6 +89,7 @@ Transfers::RunEnd Transfers::transfer() {
     screen().show_error_message("Disk Capacity Exceeded");
     return RunEnd::stopped;
   }
+  run.commit();
   return RunEnd::completed;
 }
 
@@ -159,7 +163,8 @@ bool Transfers::write_receivables_entry(const common::JournalEntryBuffer& entry)
 
 // Both status files are first written whole under a work name ("$" + the
 // module letter in place of the prefix) and only then put in place, so a
-// full disk leaves both the target and the I/C company as they were.
+// full disk leaves both the target and the I/C company as they were; the
+// run's write group holds them all until its commit.
 bool Transfers::commit_status_files() {
   const TargetModule m = to_ga() ? TargetModule::general_accounting : TargetModule::receivables;
   const std::string target_work =

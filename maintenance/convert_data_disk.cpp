@@ -351,7 +351,6 @@ void ConvertDataDisk::set_up() {
   target_drive_ =
       data_drive == source_drive && !c.program_prefix.empty() ? c.program_prefix.front() : data_drive;
   target_prefix_ = common::company_prefix(std::string(1, target_drive_) + ":", code);
-  scratch_prefix_ = std::string(1, target_drive_) + ":IU" + code;
   target_fixed_ = system_block().drive_type(target_drive_) == launcher::DriveType::fixed;
   partitions_ = target_fixed_ ? convert_partitions_fixed : convert_partitions_removable;
   if (session().data_drive_letter() != target_drive_) session().set_data_drive_letter(target_drive_);
@@ -489,16 +488,11 @@ void ConvertDataDisk::replace_target_file(std::string_view extension,
     write(target_prefix_);
     return;
   }
-  // A new file is written under the scratch name and takes its own only
-  // when whole: a disk that fills up leaves none.
-  const std::string fresh = common::company_file(scratch_prefix_, extension);
-  if (rt().trap([&] { write(scratch_prefix_); }) != 0) {
-    const plat::RuntimeError failure = rt().last_error();
-    rt().trap([&] { rt().close(common::slot::sequential); });
-    rt().trap([&] { rt().kill(fresh); });
-    plat::raise(failure.code, failure.line);
-  }
-  rt().rename(fresh, target);
+  // A new file is written in a write group: it is there whole or not at
+  // all, and a disk that fills up leaves nothing behind.
+  plat::WriteGroup file(rt());
+  write(target_prefix_);
+  file.commit();
 }
 
 // ---- the conversion ----

@@ -120,7 +120,6 @@ class ConvertDataDisk : public common::ModuleProgram {
   std::string label_;
   std::string source_prefix_;
   std::string target_prefix_;
-  std::string scratch_prefix_;  // target drive + ":IU" + code
   char target_drive_ = 'A';
   bool target_fixed_ = false;
   int partitions_ = convert_partitions_removable;

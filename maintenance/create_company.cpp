@@ -168,13 +168,7 @@ std::string CompanyMaintenance::existence_problem(const std::string& code) {
 }
 
 std::string CompanyMaintenance::disk_test_problem() {
-  const std::string scratch = ctx().data_drive + "X";
-  const int e = rt().trap([&] {
-    create_empty_file(rt(), common::slot::sequential, scratch);
-    rt().kill(scratch);
-  });
-  rt().trap([&] { rt().close(common::slot::sequential); });
-  switch (e) {
+  switch (common::test_write(rt(), ctx().data_drive + "X")) {
     case 0:
       return {};
     case plat::err::disk_full:
@@ -216,19 +210,16 @@ void CompanyMaintenance::write_company(const std::string& code) {
   draw_heading("I/C - Create Company : " + code);
   screen().show_one_moment(ctx().message_row);
   const std::string prefix = prefix_of(code);
-  std::vector<std::string> created;
-  const int e = rt().trap([&] {
-    const common::SystemInfo info = common::read_system_info(
-        rt(), common::system_info_path(ctx().program_prefix, 3), common::SystemInfoDepth::version_record);
+  const common::SystemInfo info = common::read_system_info(
+      rt(), common::system_info_path(ctx().program_prefix, 3), common::SystemInfoDepth::version_record);
+  // The company is one write group: the disk holds all of it or nothing of
+  // it, whatever stops it. An error leaves nothing to remove; the session
+  // keeps its company and the error is reported as usual.
+  {
+    plat::WriteGroup company(rt());
+    std::vector<std::string> created;
     write_new_company_files(rt(), prefix, info.release_tag, created);
-  });
-  if (e != 0) {
-    // Nothing of a company that could not be made whole stays on the disk;
-    // the session keeps its company and the error is reported as usual.
-    const plat::RuntimeError failure = rt().last_error();
-    rt().trap([&] { rt().close_all(); });
-    for (const std::string& name : created) rt().trap([&] { rt().kill(name); });
-    plat::raise(failure.code, failure.line);
+    company.commit();
   }
   session().set_company_code(code);
 }
@@ -330,19 +321,16 @@ bool CompanyMaintenance::rename_company_files(const std::string& old_code, const
   for (const plat::FoundFile& f : rt().find(to + ".*"))
     if (company_extension(f.name.substr(f.name.find('.') + 1))) return false;
 
-  std::vector<std::string> done;
+  // Every rename is one write group: the disk holds the company under its
+  // old code or under its new one, never some of each, whatever stops it.
+  plat::WriteGroup group(rt());
   for (const std::string& e : extensions) {
     const int err = rt().trap([&] { rt().rename(from + "." + e, to + "." + e); });
     if (err == plat::err::file_not_found) continue;
-    if (err != 0) {
-      const plat::RuntimeError failure = rt().last_error();
-      for (auto it = done.rbegin(); it != done.rend(); ++it)
-        rt().trap([&] { rt().rename(to + "." + *it, from + "." + *it); });
-      if (failure.code == plat::err::file_already_exists) return false;
-      plat::raise(failure.code, failure.line);
-    }
-    done.push_back(e);
+    if (err == plat::err::file_already_exists) return false;
+    if (err != 0) plat::raise(err, rt().last_error().line);
   }
+  group.commit();
   return true;
 }
 

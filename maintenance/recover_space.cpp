@@ -239,9 +239,15 @@ void RecoverSpace::recover() {
     for (std::string_view ext : order_file_extensions)
       if (!file_exists(rt(), common::company_file(names_.company, ext)))
         rt().error(plat::err::file_not_found);
+    // The copies and the swap are one write group: the disk holds the old
+    // files or the rebuilt ones, and no copy of them ever reaches it, so a
+    // failure leaves nothing behind to remove.
+    plat::WriteGroup recovery(rt());
     copy_purchase_order_files(rt(), names_.company, names_.scratch, status_);
     copy_purchase_order_files(rt(), names_.scratch, names_.rebuilt, status_);
     swap_in_rebuilt_files(rt(), names_);
+    remove_files(names_.scratch + ".*");
+    recovery.commit();
   });
   if (e != 0) {
     // The company's files are whole (the old ones, or after the swap the
@@ -252,7 +258,6 @@ void RecoverSpace::recover() {
     rt().trap([&] { remove_files(names_.scratch + ".*"); });
     plat::raise(failure.code, failure.line);
   }
-  remove_files(names_.scratch + ".*");
 }
 
 void RecoverSpace::show_final_screen() {

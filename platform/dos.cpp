@@ -479,6 +479,9 @@ void Dos::abandon_group() {
   for (OpenFile* f : written) {
     f->forget_fd();
     if (f->mode == FileMode::input) continue;
+    // A rewrite the group held is dropped with it: its close leaves the old
+    // file, or no file, as a failed rewrite does.
+    if (f->mode == FileMode::output) f->broken = f->replaces = true;
     f->size = file_size(*f);
     f->write_at = std::min(f->write_at, f->size);
   }

@@ -216,6 +216,10 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
     growth_ += held_bytes(t);
     return;
   }
+  if (!present(from)) {  // nothing to move: `to` is made empty
+    create(to);
+    return;
+  }
   // A file of the disk: its blocks held so far go with it, the rest stays
   // on the disk under the name it comes from, which the apply moves.
   HeldFile moved;

@@ -184,24 +184,14 @@ void write_rolled_files(plat::Runtime& rt, const PeriodEndNames& names, const Re
 }
 
 void swap_in_rolled_files(plat::Runtime& rt, const PeriodEndNames& names) {
-  const int e = rt.trap([&] {
-    for (std::string_view ext : common::replaced_extensions) {
-      const std::string own = common::company_file(names.company, ext);
-      if (file_exists(rt, own)) rt.rename(own, common::company_file(names.backup, ext));
-    }
-    for (std::string_view ext : common::rolled_extensions)
-      rt.rename(common::company_file(names.rolled, ext), common::company_file(names.company, ext));
-  });
-  if (e != 0) {
-    const plat::RuntimeError failure = rt.last_error();
-    rt.trap([&] { common::settle_period_end_files(rt, names); });
-    plat::raise(failure.code, failure.line);
+  for (std::string_view ext : common::replaced_extensions) {
+    const std::string own = common::company_file(names.company, ext);
+    if (file_exists(rt, own)) rt.rename(own, common::company_file(names.backup, ext));
   }
-  // The roll is complete. The old status file goes first, so that old
-  // files left behind are never taken for a swap stopped half-way; the next
-  // run removes them.
+  for (std::string_view ext : common::rolled_extensions)
+    rt.rename(common::company_file(names.rolled, ext), common::company_file(names.company, ext));
   for (std::string_view ext : common::replaced_extensions)
-    rt.trap([&] { remove_if_there(rt, common::company_file(names.backup, ext)); });
+    remove_if_there(rt, common::company_file(names.backup, ext));
 }
 
 // ---- the program ----
@@ -287,8 +277,13 @@ void PeriodEnd::roll() {
   reset_period_cells(status_);
   rt().close(common::slot::ledger);
   rt().close(common::slot::item);
+  // The rolled files and the swap are one write group: the disk holds the
+  // company as it was or rolled whole, and neither the rolled copies nor the
+  // old files moved aside ever reach it, so a failure leaves nothing behind.
+  plat::WriteGroup roll(rt());
   write_rolled_files(rt(), names_, ledger, items, status_);
   swap_in_rolled_files(rt(), names_);
+  roll.commit();
 }
 
 void PeriodEnd::clear_items(RecordImage& items) {

@@ -99,8 +99,7 @@ using common::PeriodEndNames;
 void write_rolled_files(plat::Runtime& rt, const PeriodEndNames& names, const RecordImage& ledger,
                         const RecordImage& items, const common::StatusFile& status);
 // Moves the replaced files aside and the rolled copies in, then removes the
-// old files. A failure before the last rename is passed on once the old
-// files are back in place.
+// old files; run inside the roll's write group, which a failure drops whole.
 void swap_in_rolled_files(plat::Runtime& rt, const PeriodEndNames& names);
 class PeriodEnd : public common::ModuleProgram {
  public:
