@@ -1,7 +1,10 @@
 #include "app/invctl.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <system_error>
@@ -9,6 +12,7 @@
 #include "app/install.h"
 #include "app/program_table.h"
 #include "app/session.h"
+#include "platform/redo_log.h"
 #include "platform/session_lock.h"
 
 namespace app {
@@ -70,6 +74,23 @@ bool lock_drive_folders(const plat::MachineSettings& settings, plat::SessionLock
   return true;
 }
 
+// A drive that holds the redo log of an earlier session's unfinished work
+// but cannot be written now (read-only or not ready in machine.cfg) keeps
+// the log untouched, and nothing on it is opened (plat::Dos): the session
+// says so before it starts.
+std::string unfinished_work_notice(const plat::MachineSettings& settings) {
+  std::string notice;
+  for (const plat::Drive& d : settings.drives) {
+    if (!d.faults.write_protected && !d.faults.not_ready) continue;
+    if (!plat::RedoLog::found_in(d.folder)) continue;
+    notice += "invctl: drive " + std::string(1, d.letter) + ": (" + d.folder.string() +
+              ") holds unfinished work of an earlier session and cannot be written (" +
+              (d.faults.write_protected ? "read-only" : "not-ready") +
+              " in machine.cfg); no company on it is opened until a session can write it\n";
+  }
+  return notice;
+}
+
 }  // namespace
 
 int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
@@ -98,6 +119,16 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   plat::MachineSettings settings;
   if (!prepare_machine_folder(folder, programs, settings, error)) return fail(err, error);
   if (!lock_drive_folders(settings, locks, error)) return fail(err, error);
+  if (const std::string notice = unfinished_work_notice(settings); !notice.empty()) {
+    err << notice;
+    err.flush();
+    // In a terminal the screen is about to take its place: it is read first.
+    if (!o.keys && ::isatty(STDIN_FILENO) != 0) {
+      err << "invctl: press Enter to go on\n";
+      std::string line;
+      std::getline(std::cin, line);
+    }
+  }
   std::unique_ptr<std::ofstream> screens;
   if (o.screens) {
     screens = std::make_unique<std::ofstream>(*o.screens, std::ios::binary | std::ios::trunc);

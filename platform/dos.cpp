@@ -282,6 +282,7 @@ void Dos::mount(Drive& d) {
   // outside a group tries it again first, and fails with it.
   auto log = std::make_unique<RedoLog>(d.folder);
   (void)log->replay();
+  d.log_unfinished = log->unfinished() != 0;
   logs_pending_ = logs_pending_ || log->pending();
   logs_[d.letter] = std::move(log);
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -340,7 +341,8 @@ Drive& Dos::open_file_drive(char letter) {
   // A file's letter is a checked one: its drive is found by its place.
   if (letter >= 'A' && letter <= 'Z') {
     Drive* d = by_letter_[letter - 'A'];
-    if (d != nullptr && !d->faults.not_ready && d->folder_seen_at == host::failures() + 1) [[likely]]
+    if (d != nullptr && !d->faults.not_ready && !d->log_unfinished &&
+        d->folder_seen_at == host::failures() + 1) [[likely]]
       return *d;
   }
   return open_file_drive_checked(letter);
@@ -350,6 +352,7 @@ Drive& Dos::open_file_drive_checked(char letter) {
   Drive* d = drive(letter);
   if (d == nullptr) raise(absent_drive_error);
   if (d->faults.not_ready || d->held_back) raise(err::disk_not_ready);
+  finish_unfinished(*d);
   if (d->folder_seen_at != host::failures() + 1) return ready_drive(letter);
   return *d;
 }
@@ -599,6 +602,7 @@ void Dos::commit_group() {
       faults.fail_apply = 0;
     }
     const int code = log.apply(record, step);
+    drive(letter)->log_unfinished = code != 0;
     if (code == 0 && (!defer_ || log.bytes() > max_log_bytes || log.holds_moves())) due.push_back(letter);
   }
   // The parts before the first drive, whose log keeps the commit's evidence
@@ -654,11 +658,18 @@ void Dos::settle(char letter) {
   if (const int code = checkpoint(letter); code != 0) raise(code);
 }
 
-void Dos::finish_unfinished(char letter) {
-  if (!logs_pending_) return;
-  const auto it = logs_.find(letter);
-  if (it == logs_.end() || it->second->unfinished() == 0) return;
-  if (const int code = checkpoint(letter); code != 0) raise(code);
+void Dos::finish_unfinished(Drive& d) {
+  if (!d.log_unfinished) return;
+  const auto it = logs_.find(d.letter);
+  if (it == logs_.end() || it->second->unfinished() == 0) {
+    d.log_unfinished = false;
+    return;
+  }
+  // Under an open group the disk must not change: only its commit (refused
+  // while the log is unfinished) or a later read outside it tries again.
+  if (!group_) (void)checkpoint(d.letter);
+  if (const int code = it->second->unfinished(); code != 0) raise(code);
+  d.log_unfinished = false;
 }
 
 void Dos::refuse_outside_link(const Drive& d, const fs::path& path) const {
@@ -819,7 +830,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
   const bool writing = mode == FileMode::output || mode == FileMode::append;
   // A file being written sequentially is open on one number only.
   if (is_open_file(n.drive, n.name, !writing)) raise(err::file_already_open);
-  if (!group_) finish_unfinished(n.drive);
+  finish_unfinished(d);
 
   const auto found = existing(d, n.name);
   if (found) refuse_outside_link(d, *found);
@@ -1356,8 +1367,8 @@ FreeSpace Dos::free_space(char letter) const {
 std::vector<uint8_t> Dos::read_all(std::string_view name) const {
   flush_all_pending();
   const DosName n = parse_name(name);
-  if (!group_) const_cast<Dos&>(*this).finish_unfinished(n.drive);
   const Drive& d = ready_drive(n.drive);
+  const_cast<Dos&>(*this).finish_unfinished(const_cast<Drive&>(d));
   const auto found = existing(d, n.name);
   if (!found) raise(err::file_not_found);
   refuse_outside_link(d, *found);

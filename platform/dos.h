@@ -75,6 +75,9 @@ struct Drive {
   // only or not ready at the mount): nothing on it is changed, and nothing
   // on it is opened, until a mount where it can be written finishes it.
   bool held_back = false;
+  // A commit's record is on the disk but its files could not all be
+  // written: nothing of the drive is read until they are (Dos).
+  bool log_unfinished = false;
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
@@ -207,10 +210,10 @@ class Dos {
   struct OpenFile;
   struct Group;
   void mount(Drive& d);
-  // Before a file is opened or read: a log whose records were not all
-  // written is written again first (raises when that still fails), so that
-  // nothing half written is read.
-  void finish_unfinished(char letter);
+  // Before a file of the drive is opened or read: a log whose records were
+  // not all written is written again first (outside a group; raises when
+  // that still fails), so that nothing half written or stale is read.
+  void finish_unfinished(Drive& d);
   // A file of the drive that is a link leading outside its folder is
   // refused (75), never followed.
   void refuse_outside_link(const Drive& d, const std::filesystem::path& path) const;

@@ -1,6 +1,7 @@
 // The real invctl in a real terminal: tmux runs it on a new machine folder
 // and hands back what the pane shows.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,6 +119,40 @@ TEST_F(InvctlInTmux, ASmallTerminalShowsTheNoticeAndTheScreenComesBackWhole) {
                           "63 Print Daily Invoices", "Command Queue: Empty"})
     EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
   // And it still takes keys.
+  session_.tmux("send-keys 2");
+  const auto typed = [&](const std::string&) { return command_field() == "2"; };
+  session_.poll(typed, std::chrono::seconds(10));
+  EXPECT_EQ(command_field(), "2") << session_.screen();
+}
+
+// A headless run beside a live session on the same machine folder is
+// refused with one line before it shows or writes anything; the live
+// session goes on as before.
+TEST_F(InvctlInTmux, AHeadlessRunBesideALiveSessionIsRefused) {
+  start_at_the_menu("tmux-256color");
+  const fs::path keys = folder_.string() + "-keys.txt";
+  std::FILE* f = std::fopen(keys.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("5<Enter>71<Enter>ACME02<Enter>Y<Enter>", f);
+  std::fclose(f);
+  const fs::path errors = folder_.string() + "-errors.txt";
+  const std::string command = std::string(INVCTL_BINARY) + " --machine " + folder_.string() + " --keys " +
+                              keys.string() + " >/dev/null 2>" + errors.string();
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  std::FILE* e = std::fopen(errors.c_str(), "r");
+  ASSERT_NE(e, nullptr);
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, e) != nullptr;
+  std::fclose(e);
+  EXPECT_TRUE(read);
+  EXPECT_NE(std::string(line).find(folder_.string() + " is in use by another invctl session"),
+            std::string::npos)
+      << line;
+  fs::remove(keys);
+  fs::remove(errors);
+  for (const auto& entry : fs::directory_iterator(folder_ / "C"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("I-ACME02")) << entry.path();
   session_.tmux("send-keys 2");
   const auto typed = [&](const std::string&) { return command_field() == "2"; };
   session_.poll(typed, std::chrono::seconds(10));

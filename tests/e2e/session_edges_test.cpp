@@ -1,0 +1,237 @@
+// A bookkeeper's company at the edges of a session, through the real
+// programs: two sessions started together on one machine folder, a save
+// whose files fail once its record is on the disk, a data disk that holds
+// an earlier session's unfinished work but cannot be written, and a company
+// file that is a link out of the machine folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/install.h"
+#include "app/program_table.h"
+#include "common/status_file.h"
+#include "e2e/receiving_machine.h"
+#include "launcher/launcher.h"
+#include "platform/headless.h"
+#include "platform/redo_log.h"
+#include "platform/runtime.h"
+#include "support/invctl_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e_test::company;
+using e2e_test::company_and_dates;
+using test_support::read_text;
+using test_support::write_text;
+
+// General journal entries of `amounts` (cents as typed), one after the
+// other in one visit to command 14.
+std::string journal_entries(const std::vector<std::string>& amounts) {
+  std::string k = company_and_dates() + "14<Enter>1<Enter>";
+  for (const std::string& a : amounts)
+    k += "1300<Enter>" + a + "<Enter>2100<Enter>" + a + "-<Enter><Enter>Count<Enter><Enter>Y<Enter>";
+  return k + "<F1>";
+}
+
+class SessionEdges : public test_support::InvctlSessionTest {
+ protected:
+  SessionEdges() : InvctlSessionTest("invctl-session-edges-") {
+    e2e_test::install_receiving_machine(machine_, programs_);
+  }
+
+  // The journal entries the company's status file counts.
+  int journal_entries_kept() {
+    plat::HeadlessMachine hm(programs_, {}, {}, machine_);
+    plat::Runtime rt(hm.machine(), "CHECK");
+    const int n = int(common::read_status_file(rt, company).cell(common::status_cell::journal_entry_count));
+    rt.close_all();
+    return n;
+  }
+
+  // One session run in this process with faults armed on drive C once the
+  // launcher has started; every screen at a key wait.
+  std::string run_here(const std::string& keys, const std::function<void(plat::DriveFaults&)>& arm) {
+    plat::HeadlessMachine hm(programs_, keys, {}, machine_);
+    std::string screens;
+    hm.machine().keyboard().set_before_wait([&] { screens += hm.screen() + "\n"; });
+    arm(hm.dos().drive('C')->faults);
+    launcher::Launcher launcher(hm.machine());
+    try {
+      launcher.run({});
+    } catch (const plat::ScriptExhausted&) {
+    }
+    return screens;
+  }
+
+  // Starts invctl headless on the machine folder; its pid. Its screens go to
+  // `screens`, its stderr to `errors`.
+  pid_t start(const fs::path& keys, const fs::path& screens, const fs::path& errors) {
+    const std::vector<std::string> args = {INVCTL_BINARY, "--machine", machine_.string(), "--keys",
+                                           keys.string(), "--screens", screens.string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  const plat::ProgramTable programs_ = app::make_program_table();
+};
+
+// Two sessions started together on one machine folder, each typing journal
+// entries: one is refused every time, with one line naming the folder,
+// before it shows or writes anything; the other keeps every entry.
+TEST_F(SessionEdges, OfTwoSessionsStartedTogetherOneIsRefusedAndTheOtherKeepsEveryEntry) {
+  const int runs = 20;
+  std::vector<std::string> amounts;
+  for (int cents = 10; cents < 22; ++cents) amounts.push_back(std::to_string(cents));
+  const std::string keys = journal_entries(amounts);
+  const int before = journal_entries_kept();
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    for (const char* f : {"screens-a.txt", "screens-b.txt", "keys-a", "keys-b"}) fs::remove(dir_ / f);
+    // Each session reads its keys from a pipe first: both are loaded and
+    // waiting when their keys come, one right after the other, so that
+    // they reach the machine folder together.
+    ASSERT_EQ(::mkfifo((dir_ / "keys-a").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "keys-b").c_str(), 0600), 0);
+    const pid_t a = start(dir_ / "keys-a", dir_ / "screens-a.txt", dir_ / "errors-a.txt");
+    const pid_t b = start(dir_ / "keys-b", dir_ / "screens-b.txt", dir_ / "errors-b.txt");
+    // Opening a pipe waits for its reader: once both are open, both
+    // sessions are started and waiting for their keys.
+    const int pipe_a = ::open((dir_ / "keys-a").c_str(), O_WRONLY);
+    const int pipe_b = ::open((dir_ / "keys-b").c_str(), O_WRONLY);
+    ASSERT_TRUE(pipe_a >= 0 && pipe_b >= 0);
+    for (const int pipe : {pipe_a, pipe_b}) {
+      EXPECT_EQ(::write(pipe, keys.data(), keys.size()), ssize_t(keys.size()));
+      ::close(pipe);
+    }
+    int status_a = 0, status_b = 0;
+    waitpid(a, &status_a, 0);
+    waitpid(b, &status_b, 0);
+    ASSERT_TRUE(WIFEXITED(status_a) && WIFEXITED(status_b));
+    const bool a_refused = WEXITSTATUS(status_a) != 0;
+    const bool b_refused = WEXITSTATUS(status_b) != 0;
+    ASSERT_NE(a_refused, b_refused) << "exactly one session runs";
+    const std::string refusal = read_text(dir_ / (a_refused ? "errors-a.txt" : "errors-b.txt"));
+    EXPECT_NE(refusal.find(machine_.string() + " is in use by another invctl session"), std::string::npos)
+        << refusal;
+    EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
+    EXPECT_FALSE(fs::exists(dir_ / (a_refused ? "screens-a.txt" : "screens-b.txt")))
+        << "the refused session showed and wrote nothing";
+    const std::string screens = read_text(dir_ / (a_refused ? "screens-b.txt" : "screens-a.txt"));
+    ASSERT_EQ(screens.find("Error"), std::string::npos) << screens;
+    EXPECT_EQ(journal_entries_kept(), before + (run + 1) * int(amounts.size()));
+  }
+}
+
+// A save whose record is on the disk but whose files then fail to be
+// written (the disk filled up between the two) is shown saved, never
+// failed, and is there once after the next start, whether the disk has
+// room again at once or only after the session; a later entry that the
+// full disk refuses is shown failed and is not there.
+TEST_F(SessionEdges, ASaveWhoseFilesFailAfterItsRecordIsShownSavedAndKeptOnce) {
+  struct Case {
+    const char* what;
+    bool stays_full;
+  };
+  int expected = journal_entries_kept();
+  for (const Case c : {Case{"room again at once", false}, Case{"full until the session ends", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string screens = run_here(journal_entries({"20", "21"}), [&](plat::DriveFaults& f) {
+      f.fail_apply = plat::err::disk_full;
+      f.fail_apply_always = c.stays_full;
+    });
+    EXPECT_EQ(screens.find("Terminal error"), std::string::npos) << screens;
+    const std::size_t first_saved = screens.find("OK? (Y/N) Y");
+    ASSERT_NE(first_saved, std::string::npos) << screens;
+    const std::size_t full = screens.find("Error: Disk Capacity Exceeded");
+    if (c.stays_full) {
+      // The entry after it is refused, on its own screen: the disk cannot
+      // take it, and nothing stale of the first was read meanwhile.
+      EXPECT_NE(full, std::string::npos) << screens;
+      EXPECT_GT(full, first_saved) << screens;
+      EXPECT_EQ(screens.find(".21"), std::string::npos) << screens;
+      expected += 1;
+    } else {
+      EXPECT_EQ(full, std::string::npos) << screens;
+      EXPECT_NE(screens.find(".21"), std::string::npos) << screens;
+      expected += 2;
+    }
+    EXPECT_EQ(journal_entries_kept(), expected);
+    EXPECT_FALSE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+  }
+}
+
+// An earlier session killed with a saved entry still in its log, then the
+// drive set read-only in machine.cfg: the next session leaves every byte of
+// the drive as it is and says why; once the drive can be written, the
+// entry is there, once.
+TEST_F(SessionEdges, UnfinishedWorkOnADriveThatCannotBeWrittenWaitsAndIsSaidSo) {
+  const int before = journal_entries_kept();
+  {
+    plat::HeadlessMachine hm(programs_, journal_entries({"30"}), {}, machine_);
+    hm.dos().stop_commit_at(2);  // the entry's record on the disk, nothing applied: then the kill
+    launcher::Launcher launcher(hm.machine());
+    EXPECT_THROW(launcher.run({}), plat::CommitStopped);
+  }
+  ASSERT_TRUE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+  const std::string settings = read_text(machine_ / "machine.cfg");
+  std::string read_only = settings;
+  const std::size_t line = read_only.find("drive C");
+  ASSERT_NE(line, std::string::npos) << settings;
+  read_only.insert(read_only.find('\n', line), " read-only");
+  write_text(machine_ / "machine.cfg", read_only);
+  std::map<std::string, std::string> drive_before;
+  for (const auto& e : fs::directory_iterator(machine_ / "C"))
+    drive_before[e.path().filename().string()] = read_text(e.path());
+
+  session(journal_entries({"31"}));
+  const std::string errors = read_text(dir_ / "stderr");
+  EXPECT_NE(errors.find("drive C:"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("holds unfinished work"), std::string::npos) << errors;
+  std::map<std::string, std::string> drive_after;
+  for (const auto& e : fs::directory_iterator(machine_ / "C"))
+    drive_after[e.path().filename().string()] = read_text(e.path());
+  EXPECT_TRUE(drive_after == drive_before) << "the read-only drive is left byte for byte";
+
+  write_text(machine_ / "machine.cfg", settings);
+  session(company_and_dates() + "14<Enter>1<Enter><F1>");
+  EXPECT_EQ(journal_entries_kept(), before + 1);
+  EXPECT_FALSE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+}
+
+// A company's journal that is a link to a file outside the machine folder
+// is refused as a damaged file: the entry is not taken, and nothing is
+// written outside.
+TEST_F(SessionEdges, AJournalThatLinksOutOfTheMachineFolderIsRefusedAndNothingIsWrittenOutside) {
+  const fs::path journal = machine_ / "C" / "I-ACME01.J";
+  const fs::path outside = dir_ / "elsewhere.J";
+  fs::copy_file(journal, outside);
+  const std::string outside_before = read_text(outside);
+  fs::remove(journal);
+  fs::create_symlink(outside, journal);
+  const std::string screens = session(journal_entries({"40"}));
+  EXPECT_NE(screens.find("Terminal error  75"), std::string::npos) << screens;
+  EXPECT_EQ(read_text(outside), outside_before);
+  EXPECT_TRUE(fs::is_symlink(journal));
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The redo log at the edges of a session: files moved from one name to
+// another, a disk that has no room for a commit, files that cannot be
+// written once the record is on the disk, a group over two drives, a drive
+// that cannot be written at the mount, and links out of a drive's folder.
+#include "platform/redo_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drive_folders.h"
+#include "platform/dos.h"
+#include "platform/errors.h"
+#include "support/error_of.h"
+
+namespace {
+
+using plat::FileMode;
+using test_support::error_of;
+using testutil::bytes_of;
+using testutil::Folder;
+using testutil::slurp;
+using testutil::spit;
+namespace fs = std::filesystem;
+
+const std::string log_name(plat::redo_log_name);
+
+std::string big(char c, std::size_t n) { return std::string(n, c); }
+
+class RedoLogTest : public testutil::DriveFolders {
+ protected:
+  // A company of three files of some size under code OLD, and a stray file.
+  Folder old_company() const {
+    return Folder{{"I-OLD.L", big('L', 9000)}, {"I-OLD.J", big('J', 20000)}, {"I-OLD.S", "status\r\n"}};
+  }
+  static Folder renamed(const Folder& f, const std::string& from, const std::string& to) {
+    Folder out;
+    for (const auto& [name, bytes] : f)
+      out[name.starts_with(from) ? to + name.substr(from.size()) : name] = bytes;
+    return out;
+  }
+  // Kills the commit of the group `write` makes at every step in turn; after
+  // each, the next start must find the folder as `before` or as `after`
+  // (`after` for every kill once the record is on the disk), and never
+  // anything else, also when that start is itself killed during its replay
+  // and a third one replays the log again.
+  void kill_everywhere(const Folder& before, const Folder& after, const std::function<void()>& write,
+                       int at_least) {
+    int stopped = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      restore('C', before);
+      mount();
+      dos->begin_group();
+      write();
+      if (commit_killed_at(step)) {
+        EXPECT_EQ(snapshot(), after);
+        break;
+      }
+      ++stopped;
+      const Folder killed = snapshot();
+      mount();
+      EXPECT_EQ(snapshot(), step == 1 ? before : after);
+      // The replay killed before it removed the log: the log back, and what
+      // the replay wrote left as it is.
+      if (killed.count(log_name) != 0) {
+        spit(file('C', log_name), killed.at(log_name));
+        mount();
+        EXPECT_EQ(snapshot(), step == 1 ? before : after);
+      }
+    }
+    EXPECT_GE(stopped, at_least);
+  }
+};
+
+// Change Company Code is a group of renames: the files move, nothing of
+// them is copied into the log, and a kill at any step leaves the company
+// under one code, whole.
+TEST_F(RedoLogTest, RenamesMoveTheFilesAndAKillAtAnyStepLeavesOneCodeWhole) {
+  const Folder before = old_company();
+  const Folder after = renamed(before, "I-OLD", "I-NEW");
+  const auto rename_all = [&] {
+    for (const char* ext : {".J", ".L", ".S"})
+      dos->rename(std::string("I-OLD") + ext, std::string("I-NEW") + ext);
+  };
+  restore('C', before);
+  mount();
+  dos->begin_group();
+  rename_all();
+  EXPECT_TRUE(dos->exists("I-NEW.J"));
+  EXPECT_FALSE(dos->exists("I-OLD.J"));
+  EXPECT_EQ(dos->read_all("I-NEW.L"), bytes_of(before.at("I-OLD.L")));
+  EXPECT_FALSE(commit_killed_at(2));  // the record on the disk, nothing applied
+  EXPECT_LT(fs::file_size(file('C', log_name)), 1024u) << "the log names the moves, it holds no copy";
+  EXPECT_EQ(snapshot().size(), before.size() + 1);
+
+  kill_everywhere(before, after, rename_all, 5);
+}
+
+// End of Period's swap: the company's files moved aside, new ones moved in
+// under their names, the old ones removed, or one of them kept. A file
+// moved from a name that the same group makes anew is written whole, so a
+// replay killed and run again still ends with the right bytes everywhere.
+TEST_F(RedoLogTest, AFileMovedAsideWhileItsNameIsMadeAnewSurvivesAnyKillAndASecondReplay) {
+  struct Case {
+    const char* what;
+    bool keep_backup;
+  };
+  for (const Case c : {Case{"old files removed", false}, Case{"one old file kept aside", true}}) {
+    SCOPED_TRACE(c.what);
+    const Folder before = old_company();
+    Folder after{{"I-OLD.L", big('l', 7000)}, {"I-OLD.J", ""}, {"I-OLD.S", "rolled\r\n"}};
+    if (c.keep_backup) after["I#OLD.L"] = before.at("I-OLD.L");
+    const auto roll = [&] {
+      dos->write_all("I!OLD.L", bytes_of(after.at("I-OLD.L")));
+      dos->write_all("I!OLD.J", {});
+      dos->write_all("I!OLD.S", bytes_of("rolled\r\n"));
+      for (const char* ext : {".J", ".L", ".S"})
+        dos->rename(std::string("I-OLD") + ext, std::string("I#OLD") + ext);
+      for (const char* ext : {".J", ".L", ".S"})
+        dos->rename(std::string("I!OLD") + ext, std::string("I-OLD") + ext);
+      for (const char* ext : {".J", ".L", ".S"})
+        if (!c.keep_backup || std::string(ext) != ".L") dos->remove(std::string("I#OLD") + ext);
+    };
+    kill_everywhere(before, after, roll, 5);
+  }
+}
+
+// A record that moves files stands alone in its log: a document committed
+// before it in the same program is checkpointed first, and one after it
+// starts a log of its own.
+TEST_F(RedoLogTest, ARecordThatMovesFilesIsAloneInItsLog) {
+  restore('C', old_company());
+  mount();
+  dos->defer_flushes(true);
+  dos->begin_group();
+  dos->write_all("I-OLD.S", bytes_of("first\r\n"));
+  dos->commit_group();
+  ASSERT_TRUE(fs::exists(file('C', log_name)));
+  dos->begin_group();
+  dos->rename("I-OLD.J", "I-NEW.J");
+  EXPECT_FALSE(commit_killed_at(2));
+  const auto records = plat::decode_redo_log_records(bytes_of(slurp(file('C', log_name))));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].moves());
+  mount();
+  EXPECT_EQ(slurp(file('C', "I-OLD.S")), "first\r\n");
+  EXPECT_TRUE(fs::exists(file('C', "I-NEW.J")));
+  EXPECT_FALSE(fs::exists(file('C', log_name)));
+}
+
+// Once the record is on the disk the document is saved: a commit whose
+// files then fail to be written (a disk filled up in between) does not say
+// otherwise. Nothing half written is read meanwhile: the files are written
+// again before the next read, the next document or the next mount; while
+// they cannot be, reads and the next commit fail, and the next mount
+// finishes the saved document, once.
+TEST_F(RedoLogTest, ADocumentWhoseFilesFailAfterItsRecordStaysSavedAndIsWrittenOnce) {
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "the disk stays full" : "the disk has room again at once");
+    restore('C', old_company());
+    mount();
+    dos->drive('C')->faults.fail_apply = plat::err::disk_full;
+    dos->drive('C')->faults.fail_apply_always = always;
+    dos->begin_group();
+    dos->open(1, "I-OLD.J", FileMode::append);
+    dos->write_text(1, "entry 1");
+    dos->close(1);
+    EXPECT_NO_THROW(dos->commit_group());
+    const std::string saved = big('J', 20000) + "entry 1\r\n";
+    if (!always) {
+      EXPECT_EQ(dos->read_all("I-OLD.J"), bytes_of(saved));
+      EXPECT_FALSE(fs::exists(file('C', log_name)));
+    } else {
+      EXPECT_EQ(error_of([&] { dos->read_all("I-OLD.J"); }), plat::err::disk_full);
+      EXPECT_EQ(error_of([&] { dos->open(1, "I-OLD.S", FileMode::input); }), plat::err::disk_full);
+      // The next document is refused: it would be built on files not written.
+      dos->begin_group();
+      dos->write_all("I-OLD.S", bytes_of("second\r\n"));
+      EXPECT_EQ(error_of([&] { dos->commit_group(); }), plat::err::disk_full);
+      mount();  // the disk has room again
+    }
+    EXPECT_EQ(slurp(file('C', "I-OLD.J")), saved);
+    EXPECT_EQ(slurp(file('C', "I-OLD.S")), "status\r\n");
+    EXPECT_FALSE(fs::exists(file('C', log_name)));
+  }
+}
+
+// ---- a group over two drives ----
+
+class TwoDriveGroupTest : public RedoLogTest {
+ protected:
+  Folder c_before() const { return Folder{{"I-ACME.S", "mark 0\r\n"}, {"I-ACME.J", "journal\r\n"}}; }
+  Folder d_before() const { return Folder{{"G-ACME.S", "count 0\r\n"}, {"G-ACME.J", big('g', 700)}}; }
+  Folder c_after() const { return Folder{{"I-ACME.S", "mark 1\r\n"}, {"I-ACME.J", "journal\r\n"}}; }
+  Folder d_after() const {
+    return Folder{{"G-ACME.S", "count 1\r\n"}, {"G-ACME.J", big('g', 700) + "entry\r\n"}};
+  }
+  // A transfer: the target's journal and status on D, the mark on C.
+  void transfer() {
+    dos->begin_group();
+    dos->open(1, "D:G-ACME.J", FileMode::append);
+    dos->write_text(1, "entry");
+    dos->close(1);
+    dos->write_all("D:G-ACME.S", bytes_of("count 1\r\n"));
+    dos->write_all("C:I-ACME.S", bytes_of("mark 1\r\n"));
+  }
+  // Both drives' files, without the logs.
+  std::pair<Folder, Folder> files() const {
+    Folder c = snapshot('C'), d = snapshot('D');
+    c.erase(log_name);
+    d.erase(log_name);
+    return {c, d};
+  }
+};
+
+// Killed at any step of the commit, the next start (mounting C first or D
+// first) finds both drives as before the transfer or both as after it.
+TEST_F(TwoDriveGroupTest, AKillAtAnyStepLeavesBothDrivesBeforeOrBothAfter) {
+  int stopped = 0;
+  for (const char* order : {"CD", "DC"}) {
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(std::string("mounted ") + order + ", step " + std::to_string(step));
+      restore('C', c_before());
+      restore('D', d_before());
+      mount("CD");
+      transfer();
+      if (commit_killed_at(step)) break;
+      ++stopped;
+      mount(order);
+      const auto [c, d] = files();
+      const bool none = c == c_before() && d == d_before();
+      const bool all = c == c_after() && d == d_after();
+      EXPECT_TRUE(none || all) << "C: " << c.at("I-ACME.S") << " D: " << d.at("G-ACME.S");
+      // The part is logged first, the first drive's record last: a kill
+      // before that record leaves none of the group.
+      EXPECT_EQ(none, step <= 3);
+      EXPECT_FALSE(fs::exists(file('D', log_name)));
+      // C mounted first kept the evidence of the commit for D: its next
+      // start finds D's part applied and lets it go.
+      mount(order);
+      EXPECT_FALSE(fs::exists(file('C', log_name)));
+      EXPECT_EQ(files(), (std::pair{all ? c_after() : c_before(), all ? d_after() : d_before()}));
+    }
+  }
+  EXPECT_GE(stopped, 2 * 6);
+}
+
+// The first drive keeps the evidence of the commit while the part on the
+// other drive has not been applied (that drive not mounted, or not
+// writable): the part is applied when its drive comes, and the evidence
+// goes at the first drive's next checkpoint.
+TEST_F(TwoDriveGroupTest, TheFirstDriveKeepsTheEvidenceUntilThePartIsApplied) {
+  restore('C', c_before());
+  restore('D', d_before());
+  mount("CD");
+  transfer();
+  ASSERT_FALSE(commit_killed_at(4));  // both records on the disk, nothing applied
+  mount("C");
+  EXPECT_EQ(files().first, c_after());
+  ASSERT_TRUE(fs::exists(file('C', log_name))) << "the evidence of the commit is kept";
+  EXPECT_EQ(plat::decode_redo_log_records(bytes_of(slurp(file('C', log_name)))).at(0).files.size(), 0u);
+  plat::DriveFaults read_only;
+  read_only.write_protected = true;
+  mount("D", read_only);
+  EXPECT_EQ(files().second, d_before()) << "nothing is written on a drive that cannot be written";
+  mount("DC");
+  EXPECT_EQ(files().first, c_after());
+  EXPECT_EQ(files().second, d_after());
+  EXPECT_FALSE(fs::exists(file('D', log_name)));
+  EXPECT_FALSE(fs::exists(file('C', log_name)));
+}
+
+// ---- a drive that cannot be written ----
+
+TEST_F(RedoLogTest, ADriveThatCannotBeWrittenKeepsItsLogAndEveryByteUntilItCanBe) {
+  struct Case {
+    const char* what;
+    bool write_protected;
+    bool not_ready;
+  };
+  for (const Case c : {Case{"read-only", true, false}, Case{"not-ready", false, true}}) {
+    SCOPED_TRACE(c.what);
+    restore('C', old_company());
+    mount();
+    dos->begin_group();
+    dos->write_all("I-OLD.S", bytes_of("saved\r\n"));
+    ASSERT_FALSE(commit_killed_at(2));
+    spit(file('C', "I-OLD.S.~new"), "a scratch copy a kill left");
+    const Folder pending = snapshot();
+    plat::DriveFaults faults;
+    faults.write_protected = c.write_protected;
+    faults.not_ready = c.not_ready;
+    mount("C", faults);
+    EXPECT_EQ(snapshot(), pending) << "nothing changed, byte for byte";
+    EXPECT_EQ(dos->held_back_drives(), std::vector<char>{'C'});
+    // No company on it is opened: its files are not as the log leaves them.
+    EXPECT_EQ(error_of([&] { dos->open(1, "I-OLD.S", FileMode::input); }), plat::err::disk_not_ready);
+    EXPECT_EQ(error_of([&] { dos->read_all("I-OLD.L"); }), plat::err::disk_not_ready);
+    mount();
+    EXPECT_TRUE(dos->held_back_drives().empty());
+    EXPECT_EQ(slurp(file('C', "I-OLD.S")), "saved\r\n");
+    EXPECT_FALSE(fs::exists(file('C', log_name)));
+    EXPECT_FALSE(fs::exists(file('C', "I-OLD.S.~new")));
+  }
+}
+
+// ---- links ----
+
+// A company file that is a link leading outside the drive's folder is
+// refused (as a damaged file), whatever the access, and nothing is written
+// through it; a link to a file of the folder itself is a name like another.
+TEST_F(RedoLogTest, ALinkLeadingOutOfTheDriveIsRefusedAndNothingIsWrittenThroughIt) {
+  const fs::path outside = tmp.path() / "outside.dat";
+  spit(outside, "not the company's");
+  restore('C', old_company());
+  fs::remove(file('C', "I-OLD.J"));
+  fs::create_symlink(outside, file('C', "I-OLD.J"));
+  fs::create_symlink("I-OLD.L", file('C', "I-OLD.X"));
+  mount();
+  const std::vector<std::pair<const char*, std::function<void()>>> accesses = {
+      {"random", [&] { dos->open(1, "I-OLD.J", FileMode::random, 17); }},
+      {"append", [&] { dos->open(1, "I-OLD.J", FileMode::append); }},
+      {"input", [&] { dos->open(1, "I-OLD.J", FileMode::input); }},
+      {"output", [&] { dos->open(1, "I-OLD.J", FileMode::output); }},
+      {"read whole", [&] { dos->read_all("I-OLD.J"); }},
+      {"written whole", [&] { dos->write_all("I-OLD.J", bytes_of("x")); }},
+      {"in a group",
+       [&] {
+         plat::Dos& d = *dos;
+         d.begin_group();
+         try {
+           d.open(1, "I-OLD.J", FileMode::random, 17);
+         } catch (...) {
+           d.abandon_group();
+           throw;
+         }
+       }},
+  };
+  for (const auto& [what, access] : accesses) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(error_of(access), plat::err::path_file_access_error);
+    dos->close_all();
+  }
+  EXPECT_EQ(slurp(outside), "not the company's");
+  EXPECT_EQ(dos->read_all("I-OLD.X"), bytes_of(big('L', 9000)));
+}
+
+// ---- a real disk that fills up ----
+
+// On a small file system of its own (a tmpfs in a mount namespace of a
+// child process; skipped where the host allows none), a document whose
+// files fit but whose record does not fit beside them is refused at the
+// commit with 61, and nothing of it is logged or written: a later start
+// finds the company as before.
+TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) {
+  testutil::TempFolder tmp;
+  const fs::path mount_point = tmp.path() / "disk";
+  fs::create_directories(mount_point);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+    // This process is root of its own namespace: it may mount, and what it
+    // makes belongs to the user outside.
+    spit("/proc/self/setgroups", "deny");
+    spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
+      ::_exit(77);
+    const fs::path c = mount_point / "C";
+    fs::create_directories(c);
+    spit(c / "I-ACME.J", big('J', 40000));
+    spit(c / "FILLER.DAT", big('f', 110 * 1024));
+    int result = 0;
+    {
+      plat::Dos dos;
+      plat::Drive d;
+      d.folder = c;
+      dos.add_drive(d);
+      dos.begin_group();
+      dos.open(1, "I-ACME.J", FileMode::append);
+      // 60 KiB more: the files take them, the record as much again.
+      for (int i = 0; i < 60; ++i) dos.write_text(1, big('e', 1022));
+      dos.close(1);
+      result = error_of([&] { dos.commit_group(); }) == plat::err::disk_full ? 0 : 1;
+      if (result == 0 && fs::exists(c / log_name)) result = 2;
+    }
+    if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 3;
+    {
+      plat::Dos again;
+      plat::Drive d;
+      d.folder = c;
+      again.add_drive(d);
+    }
+    if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 4;
+    ::_exit(result);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the commit was not refused with 61; 2: a log was left; "
+                                       "3: the file changed; 4: the next mount changed the file";
+}
+
+}  // namespace
