@@ -140,6 +140,51 @@ TEST(WorksheetRecords, MbfScalingDropsTheLowBits) {
   EXPECT_LE(wks::mbf_scaled(100.0 / 3.0 * 3.0, 2), 1.0);
 }
 
+// Each ledger's table of columns: the DIF columns the labels name, and every
+// column of the worksheet layout filled exactly once.
+TEST(LedgerColumns, EveryKindFillsItsDifLabelsAndEachWorksheetColumnOnce) {
+  struct Case {
+    const char* name;
+    LedgerKind kind;
+    bool open_item;
+    int employee_accounts;
+    size_t dif_columns;
+  };
+  for (const Case& c : {Case{"general ledger", LedgerKind::ga_general, true, 0, 8},
+                        Case{"G/A customers", LedgerKind::ga_customers, true, 0, 5},
+                        Case{"G/A vendors", LedgerKind::ga_vendors, true, 0, 5},
+                        Case{"G/A employees, none kept", LedgerKind::ga_employees, true, 0, 26},
+                        Case{"G/A employees, three kept", LedgerKind::ga_employees, true, 3, 26},
+                        Case{"G/A employees, eight kept", LedgerKind::ga_employees, true, 8, 26},
+                        Case{"A/R open item", LedgerKind::ar_customers, true, 0, 20},
+                        Case{"A/R balance forward", LedgerKind::ar_customers, false, 0, 17},
+                        Case{"items", LedgerKind::ic_items, true, 0, 37},
+                        Case{"P/R employees", LedgerKind::pr_employees, true, 0, 66},
+                        Case{"A/P vendors", LedgerKind::ap_vendors, true, 0, 19},
+                        Case{"I/C customers", LedgerKind::ic_customers, true, 0, 8},
+                        Case{"I/C vendors", LedgerKind::ic_vendors, true, 0, 8}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LedgerColumn> columns = blank_columns(c.kind, c.open_item, c.employee_accounts);
+    const std::vector<std::string> names(size_t(c.employee_accounts), "Account");
+    const size_t sheet_columns = worksheet_layout(c.kind, c.open_item, {30, 60, 90}, names).columns.size();
+    std::vector<int> filled(sheet_columns, 0);
+    size_t dif = 0;
+    for (const LedgerColumn& col : columns) {
+      EXPECT_EQ(col.label.empty(), !col.dif.has_value()) << col.label;
+      if (col.dif) ++dif;
+      if (col.sheet == no_sheet) continue;
+      EXPECT_TRUE(col.dif || col.wks) << col.sheet;
+      ASSERT_GE(col.sheet, 0);
+      ASSERT_LT(size_t(col.sheet), sheet_columns) << col.label;
+      ++filled[size_t(col.sheet)];
+    }
+    EXPECT_EQ(dif, c.dif_columns);
+    EXPECT_EQ(dif_labels(c.kind, c.open_item).size(), c.dif_columns);
+    for (size_t i = 0; i < sheet_columns; ++i) EXPECT_EQ(filled[i], 1) << "worksheet column " << i;
+    EXPECT_EQ(row_of(columns).wks.size(), sheet_columns);
+  }
+}
+
 TEST(WorksheetLayouts, ColumnNamesAndShapes) {
   EXPECT_EQ(column_name({"Cate-", "gory", 5}), "Category");
   EXPECT_EQ(column_name({"", "Account Name", 28}), "Account Name");
