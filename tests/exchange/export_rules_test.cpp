@@ -91,13 +91,15 @@ TEST(GeneralLedgerRules, DepartmentAndAccountType) {
 TEST(DifLines, HeaderRowsAndEnd) {
   EXPECT_EQ(dif_file_name('B', "G-", "ACME01", "GL"), "B:G-ACME01.DGL");
   EXPECT_EQ(dif_header_lines("Title", 12, {"A", "B"}),
-            (std::vector<std::string>{"TABLE", "0,1", "Title", "TUPLES", "0, 12 ", "\"\"", "VECTORS", "0, 2 ",
-                                      "\"\"", "LABEL", " 1 ,0", "\"A\"", "LABEL", " 2 ,0", "\"B\"", "DATA",
-                                      "0,0", "\"\""}));
-  // A string goes without quotation marks; numbers lose every blank.
-  EXPECT_EQ(
-      dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5)}),
-      (std::vector<std::string>{"-1,0", "BOT", "1,0", "Cash", "0,-1250", "V", "0,1000", "V", "0,1.5", "V"}));
+            (std::vector<std::string>{"TABLE", "0,1", "\"Title\"", "TUPLES", "0,12", "\"\"", "VECTORS", "0,2",
+                                      "\"\"", "LABEL", "1,0", "\"A\"", "LABEL", "2,0", "\"B\"", "DATA", "0,0",
+                                      "\"\""}));
+  // Every string goes between quotation marks, blanks and a quotation mark
+  // inside kept; numbers lose every blank.
+  EXPECT_EQ(dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5),
+                           text_cell("12\" PIPE  "), text_cell("")}),
+            (std::vector<std::string>{"-1,0", "BOT", "1,0", "\"Cash\"", "0,-1250", "V", "0,1000", "V",
+                                      "0,1.5", "V", "1,0", "\"12\" PIPE  \"", "1,0", "\"\""}));
   EXPECT_EQ(dif_end_lines(), (std::vector<std::string>{"-1,0", "EOD"}));
 }
 

@@ -131,19 +131,20 @@ TEST_F(ExportTest, PayrollEmployeeLedgerAsDifByteForByte) {
                                            "Vacation Days YTD"};
   ASSERT_EQ(labels.size(), 66u);
   std::vector<std::string> expected = {
-      "TABLE", "0,1", "P/R Employee Ledger", "TUPLES", "0, 1 ", "\"\"", "VECTORS", "0, 66 ", "\"\""};
+      "TABLE", "0,1", "\"P/R Employee Ledger\"", "TUPLES", "0,1", "\"\"", "VECTORS", "0,66", "\"\""};
   for (size_t i = 0; i < labels.size(); ++i) {
     expected.push_back("LABEL");
-    expected.push_back(" " + std::to_string(i + 1) + " ,0");
+    expected.push_back(std::to_string(i + 1) + ",0");
     expected.push_back("\"" + labels[i] + "\"");
   }
   for (const char* l : {"DATA", "0,0", "\"\"", "-1,0", "BOT"}) expected.push_back(l);
-  // Texts as the payroll module stores them, blank-padded; numbers read
+  // Texts as the payroll module stores them, blank-padded, between quotation
+  // marks; numbers read
   // from their text; the period amounts in cents as stored, the deductions
   // (items 6 to 14) summed.
   const auto s = [&](const std::string& t) {
     expected.push_back("1,0");
-    expected.push_back(t);
+    expected.push_back("\"" + t + "\"");
   };
   const auto n = [&](const std::string& v) {
     expected.push_back("0," + v);
