@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export_company.h"
+#include "worksheet_records.h"
 
 namespace {
 
@@ -23,34 +24,10 @@ std::string crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The records of a worksheet file.
-struct WksRecord {
-  uint16_t op = 0;
-  std::vector<uint8_t> body;
-  int column() const { return body.size() >= 3 ? body[1] | body[2] << 8 : -1; }
-  int row() const { return body.size() >= 5 ? body[3] | body[4] << 8 : -1; }
-  double number() const {
-    double v = 0;
-    std::memcpy(&v, body.data() + 5, 8);
-    return v;
-  }
-};
-std::vector<WksRecord> records(const std::vector<uint8_t>& f) {
-  std::vector<WksRecord> out;
-  for (size_t at = 0; at + 4 <= f.size();) {
-    const uint16_t op = uint16_t(f[at] | f[at + 1] << 8);
-    const uint16_t len = uint16_t(f[at + 2] | f[at + 3] << 8);
-    out.push_back({op, std::vector<uint8_t>(f.begin() + long(at + 4), f.begin() + long(at + 4 + len))});
-    at += 4 + len;
-  }
-  return out;
-}
-const WksRecord* cell_at(const std::vector<WksRecord>& rs, uint16_t op, int column, int row) {
-  for (const WksRecord& r : rs)
-    if (r.op == op && r.column() == column && r.row() == row) return &r;
-  return nullptr;
-}
-constexpr uint16_t colw1 = 8, name = 11, number = 14, label = 15, formula = 16;
+using exchange_test::cell_at;
+using exchange_test::records;
+using exchange_test::WksRecord;
+using namespace exchange_test::wks_op;
 
 // With only I/C and P/R installed the list is: 1 I/C Customer List, 2 item
 // ledger, 3 P/R Employee Ledger, 4 I/C Vendor List.
