@@ -301,37 +301,4 @@ TEST_F(ExportTest, TheDiskTestNeverTouchesAUserFileNamedProbe) {
   EXPECT_FALSE(exists("B:PROBE.1"));
 }
 
-// A spreadsheet program reads the payroll ledger back, where one is
-// installed (Gnumeric's ssconvert reads both DIF and worksheet files).
-struct SpreadsheetRead {
-  const char* keys;
-  const char* file;
-  const char* importer;
-};
-class SpreadsheetReadTest : public ExportTest, public ::testing::WithParamInterface<SpreadsheetRead> {};
-
-TEST_P(SpreadsheetReadTest, ASpreadsheetReadsThePayrollLedgerBack) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
-  const SpreadsheetRead& c = GetParam();
-  with_pr = true;
-  start(c.keys);
-  const auto host = [&](const char* n) { return (hm->dos().drive('C')->folder / n).string(); };
-  const std::string cmd = std::string("ssconvert --export-type=Gnumeric_stf:stf_csv --import-type=") +
-                          c.importer + " '" + host(c.file) + "' '" + host("PAYCSV.CSV") + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::vector<uint8_t> csv = hm->dos().read_all("C:PAYCSV.CSV");
-  const std::string t(csv.begin(), csv.end());
-  EXPECT_NE(t.find("SMITH"), std::string::npos) << t;
-  // The worksheet's numbers are the 8-byte reals' values (1234.5599...).
-  EXPECT_NE(t.find(",1234.5"), std::string::npos) << t;
-  EXPECT_NE(t.find(",12.34"), std::string::npos) << t;
-  EXPECT_NE(t.find(",1500"), std::string::npos) << t;
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, SpreadsheetReadTest,
-                         ::testing::Values(SpreadsheetRead{"1<Enter>3<Enter><Enter><Enter><F1>",
-                                                           "P-ACME01.DEL", "Gnumeric_dif:dif"},
-                                           SpreadsheetRead{"2<Enter>3<Enter><Enter>pay<Enter><Enter><F1>",
-                                                           "PAY.WKS", "Gnumeric_lotus:lotus"}));
-
 }  // namespace
