@@ -20,7 +20,9 @@ run: deps
 	cmake --build --preset dev -j $(JOBS) --target invctl
 	./build/dev/invctl $(if $(MACHINE),--machine $(MACHINE),)
 
+# The spreadsheet programs the read-back tests open the exports in, too.
 test: build
+	@bash scripts/install-deps.sh readers
 	ctest --preset dev -j $(JOBS)
 
 # The fault sweep with every N (the normal test run tries a sample) and the
@@ -29,6 +31,7 @@ sweep: build
 	INVCTL_FULL_SWEEP=1 INVCTL_NO_DISK_FLUSH=1 ./build/dev/tests/test_e2e --gtest_filter='FaultSweep.*:KillTest.*'
 
 asan: deps
+	@bash scripts/install-deps.sh readers
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)

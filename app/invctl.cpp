@@ -113,6 +113,8 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
 
   const fs::path folder = o.machine ? *o.machine : default_machine_folder(env);
   if (folder.empty()) return fail(err, "no machine folder: give --machine DIR or set INVCTL_MACHINE");
+  // Without a terminal the session is refused before the folder is touched.
+  if (!o.keys && !terminal_at_hand(error)) return fail(err, error);
   const plat::ProgramTable programs = make_program_table();
   plat::SessionLocks locks;
   if (!lock_machine_folder(folder, locks, error)) return fail(err, error);

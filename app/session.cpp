@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,12 @@ int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable
   out << plat::screen_text_utf8(machine.video()) << '\n';
   out.flush();
   return 0;
+}
+
+bool terminal_at_hand(std::string& error) {
+  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) return true;
+  error = "invctl needs a terminal (a headless run takes --keys)";
+  return false;
 }
 
 int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable& programs, std::ostream& out,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -17,6 +18,11 @@ namespace app {
 // wait is written there headed "--- screen N". Returns the exit status.
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
                  std::string_view key_script, std::ostream* screens, std::ostream& out);
+
+// Whether this process has a terminal to run a session in (standard input
+// and output both one); when not, `error` says so in one line. Asked before
+// anything is installed, so that a refused start leaves nothing behind.
+bool terminal_at_hand(std::string& error);
 
 // Runs the session in this terminal. Exit status 2 with a one-line message
 // on `err` when the terminal cannot be used.

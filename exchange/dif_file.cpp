@@ -6,20 +6,21 @@ namespace exchange {
 
 namespace {
 
-std::string without_blanks(std::string_view text) {
+// A number of an item's first line: the platform's text of the real with
+// its blanks removed, as every DIF reader takes it.
+std::string number(double value) {
   std::string out;
-  for (char c : text)
+  for (char c : plat::number_text_double(value))
     if (c != ' ') out += c;
   return out;
 }
 
-// A printed number: leading blank (or minus), digits, trailing blank.
-std::string printed(double value) { return plat::number_text_double(value); }
+// The first line of an item: type and value.
+std::string item_line(int type, double value) { return std::to_string(type) + "," + number(value); }
 
-// The first line of an item: type and value, every blank removed.
-std::string item_line(int type, double value) {
-  return without_blanks(std::to_string(type) + "," + plat::number_text_double(value));
-}
+// A string value between quotation marks; a quotation mark inside stays as
+// it is (the readers take the text up to the line's last one).
+std::string string_value(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 }  // namespace
 
@@ -38,21 +39,21 @@ std::vector<std::string> dif_header_lines(std::string_view title, int rows,
                                           const std::vector<std::string>& labels) {
   std::vector<std::string> l = {"TABLE",
                                 "0,1",
-                                std::string(title),
+                                string_value(title),
                                 "TUPLES",
-                                "0," + printed(rows),
-                                "\"\"",
+                                item_line(0, rows),
+                                string_value(""),
                                 "VECTORS",
-                                "0," + printed(double(labels.size())),
-                                "\"\""};
+                                item_line(0, double(labels.size())),
+                                string_value("")};
   for (size_t i = 0; i < labels.size(); ++i) {
     l.push_back("LABEL");
-    l.push_back(printed(double(i + 1)) + ",0");
-    l.push_back("\"" + labels[i] + "\"");
+    l.push_back(item_line(int(i + 1), 0));
+    l.push_back(string_value(labels[i]));
   }
   l.push_back("DATA");
-  l.push_back("0,0");
-  l.push_back("\"\"");
+  l.push_back(item_line(0, 0));
+  l.push_back(string_value(""));
   return l;
 }
 
@@ -61,7 +62,7 @@ std::vector<std::string> dif_row_lines(const std::vector<Cell>& cells) {
   for (const Cell& c : cells) {
     if (c.is_text()) {
       l.push_back(item_line(1, 0));
-      l.push_back(c.text);
+      l.push_back(string_value(c.text));
     } else {
       l.push_back(item_line(0, c.value));
       l.push_back("V");

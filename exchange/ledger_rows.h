@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,20 @@ struct LedgerRow {
   std::vector<Cell> wks;  // worksheet order and kinds
 };
 
+// One column of an exported ledger: its DIF label and cell, and its place
+// and cell in the worksheet, which orders some columns otherwise and shows
+// some values in another form. A column may stand in one file only.
+inline constexpr int no_sheet = -1;
+struct LedgerColumn {
+  std::string label;        // the DIF label; empty: the worksheet only
+  std::optional<Cell> dif;  // the DIF cell; none: the worksheet only
+  int sheet = no_sheet;     // the worksheet column; no_sheet: the DIF only
+  std::optional<Cell> wks;  // the worksheet cell where it differs from the DIF cell
+};
+// A row from its columns: the DIF cells in table order, the worksheet cells
+// at their places.
+LedgerRow row_of(const std::vector<LedgerColumn>& columns);
+
 // The kinds of ledger this module can write.
 enum class LedgerKind {
   ga_general,
@@ -69,6 +84,10 @@ enum class LedgerKind {
 // The kind of an offered ledger; false when its rows are not built here.
 bool ledger_kind_of(const OfferedLedger& ledger, LedgerKind& kind);
 
+// The columns of a kind for a blank record, for their labels and places
+// (A/R: `open_item` chooses the balances; G/A employees: the worksheet
+// shows `employee_accounts` accounts).
+std::vector<LedgerColumn> blank_columns(LedgerKind kind, bool open_item = true, int employee_accounts = 0);
 // The DIF column labels of a kind (A/R: `open_item` chooses the set).
 std::vector<std::string> dif_labels(LedgerKind kind, bool open_item = true);
 

@@ -1,7 +1,6 @@
 #include "exchange/worksheet_file.h"
 
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "common/record_bytes.h"
@@ -94,10 +93,10 @@ Bytes label(char alignment, int column, int row, std::string_view text) {
   return record(opcode::label, b);
 }
 
-Bytes sum_formula(uint8_t format_byte, int column, int row) {
+Bytes sum_formula(uint8_t format_byte, int column, int row, double total) {
   Bytes b;
   put_cell(b, format_byte, column, row);
-  put_double(b, 0);
+  put_double(b, total);
   put_word(b, 12);
   b.push_back(0x02);
   put_word(b, 0x8000);
@@ -110,16 +109,12 @@ Bytes sum_formula(uint8_t format_byte, int column, int row) {
   return record(opcode::formula, b);
 }
 
-double mbf_scaled(double value, int decimals) {
-  if (value == 0) return 0.0;
-  long double q = static_cast<long double>(value);
-  if (decimals > 0) q /= std::pow(10.0L, decimals);
-  // Round to the 56-bit mantissa of the 8-byte real, then keep 53 bits.
-  int exponent = 0;
-  const long double m = std::frexp(q, &exponent);  // 0.5 <= |m| < 1
-  const long double m56 = std::nearbyint(std::ldexp(m, 56));
-  const long double m53 = std::trunc(m56 / 8.0L);
-  return static_cast<double>(std::ldexp(m53, exponent - 53));
+double decimal_value(double units, int decimals) {
+  if (units == 0) return 0.0;
+  // The quotient of two exact doubles is rounded once, to the nearest.
+  double scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  return units / scale;
 }
 
 }  // namespace exchange::wks

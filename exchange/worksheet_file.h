@@ -47,13 +47,13 @@ Bytes name(std::string_view text, int column, int first_row, int last_row);
 Bytes integer(int column, int row, int value);
 Bytes number(uint8_t format_byte, int column, int row, double value);
 Bytes label(char alignment, int column, int row, std::string_view text);
-// The column's SUM from row 4 down to two rows above the formula.
-Bytes sum_formula(uint8_t format_byte, int column, int row);
+// The column's SUM from row 4 down to two rows above the formula, holding
+// `total`, the value the formula gives, for readers that show stored values.
+Bytes sum_formula(uint8_t format_byte, int column, int row, double total);
 
-// A value held as an 8-byte Microsoft Binary Format real divided by 10 to
-// the power `decimals` there and converted to an IEEE double as the export
-// does: the quotient rounded to the 56-bit mantissa, then its three lowest
-// bits dropped.
-double mbf_scaled(double value, int decimals);
+// The nearest double of a value held in units of its last decimal: 310 with
+// 2 decimals is 3.1, equal to the 3.1 a user types in a spreadsheet. Zero
+// is always +0.
+double decimal_value(double units, int decimals);
 
 }  // namespace exchange::wks

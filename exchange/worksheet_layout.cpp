@@ -70,7 +70,20 @@ bool fits_integer(double v) {
   return v >= -32768 && v <= 32767 && v == static_cast<double>(static_cast<int>(v));
 }
 
+// The decimals a number cell counts in: its value is in units of the last.
+int cell_decimals(const Cell& c) {
+  switch (c.kind) {
+    case CellKind::amount:
+      return c.decimals;
+    case CellKind::hundredths:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
 void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
+  const double value = wks::decimal_value(c.value, cell_decimals(c));
   switch (c.kind) {
     case CellKind::text:
       append(out, wks::label(wks::left, column, row, c.text));
@@ -82,19 +95,32 @@ void append_cell(wks::Bytes& out, const Cell& c, int column, int row) {
       if (fits_integer(c.value))
         append(out, wks::integer(column, row, int(c.value)));
       else
-        append(out, wks::number(wks::format::fixed, column, row, wks::mbf_scaled(c.value, 0)));
+        append(out, wks::number(wks::format::fixed, column, row, value));
       break;
     case CellKind::quantity:
-      append(out, wks::number(wks::format::comma, column, row, wks::mbf_scaled(c.value, 0)));
+      append(out, wks::number(wks::format::comma, column, row, value));
       break;
     case CellKind::amount:
-      append(out, wks::number(uint8_t(wks::format::currency + c.decimals), column, row,
-                              wks::mbf_scaled(c.value, c.decimals)));
+      append(out, wks::number(uint8_t(wks::format::currency + c.decimals), column, row, value));
       break;
     case CellKind::hundredths:
-      append(out, wks::number(wks::format::fixed + 2, column, row, wks::mbf_scaled(c.value, 2)));
+      append(out, wks::number(wks::format::fixed + 2, column, row, value));
       break;
   }
+}
+
+// What a column's SUM gives over the rows of one file: the nearest double of
+// the decimal sum of its numbers (labels count nothing). A column's cells
+// are of one kind, so they count in the same decimals.
+double column_total(const std::vector<std::vector<Cell>>& rows, size_t column) {
+  double units = 0;
+  int decimals = 0;
+  for (const std::vector<Cell>& r : rows) {
+    if (column >= r.size() || r[column].is_text()) continue;
+    units += r[column].value;
+    decimals = cell_decimals(r[column]);
+  }
+  return wks::decimal_value(units, decimals);
 }
 
 std::vector<Col> payroll_columns() {
@@ -303,7 +329,7 @@ wks::Bytes worksheet_bytes(std::string_view title, const WorksheetLayout& layout
         const WorksheetColumn& c = layout.columns[i];
         uint8_t format = 0x02;
         if (pass == 0) format = c.second.find("Rate") != std::string::npos ? 0x23 : 0x22;
-        append(out, wks::sum_formula(format, int(i), total_row));
+        append(out, wks::sum_formula(format, int(i), total_row, column_total(rows, i)));
         done[i] = true;
       }
     }

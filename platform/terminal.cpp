@@ -60,6 +60,7 @@ constexpr int escape_follow_ms = 50;
 constexpr int needed_rows = 25;
 constexpr int needed_columns = 80;
 constexpr const char* too_small_notice = "invctl needs an 80x25 terminal";
+bool too_small() { return LINES < needed_rows || COLS < needed_columns; }
 
 // Async-signal-safe: raw writes and tcsetattr only.
 void restore_from_signal() {
@@ -315,7 +316,7 @@ void TerminalBackend::restore() {
 
 void TerminalBackend::present(const Video& video) {
   if (!live_terminal().live) return;
-  if (LINES < needed_rows || COLS < needed_columns) {
+  if (too_small()) {
     // A cut screen would mislead: one line says what is wrong, and the
     // whole screen is drawn again once the terminal is big enough.
     werase(stdscr);
@@ -366,8 +367,12 @@ std::optional<Key> TerminalBackend::decode(int code, bool is_function_key, int t
   }
   // An ESC that curses did not take as the start of a key it knows: the
   // sequence is read here, the same whatever TERM says.
-  if (!is_function_key && code == 0x1b) return finish_escape(timeout_after);
-  return decode_curses_key(code, is_function_key);
+  const std::optional<Key> key = !is_function_key && code == 0x1b ? finish_escape(timeout_after)
+                                                                  : decode_curses_key(code, is_function_key);
+  // While the notice hides the screen a key would act unseen: it is read
+  // (a whole escape sequence too) and dropped.
+  if (key && too_small()) return std::nullopt;
+  return key;
 }
 
 std::optional<Key> TerminalBackend::finish_escape(int timeout_after) {

@@ -5,11 +5,15 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux locales clang-format)
 # The clang build needs clang (`install-deps.sh clang`); the fuzz targets need
 # it with libFuzzer (`install-deps.sh fuzz`); the naming check needs
-# clang-tidy (`install-deps.sh naming`).
+# clang-tidy (`install-deps.sh naming`). The tests that open the exports in
+# spreadsheet programs need Gnumeric (ssconvert) and LibreOffice Calc without
+# its windows (`install-deps.sh readers`, which `make test` runs): without
+# them those tests are skipped, except under CI, where they fail.
 case "${1:-}" in
   clang) packages+=(clang-16) ;;
   fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
   naming) packages+=(clang-tidy-16) ;;
+  readers) packages+=(gnumeric libreoffice-calc-nogui) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +27,16 @@ fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Install them with:"
   echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+  # Only the spreadsheet programs missing: the tests go on without them
+  # (skipping the read-back tests) unless they are required.
+  only_readers=1
+  for p in "${missing[@]}"; do
+    case "$p" in gnumeric | libreoffice-calc-nogui) ;; *) only_readers=0 ;; esac
+  done
+  if [ "${1:-}" = readers ] && [ $only_readers -eq 1 ] && [ "${INVCTL_REQUIRE_READERS:-}" != 1 ]; then
+    echo "(without them the spreadsheet read-back tests are skipped)"
+    exit 0
+  fi
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -215,6 +215,21 @@ TEST_F(Invctl, WithoutATerminalTheSessionIsRefusedWithStatus2) {
   EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
 }
 
+// The refusal comes before the machine folder is installed: neither a folder
+// named on the command line nor the default one is made.
+TEST_F(Invctl, WithoutATerminalNoMachineFolderIsInstalled) {
+  const Result named = invctl({"--machine", path("new-machine").string()}, "LANG=C.UTF-8");
+  EXPECT_EQ(named.status, 2);
+  EXPECT_NE(named.err.find("needs a terminal"), std::string::npos) << named.err;
+  EXPECT_FALSE(fs::exists(path("new-machine")));
+  fs::create_directories(path("home"));
+  const Result by_default =
+      invctl({}, "LANG=C.UTF-8 INVCTL_MACHINE= XDG_DATA_HOME= HOME=" + quoted(path("home").string()));
+  EXPECT_EQ(by_default.status, 2);
+  EXPECT_NE(by_default.err.find("needs a terminal"), std::string::npos) << by_default.err;
+  EXPECT_TRUE(fs::is_empty(path("home")));
+}
+
 TEST_F(Invctl, HelpSaysHowToRunIt) {
   const Result r = invctl({"--help"});
   EXPECT_EQ(r.status, 0);

@@ -159,4 +159,26 @@ TEST_F(InvctlInTmux, AHeadlessRunBesideALiveSessionIsRefused) {
   EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 
+// Keys typed while the notice hides the screen are dropped: a command number
+// and Enter typed at 70x20 leave the menu's field and queue as they were.
+TEST_F(InvctlInTmux, KeysTypedWhileTheTerminalIsTooSmallChangeNothing) {
+  start_at_the_menu("tmux-256color");
+  session_.tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(wait_for_text("invctl needs an 80x25 terminal")) << session_.screen();
+  session_.tmux("send-keys 2 5 Enter 2");
+  // Time for the program to read them while the terminal is still small.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_NE(session_.screen().find("invctl needs an 80x25 terminal"), std::string::npos) << session_.screen();
+  session_.tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(wait_for_text(command_prompt)) << session_.screen();
+  const std::string shown = session_.screen();
+  EXPECT_EQ(command_field(), "") << shown;
+  EXPECT_NE(shown.find("Command Queue: Empty"), std::string::npos) << shown;
+  // Keys typed at the full size are taken again.
+  session_.tmux("send-keys 2");
+  const auto typed = [&](const std::string&) { return command_field() == "2"; };
+  session_.poll(typed, std::chrono::seconds(10));
+  EXPECT_EQ(command_field(), "2") << session_.screen();
+}
+
 }  // namespace

@@ -606,7 +606,7 @@ TEST_F(YearWalk, AYearOfBookkeepingThroughTheKeys) {
     // The DIF file is text: kept whole; its four rows are the four items.
     const std::string dif = read_text(machine_ / "C" / "I-ACME01.DIL");
     expect_as_kept(step, dif, step + ".dif");
-    EXPECT_NE(dif.find("TUPLES\r\n0, 4 "), std::string::npos)
+    EXPECT_NE(dif.find("TUPLES\r\n0,4\r\n"), std::string::npos)
         << "step " << step << ": four items in the DIF file";
     // The worksheet: a Lotus file (its first record BOF, version 0404h)
     // holding the items.

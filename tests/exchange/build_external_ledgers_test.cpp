@@ -20,13 +20,13 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 // A row's lines from golden values: numbers given as their text, strings
-// marked with a leading "s:".
+// marked with a leading "s:" (written between quotation marks).
 std::vector<std::string> row(const std::vector<std::string>& values) {
   std::vector<std::string> out = {"-1,0", "BOT"};
   for (const std::string& v : values) {
     if (v.rfind("s:", 0) == 0) {
       out.push_back("1,0");
-      out.push_back(v.substr(2));
+      out.push_back("\"" + v.substr(2) + "\"");
     } else {
       out.push_back("0," + v);
       out.push_back("V");
@@ -82,10 +82,9 @@ TEST_F(ExportTest, ItemLedgerAsDif) {
                                      "BR10",
                                      "Reorder Point"};
   std::vector<std::string> head = {
-      "TABLE", "0,1", "I/C-Inventory Item Ledger", "TUPLES", "0, 2 ", "\"\"", "VECTORS", "0, 37 ", "\"\""};
+      "TABLE", "0,1", "\"I/C-Inventory Item Ledger\"", "TUPLES", "0,2", "\"\"", "VECTORS", "0,37", "\"\""};
   for (size_t i = 0; i < labels.size(); ++i)
-    head = head +
-           std::vector<std::string>{"LABEL", " " + std::to_string(i + 1) + " ,0", "\"" + labels[i] + "\""};
+    head = head + std::vector<std::string>{"LABEL", std::to_string(i + 1) + ",0", "\"" + labels[i] + "\""};
   head = head + std::vector<std::string>{"DATA", "0,0", "\"\""};
   const auto widget =
       row({"42",  "s:WIDGET", "7", "s:W-1", "s:AB", "3", "s:EA", "1250", "2",    "5",    "10",   "500", "4",
@@ -107,7 +106,7 @@ TEST_F(ExportTest, CustomerListAsDifCarriesAddressAndAmounts) {
   EXPECT_NE(t.find(crlf(std::vector<std::string>{"DATA", "0,0", "\"\""} + body +
                         std::vector<std::string>{"-1,0", "EOD"})),
             std::string::npos);
-  EXPECT_EQ(t.substr(0, 41), "TABLE\r\n0,1\r\nI/C Customer List\r\nTUPLES\r\n0,");
+  EXPECT_EQ(t.substr(0, 43), "TABLE\r\n0,1\r\n\"I/C Customer List\"\r\nTUPLES\r\n0,");
 }
 
 TEST_F(ExportTest, OnlyIcInstalledOffersItsThreeLedgers) {
@@ -132,7 +131,7 @@ TEST_F(ExportTest, GeneralLedgerSkipsHeadingsAndClassTitles) {
   EXPECT_NE(list.row(12).find("4   G/A Employee Ledger"), std::string::npos);
   EXPECT_NE(list.row(13).find("5   G/A Vendor Ledger"), std::string::npos);
   const std::string t = text("C:G-ACME01.DGL");
-  EXPECT_NE(t.find("TUPLES\r\n0, 2 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("TUPLES\r\n0,2\r\n"), std::string::npos);
   EXPECT_NE(t.find(crlf(row({"s:Cash", "1000", "150", "1150", "1000", "0", "11", "1"}) +
                         row({"s:Sales", "-5000", "-2000", "-7000", "4010", "10", "41", "4"}) +
                         std::vector<std::string>{"-1,0", "EOD"})),
@@ -146,7 +145,7 @@ TEST_F(ExportTest, PayablesVendorLedgerAsDif) {
   // Customer list, item ledger, A/P vendor ledger.
   start("1<Enter>3<Enter><Enter><F1>");
   const std::string t = text("C:APACME01.DVL");
-  EXPECT_NE(t.find("TUPLES\r\n0, 2 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("TUPLES\r\n0,2\r\n"), std::string::npos);
   // D0 -10000, D1 4000, D2 -50000, D3 30000, D5 -80000.
   EXPECT_NE(t.find(crlf(row({"12", "s:Steel Inc", "s:9 Elm", "s:", "s:", "s:555-0100", "s:30", "s:10",
                              "s:250", "-10000", "4000", "-80000", "-20000", "-6000", "-26000", "-50000",
@@ -201,7 +200,7 @@ TEST_F(ExportTest, ReceivablesOpenItemCustomersAreAged) {
   // Customer ledger (A/R), item ledger, I/C vendor list.
   start("1<Enter>1<Enter><Enter><F1>");
   const std::string t = text("C:A-ACME01.DCL");
-  EXPECT_NE(t.find("VECTORS\r\n0, 20 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("VECTORS\r\n0,20\r\n"), std::string::npos);
   EXPECT_NE(t.find("\"Aging Period 4\""), std::string::npos);
   // 100: type P takes the definition's amount; the negative period 3 goes
   // into the balance, which also takes amount 9.
@@ -221,7 +220,7 @@ TEST_F(ExportTest, ReceivablesBalanceForwardHasOneBalance) {
   ar_balance_method = 1;
   start("1<Enter>1<Enter><Enter><F1>");
   const std::string t = text("C:A-ACME01.DCL");
-  EXPECT_NE(t.find("VECTORS\r\n0, 17 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("VECTORS\r\n0,17\r\n"), std::string::npos);
   // 10000 + 2000 - 500 + 0 + 50, unaged.
   EXPECT_NE(t.find(crlf(std::vector<std::string>{"0,-700", "V", "0,11550", "V", "0,100", "V"})),
             std::string::npos);
@@ -244,7 +243,7 @@ TEST_F(ExportTest, GeneralAccountingEmployeesCarryTheirAccounts) {
   start("1<Enter>4<Enter><Enter>XXXXXX<Enter><F1>");
   EXPECT_TRUE(screen_has("Enter password for G/A company"));
   const std::string t = text("C:G-ACME01.DEL");
-  EXPECT_NE(t.find("VECTORS\r\n0, 26 \r\n"), std::string::npos);
+  EXPECT_NE(t.find("VECTORS\r\n0,26\r\n"), std::string::npos);
   // Account 1: 1.00, 3.00 + 1.00, 12.00 + 1.00; account 2: 0.50, 0.50,
   // 4.50; account 3 has no extension record and accounts 4 to 8 are not kept.
   std::vector<std::string> v = {"s:Pat Lee", "9", "100", "400", "1300", "50", "50", "450"};

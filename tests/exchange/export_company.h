@@ -28,6 +28,7 @@ inline constexpr std::string_view company = "ACME01";
 
 struct AtQueueRunner {
   bool reached = false;
+  int visits = 0;
 };
 
 class ExportTest : public common_test::ProgramTest {
@@ -52,7 +53,10 @@ class ExportTest : public common_test::ProgramTest {
     });
     add("C03QRN", [this](common_test::TestProgram& p) {
       at_qrn.reached = true;
-      p.hand_over_to_launcher(0, "", "", 0);
+      if (++at_qrn.visits < command_runs)
+        p.rt().chain("C:C99TAB");
+      else
+        p.hand_over_to_launcher(0, "", "", 0);
     });
     boot("C03SET", keys);
     if (!hm->dos().drive('B')) hm->add_drive('B', plat::DriveKind::removable);
@@ -109,7 +113,7 @@ class ExportTest : public common_test::ProgramTest {
     a.a.reorder_qty = 12;
     a.a.units_sold_ptd = 2;
     a.a.units_sold_ytd = 5;
-    a.a.list_price = 1250;
+    a.a.list_price = widget_list_price;
     a.a.layer_qty = {10, 4, 0};
     a.a.item_key = common::make_item_key(42, "AB");
     a.a.vendor_ref = common::fixed_width("W-1", 12);
@@ -360,6 +364,10 @@ class ExportTest : public common_test::ProgramTest {
   bool pr_status_missing = false;
   std::string pr_password = "XXXXXX";
   int ar_balance_method = 0;
+  double widget_list_price = 1250;  // cents
+  // How many times command 59 runs (C99TAB starts again from the queue
+  // runner) before the session ends.
+  int command_runs = 1;
   std::string ic_password;
   std::string session_password = "XXXXXX";
   AtQueueRunner at_qrn;

@@ -13,6 +13,7 @@
 #include "exchange/worksheet_export.h"
 #include "exchange/worksheet_file.h"
 #include "exchange/worksheet_layout.h"
+#include "worksheet_records.h"
 
 namespace {
 
@@ -91,13 +92,15 @@ TEST(GeneralLedgerRules, DepartmentAndAccountType) {
 TEST(DifLines, HeaderRowsAndEnd) {
   EXPECT_EQ(dif_file_name('B', "G-", "ACME01", "GL"), "B:G-ACME01.DGL");
   EXPECT_EQ(dif_header_lines("Title", 12, {"A", "B"}),
-            (std::vector<std::string>{"TABLE", "0,1", "Title", "TUPLES", "0, 12 ", "\"\"", "VECTORS", "0, 2 ",
-                                      "\"\"", "LABEL", " 1 ,0", "\"A\"", "LABEL", " 2 ,0", "\"B\"", "DATA",
-                                      "0,0", "\"\""}));
-  // A string goes without quotation marks; numbers lose every blank.
-  EXPECT_EQ(
-      dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5)}),
-      (std::vector<std::string>{"-1,0", "BOT", "1,0", "Cash", "0,-1250", "V", "0,1000", "V", "0,1.5", "V"}));
+            (std::vector<std::string>{"TABLE", "0,1", "\"Title\"", "TUPLES", "0,12", "\"\"", "VECTORS", "0,2",
+                                      "\"\"", "LABEL", "1,0", "\"A\"", "LABEL", "2,0", "\"B\"", "DATA", "0,0",
+                                      "\"\""}));
+  // Every string goes between quotation marks, blanks and a quotation mark
+  // inside kept; numbers lose every blank.
+  EXPECT_EQ(dif_row_lines({text_cell("Cash"), amount_cell(-1250), integer_cell(1000), quantity_cell(1.5),
+                           text_cell("12\" PIPE  "), text_cell("")}),
+            (std::vector<std::string>{"-1,0", "BOT", "1,0", "\"Cash\"", "0,-1250", "V", "0,1000", "V",
+                                      "0,1.5", "V", "1,0", "\"12\" PIPE  \"", "1,0", "\"\""}));
   EXPECT_EQ(dif_end_lines(), (std::vector<std::string>{"-1,0", "EOD"}));
 }
 
@@ -120,24 +123,98 @@ TEST(WorksheetRecords, GoldenBytes) {
   EXPECT_EQ(wks::label('\'', 1, 2, "No."), hex("0F00 0A00 75 0100 0200 27 4E6F2E 00"));
   EXPECT_EQ(wks::name("Balance Forward X", 2, 5, 7),
             hex("0B00 1800 42616C616E636520466F7277617264 00 0200 0500 0200 0700"));
-  // 254 rows: the totals sit at row 5 + 254 + 3; the range starts at row 4.
-  EXPECT_EQ(wks::sum_formula(0x22, 2, 262),
-            hex("1000 1B00 22 0200 0601 0000000000000000 0C00 02 0080 FEBE 0080 FEBF 50 01 03"));
+  // 254 rows: the totals sit at row 5 + 254 + 3; the range starts at row 4;
+  // the formula holds its total, 1.5.
+  EXPECT_EQ(wks::sum_formula(0x22, 2, 262, 1.5),
+            hex("1000 1B00 22 0200 0601 000000000000F83F 0C00 02 0080 FEBE 0080 FEBF 50 01 03"));
 }
 
-TEST(WorksheetRecords, MbfScalingDropsTheLowBits) {
-  EXPECT_EQ(wks::mbf_scaled(150, 2), 1.5);
-  EXPECT_EQ(wks::mbf_scaled(0, 2), 0.0);
-  EXPECT_EQ(wks::mbf_scaled(-4200, 2), -42.0);
-  // 123.45 is not exact: the result is never above the quotient in size
-  // and lies within three low bits of it.
-  const double v = wks::mbf_scaled(12345, 2);
-  EXPECT_LE(std::fabs(v), 123.45 + 1e-12);
-  EXPECT_NEAR(v, 123.45, 8 * std::ldexp(1.0, -46));
-  // A quotient whose 56-bit form ends in set low bits loses them: 1/3
-  // cut rather than rounded to the nearest double.
-  EXPECT_LT(wks::mbf_scaled(1, 0) - 1.0, 1e-300);
-  EXPECT_LE(wks::mbf_scaled(100.0 / 3.0 * 3.0, 2), 1.0);
+// Every number cell holds the nearest double of its decimal value (a price
+// of 3.10 is the double 3.1, which a spreadsheet finds equal to 3.1), and
+// every SUM formula the total it gives, for readers that show stored values.
+TEST(WorksheetCells, NumbersAreTheirDecimalValuesAndTotalsTheirColumnsSums) {
+  WorksheetLayout layout;
+  layout.rows_per_file = 10;
+  layout.columns = {{"", "No.", 5},    {"", "Name", 10},        {"$", "Price", 18},
+                    {"$", "Rate", 12}, {"Hours", "\xAFMTD", 8}, {"", "On Hand", 8}};
+  const std::vector<std::vector<Cell>> rows = {
+      {integer_cell(1), text_cell("A"), amount_cell(310), typed_amount_cell(12.345, 3), hundredths_cell(1850),
+       quantity_cell(7)},
+      {integer_cell(2), text_cell("B"), amount_cell(220), typed_amount_cell(0.1, 3), hundredths_cell(5),
+       quantity_cell(3)},
+      {integer_cell(3), text_cell("C"), amount_cell(-12345), typed_amount_cell(3.3, 3), hundredths_cell(0),
+       quantity_cell(-1)}};
+  const std::vector<exchange_test::WksRecord> rs =
+      exchange_test::records(worksheet_bytes("T", layout, true, rows, 3));
+  struct Case {
+    int column, row;
+    double value;
+  };
+  for (const Case& c :
+       {Case{2, 5, 3.1}, Case{2, 6, 2.2}, Case{2, 7, -123.45}, Case{3, 5, 12.345}, Case{3, 6, 0.1},
+        Case{3, 7, 3.3}, Case{4, 5, 18.5}, Case{4, 6, 0.05}, Case{5, 5, 7}}) {
+    SCOPED_TRACE(::testing::Message() << "column " << c.column << " row " << c.row);
+    const exchange_test::WksRecord* r =
+        exchange_test::cell_at(rs, exchange_test::wks_op::number, c.column, c.row);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->number(), c.value);
+  }
+  // The totals sit two rows below the "=" row, which leaves a row free under
+  // the last data row (7): 3.10 + 2.20 - 123.45 and 12.345 + 0.100 + 3.300, each the nearest
+  // double of the decimal sum.
+  for (const Case& c : {Case{2, 11, -118.15}, Case{3, 11, 15.745}}) {
+    SCOPED_TRACE(::testing::Message() << "total of column " << c.column);
+    const exchange_test::WksRecord* r =
+        exchange_test::cell_at(rs, exchange_test::wks_op::formula, c.column, c.row);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->number(), c.value);
+  }
+  EXPECT_EQ(exchange_test::cell_at(rs, exchange_test::wks_op::formula, 4, 11), nullptr);
+}
+
+// Each ledger's table of columns: the DIF columns the labels name, and every
+// column of the worksheet layout filled exactly once.
+TEST(LedgerColumns, EveryKindFillsItsDifLabelsAndEachWorksheetColumnOnce) {
+  struct Case {
+    const char* name;
+    LedgerKind kind;
+    bool open_item;
+    int employee_accounts;
+    size_t dif_columns;
+  };
+  for (const Case& c : {Case{"general ledger", LedgerKind::ga_general, true, 0, 8},
+                        Case{"G/A customers", LedgerKind::ga_customers, true, 0, 5},
+                        Case{"G/A vendors", LedgerKind::ga_vendors, true, 0, 5},
+                        Case{"G/A employees, none kept", LedgerKind::ga_employees, true, 0, 26},
+                        Case{"G/A employees, three kept", LedgerKind::ga_employees, true, 3, 26},
+                        Case{"G/A employees, eight kept", LedgerKind::ga_employees, true, 8, 26},
+                        Case{"A/R open item", LedgerKind::ar_customers, true, 0, 20},
+                        Case{"A/R balance forward", LedgerKind::ar_customers, false, 0, 17},
+                        Case{"items", LedgerKind::ic_items, true, 0, 37},
+                        Case{"P/R employees", LedgerKind::pr_employees, true, 0, 66},
+                        Case{"A/P vendors", LedgerKind::ap_vendors, true, 0, 19},
+                        Case{"I/C customers", LedgerKind::ic_customers, true, 0, 8},
+                        Case{"I/C vendors", LedgerKind::ic_vendors, true, 0, 8}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LedgerColumn> columns = blank_columns(c.kind, c.open_item, c.employee_accounts);
+    const std::vector<std::string> names(size_t(c.employee_accounts), "Account");
+    const size_t sheet_columns = worksheet_layout(c.kind, c.open_item, {30, 60, 90}, names).columns.size();
+    std::vector<int> filled(sheet_columns, 0);
+    size_t dif = 0;
+    for (const LedgerColumn& col : columns) {
+      EXPECT_EQ(col.label.empty(), !col.dif.has_value()) << col.label;
+      if (col.dif) ++dif;
+      if (col.sheet == no_sheet) continue;
+      EXPECT_TRUE(col.dif || col.wks) << col.sheet;
+      ASSERT_GE(col.sheet, 0);
+      ASSERT_LT(size_t(col.sheet), sheet_columns) << col.label;
+      ++filled[size_t(col.sheet)];
+    }
+    EXPECT_EQ(dif, c.dif_columns);
+    EXPECT_EQ(dif_labels(c.kind, c.open_item).size(), c.dif_columns);
+    for (size_t i = 0; i < sheet_columns; ++i) EXPECT_EQ(filled[i], 1) << "worksheet column " << i;
+    EXPECT_EQ(row_of(columns).wks.size(), sheet_columns);
+  }
 }
 
 TEST(WorksheetLayouts, ColumnNamesAndShapes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export_company.h"
+#include "worksheet_records.h"
 
 namespace {
 
@@ -23,34 +24,10 @@ std::string crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The records of a worksheet file.
-struct WksRecord {
-  uint16_t op = 0;
-  std::vector<uint8_t> body;
-  int column() const { return body.size() >= 3 ? body[1] | body[2] << 8 : -1; }
-  int row() const { return body.size() >= 5 ? body[3] | body[4] << 8 : -1; }
-  double number() const {
-    double v = 0;
-    std::memcpy(&v, body.data() + 5, 8);
-    return v;
-  }
-};
-std::vector<WksRecord> records(const std::vector<uint8_t>& f) {
-  std::vector<WksRecord> out;
-  for (size_t at = 0; at + 4 <= f.size();) {
-    const uint16_t op = uint16_t(f[at] | f[at + 1] << 8);
-    const uint16_t len = uint16_t(f[at + 2] | f[at + 3] << 8);
-    out.push_back({op, std::vector<uint8_t>(f.begin() + long(at + 4), f.begin() + long(at + 4 + len))});
-    at += 4 + len;
-  }
-  return out;
-}
-const WksRecord* cell_at(const std::vector<WksRecord>& rs, uint16_t op, int column, int row) {
-  for (const WksRecord& r : rs)
-    if (r.op == op && r.column() == column && r.row() == row) return &r;
-  return nullptr;
-}
-constexpr uint16_t colw1 = 8, name = 11, number = 14, label = 15, formula = 16;
+using exchange_test::cell_at;
+using exchange_test::records;
+using exchange_test::WksRecord;
+using namespace exchange_test::wks_op;
 
 // With only I/C and P/R installed the list is: 1 I/C Customer List, 2 item
 // ledger, 3 P/R Employee Ledger, 4 I/C Vendor List.
@@ -131,19 +108,20 @@ TEST_F(ExportTest, PayrollEmployeeLedgerAsDifByteForByte) {
                                            "Vacation Days YTD"};
   ASSERT_EQ(labels.size(), 66u);
   std::vector<std::string> expected = {
-      "TABLE", "0,1", "P/R Employee Ledger", "TUPLES", "0, 1 ", "\"\"", "VECTORS", "0, 66 ", "\"\""};
+      "TABLE", "0,1", "\"P/R Employee Ledger\"", "TUPLES", "0,1", "\"\"", "VECTORS", "0,66", "\"\""};
   for (size_t i = 0; i < labels.size(); ++i) {
     expected.push_back("LABEL");
-    expected.push_back(" " + std::to_string(i + 1) + " ,0");
+    expected.push_back(std::to_string(i + 1) + ",0");
     expected.push_back("\"" + labels[i] + "\"");
   }
   for (const char* l : {"DATA", "0,0", "\"\"", "-1,0", "BOT"}) expected.push_back(l);
-  // Texts as the payroll module stores them, blank-padded; numbers read
+  // Texts as the payroll module stores them, blank-padded, between quotation
+  // marks; numbers read
   // from their text; the period amounts in cents as stored, the deductions
   // (items 6 to 14) summed.
   const auto s = [&](const std::string& t) {
     expected.push_back("1,0");
-    expected.push_back(t);
+    expected.push_back("\"" + t + "\"");
   };
   const auto n = [&](const std::string& v) {
     expected.push_back("0," + v);
@@ -322,38 +300,5 @@ TEST_F(ExportTest, TheDiskTestNeverTouchesAUserFileNamedProbe) {
   EXPECT_EQ(file("B:PROBE"), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
   EXPECT_FALSE(exists("B:PROBE.1"));
 }
-
-// A spreadsheet program reads the payroll ledger back, where one is
-// installed (Gnumeric's ssconvert reads both DIF and worksheet files).
-struct SpreadsheetRead {
-  const char* keys;
-  const char* file;
-  const char* importer;
-};
-class SpreadsheetReadTest : public ExportTest, public ::testing::WithParamInterface<SpreadsheetRead> {};
-
-TEST_P(SpreadsheetReadTest, ASpreadsheetReadsThePayrollLedgerBack) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
-  const SpreadsheetRead& c = GetParam();
-  with_pr = true;
-  start(c.keys);
-  const auto host = [&](const char* n) { return (hm->dos().drive('C')->folder / n).string(); };
-  const std::string cmd = std::string("ssconvert --export-type=Gnumeric_stf:stf_csv --import-type=") +
-                          c.importer + " '" + host(c.file) + "' '" + host("PAYCSV.CSV") + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::vector<uint8_t> csv = hm->dos().read_all("C:PAYCSV.CSV");
-  const std::string t(csv.begin(), csv.end());
-  EXPECT_NE(t.find("SMITH"), std::string::npos) << t;
-  // The worksheet's numbers are the 8-byte reals' values (1234.5599...).
-  EXPECT_NE(t.find(",1234.5"), std::string::npos) << t;
-  EXPECT_NE(t.find(",12.34"), std::string::npos) << t;
-  EXPECT_NE(t.find(",1500"), std::string::npos) << t;
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, SpreadsheetReadTest,
-                         ::testing::Values(SpreadsheetRead{"1<Enter>3<Enter><Enter><Enter><F1>",
-                                                           "P-ACME01.DEL", "Gnumeric_dif:dif"},
-                                           SpreadsheetRead{"2<Enter>3<Enter><Enter>pay<Enter><Enter><F1>",
-                                                           "PAY.WKS", "Gnumeric_lotus:lotus"}));
 
 }  // namespace
