@@ -86,7 +86,9 @@ struct CommitStopped {
   int step = 0;
 };
 
+class DriveFiles;
 class HeldWrites;
+class HostDrive;
 class RedoLog;
 struct RedoRecord;
 
@@ -209,50 +211,8 @@ class Dos {
  private:
   struct OpenFile;
   struct Group;
+  // ---- drives (dos.cpp) ----
   void mount(Drive& d);
-  // Before a file of the drive is opened or read: a log whose records were
-  // not all written is written again first (outside a group; raises when
-  // that still fails), so that nothing half written or stale is read.
-  void finish_unfinished(Drive& d);
-  // A file of the drive that is a link leading outside its folder is
-  // refused (75), never followed.
-  void refuse_outside_link(const Drive& d, const std::filesystem::path& path) const;
-  // Appends the group's records, the first drive's last (raises, with
-  // nothing of the group logged, when one cannot be appended).
-  void log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step);
-  void count_op(Drive& d, FaultOp op);
-  void check_change(Drive& d, FaultOp op);
-  HeldWrites* held_of(char letter);
-  [[gnu::noinline]] HeldWrites* held_of_found(char letter);
-  RedoLog& log_of(char letter, const std::filesystem::path& folder);
-  // Before a change of a drive's files outside a group: the checkpoint of
-  // its log, so that no replay can overwrite the change (raises when that
-  // fails: the change is then not made).
-  void settle(char letter);
-  // The checkpoint of a drive's log; its error number, or 0.
-  int checkpoint(char letter);
-  int checkpoint_all();
-  const HeldWrites* held_of(char letter) const;
-  void after_group();
-  int finish(OpenFile& f);
-  // Buffered sequential output: writes what a file has waiting (the error
-  // number of a failure, else 0); flush_pending keeps a failure for the
-  // close to raise.
-  int write_pending(OpenFile& f);
-  void flush_pending(OpenFile& f);
-  void flush_all_pending() const;
-  int fd_of(OpenFile& f, bool create);
-  int64_t file_size(OpenFile& f);
-  std::size_t read_file(OpenFile& f, int64_t offset, uint8_t* out, std::size_t count);
-  // The page `page` of a record file's cache, read when first needed.
-  uint8_t* page_of(OpenFile& f, int64_t page);
-  [[gnu::noinline]] uint8_t* read_page(OpenFile& f, int64_t page);
-  // A record read whole from the pages, at its byte `offset`.
-  [[gnu::noinline]] void read_record(OpenFile& f, int64_t offset, std::span<uint8_t> out);
-  void write_file(OpenFile& f, int64_t offset, std::span<const uint8_t> bytes);
-  // The visible files of a drive as the program sees them (with held writes).
-  std::map<std::string, std::string> listing(const Drive& d) const;
-  std::optional<std::filesystem::path> existing(const Drive& d, const std::string& name) const;
   // The configured, ready drive of a letter (71 otherwise).
   Drive& ready_drive(char letter);
   const Drive& ready_drive(char letter) const;
@@ -260,30 +220,78 @@ class Dos {
   // only when a host call failed since it was last seen.
   Drive& open_file_drive(char letter);
   [[gnu::noinline]] Drive& open_file_drive_checked(char letter);
+  // The files of a drive as the program sees them now: the group's held
+  // writes while a group is open, else the host folder
+  // (platform/drive_files.h). Every file service asks this once.
+  DriveFiles& files_of(char letter);
+  DriveFiles& files_of(char letter) const { return const_cast<Dos&>(*this).files_of(letter); }
+  HostDrive& host_of(char letter);
+  // The host name a DOS name of the drive opens, or none.
+  std::optional<std::string> existing(const Drive& d, const std::string& name) const;
+  // A file of the drive that is a link leading outside its folder is
+  // refused (75), never followed.
+  void refuse_outside_link(const Drive& d, const std::string& host) const;
   // Forgets the records every open file holds in memory (after anything
   // that may change files behind them: a group's end, a whole-file service).
   void drop_record_caches();
+  // Whether a file is open on some number (only for output or append when
+  // `writers_only`).
+  bool is_open_file(char drive, const std::string& name, bool writers_only) const;
+  // ---- injected faults and the room on a drive (dos.cpp) ----
+  void count_op(Drive& d, FaultOp op);
+  void check_change(Drive& d, FaultOp op);
   // Fault checks before a write that makes the file grow by `bytes`, and the
   // bookkeeping of the space used once it succeeded.
   void check_write(Drive& d, int64_t bytes);
   void check_create(Drive& d);
   void use_space(Drive& d, int64_t bytes);
-  void write_sequential(int number, std::string_view bytes);
-  // Whether a file is open on some number (only for output or append when
-  // `writers_only`).
-  bool is_open_file(char drive, const std::string& name, bool writers_only) const;
+  // ---- groups, logs and checkpoints (dos_groups.cpp) ----
+  HeldWrites* held_of(char letter);
+  const HeldWrites* held_of(char letter) const { return const_cast<Dos&>(*this).held_of(letter); }
+  [[gnu::noinline]] HeldWrites* held_of_found(char letter);
+  // Before a file of the drive is opened or read: a log whose records were
+  // not all written is written again first (outside a group; raises when
+  // that still fails), so that nothing half written or stale is read.
+  void finish_unfinished(Drive& d);
+  // Appends the group's records, the first drive's last (raises, with
+  // nothing of the group logged, when one cannot be appended).
+  void log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step);
+  // The checkpoint of a drive's log; its error number, or 0.
+  int checkpoint(char letter);
+  int checkpoint_all();
+  void after_group();
+  // ---- open files (dos_files.cpp) ----
   OpenFile& file(int number);
   const OpenFile& file(int number) const;
+  int finish(OpenFile& f);
+  // A rewrite given up: its scratch copy goes, the old file stays.
+  void drop_rewrite(OpenFile& f);
+  // Buffered sequential output: writes what a file has waiting (the error
+  // number of a failure, else 0); flush_pending keeps a failure for the
+  // close to raise.
+  int write_pending(OpenFile& f);
+  void flush_pending(OpenFile& f);
+  void flush_all_pending() const;
+  void write_sequential(int number, std::string_view bytes);
+  int64_t file_size(OpenFile& f);
+  // ---- records (dos_records.cpp) ----
+  // The page `page` of a record file's cache, read when first needed.
+  uint8_t* page_of(OpenFile& f, int64_t page);
+  [[gnu::noinline]] uint8_t* read_page(OpenFile& f, int64_t page);
+  // A record read whole from the pages, at its byte `offset`.
+  [[gnu::noinline]] void read_record(OpenFile& f, int64_t offset, std::span<uint8_t> out);
+
   std::map<char, Drive> drives_;
   // The drives by letter A..Z (null: none), kept with `drives_`: a record
   // access finds its drive without a search.
   Drive* by_letter_[26] = {};
+  // The host folder of each drive, with its redo log.
+  std::map<char, std::unique_ptr<HostDrive>> hosts_;
   char current_ = 'C';
   std::unique_ptr<OpenFile> files_[16];
   std::unique_ptr<Group> group_;
   int commit_stop_ = 0;
   bool stopped_ = false;  // a test stopped a commit: nothing more is written
-  std::map<char, std::unique_ptr<RedoLog>> logs_;
   // The drives whose logs hold parts of groups that a drive's log (the key)
   // committed: they are checkpointed before it.
   std::map<char, std::vector<char>> parts_of_;

@@ -46,6 +46,7 @@ int error_number(int e) {
       return err::bad_file_name;
     case EISDIR:
     case ENOTDIR:
+    case ELOOP:
       return err::path_file_access_error;
     default:
       return err::device_io_error;
@@ -174,7 +175,7 @@ int replace_whole(const fs::path& target, std::span<const uint8_t> bytes) {
   const fs::path scratch = scratch_of(target);
   int code = 0;
   try {
-    const int fd = open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     try {
       write_at(fd, 0, bytes, 0);
       code = sync_file(fd);

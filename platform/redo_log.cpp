@@ -288,15 +288,17 @@ void RedoLog::drop_last() {
 }
 
 int RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
+  // Every file of the record counts as written from now on, also when the
+  // apply stops before it: a change outside the groups checkpoints first.
+  for (const auto& [host, f] : record.files) {
+    const auto at = std::lower_bound(written_.begin(), written_.end(), host);
+    if (at == written_.end() || *at != host) written_.insert(at, host);
+  }
   if (fail_apply_ != 0) {
     unfinished_ = fail_apply_;
     if (!fail_apply_always_) fail_apply_ = 0;
     return unfinished_;
   }
-  const auto note_written = [this](const std::string& host) {
-    const auto at = std::lower_bound(written_.begin(), written_.end(), host);
-    if (at == written_.end() || *at != host) written_.insert(at, host);
-  };
   for (const auto& [host, f] : record.files) {
     if (f.source.empty() || !f.present) continue;
     bool changed = false;
@@ -308,7 +310,6 @@ int RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
     }
   }
   for (const auto& [host, f] : record.files) {
-    note_written(host);
     bool changed = false;
     const int code = apply_file(folder_, host, f, changed);
     names_changed_ = names_changed_ || changed;

@@ -28,6 +28,7 @@
 // apply: a part is applied by a replay only when that evidence is found.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,11 @@ class RedoLog {
   // Whether a record that moves files is in the log: nothing may be
   // appended after it before a checkpoint.
   bool holds_moves() const { return holds_moves_; }
+  // Whether a record in the log names the host file `host`: a replay would
+  // write or remove it.
+  bool touches(const std::string& host) const {
+    return std::binary_search(written_.begin(), written_.end(), host);
+  }
   // Appends a group's record and flushes it: 0 once it is on the disk, else
   // the run-time's error number (61 when the disk has no room for it and
   // its files; the record is then taken off again). Steps: the record

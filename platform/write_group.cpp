@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/errors.h"
 #include "platform/host_files.h"
 
@@ -28,19 +29,19 @@ int open_existing(const fs::path& path) { return ::open(path.c_str(), O_RDONLY |
 // ---- held writes ----
 
 std::vector<uint8_t>* HeldFile::block(int64_t n) const {
-  if (last_.value.bytes != nullptr && last_.value.n == n) return last_.value.bytes;
+  if (std::vector<uint8_t>* b = last_.find(n)) return b;
   const auto it = blocks.find(n);
   if (it == blocks.end()) return nullptr;
-  last_.value = {n, const_cast<std::vector<uint8_t>*>(&it->second)};
-  return last_.value.bytes;
+  last_.remember(n, const_cast<std::vector<uint8_t>*>(&it->second));
+  return const_cast<std::vector<uint8_t>*>(&it->second);
 }
 
 HeldFile* HeldWrites::find(const std::string& host) const {
-  if (last_.value.file != nullptr && *last_.value.host == host) return last_.value.file;
+  if (HeldFile* f = last_.find(host)) return f;
   const auto it = files_.find(host);
   if (it == files_.end()) return nullptr;
-  last_.value = {&it->first, const_cast<HeldFile*>(&it->second)};
-  return last_.value.file;
+  last_.remember(it->first, const_cast<HeldFile*>(&it->second));
+  return const_cast<HeldFile*>(&it->second);
 }
 
 const HeldFile* HeldWrites::held(const std::string& host) const { return find(host); }
@@ -48,7 +49,8 @@ const HeldFile* HeldWrites::held(const std::string& host) const { return find(ho
 int64_t HeldWrites::disk_size(const std::string& host) const {
   if (const auto it = disk_->sizes.find(host); it != disk_->sizes.end()) return it->second;
   struct stat st {};
-  const int64_t size = ::stat((folder_ / host).c_str(), &st) != 0 ? -1 : int64_t(st.st_size);
+  const int64_t size =
+      ::stat((folder_ / host).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ? -1 : int64_t(st.st_size);
   disk_->sizes.emplace(host, size);
   return size;
 }
@@ -67,9 +69,40 @@ bool HeldWrites::present(const std::string& host) const {
   return disk_size(host) >= 0;
 }
 
-int64_t HeldWrites::size(const std::string& host) const {
-  if (const HeldFile* f = held(host)) return f->present ? f->size : 0;
-  return std::max<int64_t>(0, disk_size(host));
+int64_t HeldWrites::size(const std::string& host) {
+  if (const HeldFile* f = held(host)) return f->present ? f->size : -1;
+  return disk_size(host);
+}
+
+bool HeldWrites::name_taken(const std::string& host) {
+  if (const HeldFile* f = held(host)) return f->present;
+  struct stat st {};
+  return ::lstat((folder_ / host).c_str(), &st) == 0;
+}
+
+std::optional<std::string> HeldWrites::host_name_of(const std::string& name) {
+  const bool other_spelling = std::any_of(files_.begin(), files_.end(), [&](const auto& f) {
+    return f.first != name && dosname::visible_name(f.first) == name;
+  });
+  if (!other_spelling && dosname::visible_name(name) == name && size(name) >= 0) return name;
+  const auto listed = list();
+  const auto it = listed.find(name);
+  if (it == listed.end()) return std::nullopt;
+  return it->second;
+}
+
+std::map<std::string, std::string> HeldWrites::list() {
+  auto files = dosname::visible_files(folder_);
+  for (const auto& [host, f] : files_) {
+    const std::string name = dosname::visible_name(host);
+    if (name.empty()) continue;
+    if (f.present) {
+      files[name] = host;
+    } else if (const auto it = files.find(name); it != files.end() && it->second == host) {
+      files.erase(it);
+    }
+  }
+  return files;
 }
 
 std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const {
@@ -105,8 +138,8 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
     const int64_t page = at / disk_page_bytes;
     const auto within = std::size_t(at - page * disk_page_bytes);
     const std::size_t chunk = std::min(count - done, std::size_t(disk_page_bytes) - within);
-    auto& last = disk_->last.value;
-    if (last.bytes == nullptr || last.n != page || *last.host != host) {
+    const uint8_t* bytes_of_page = disk_->last.find({host, page});
+    if (bytes_of_page == nullptr) {
       const auto named = disk_->pages.try_emplace(host).first;
       auto& pages = named->second;
       auto it = pages.find(page);
@@ -128,15 +161,18 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
         std::fill(bytes.get() + got, bytes.get() + disk_page_bytes, uint8_t{0});  // past the end: zeros
         it = pages.emplace(page, std::move(bytes)).first;
       }
-      last = {&named->first, page, it->second.get()};
+      bytes_of_page = it->second.get();
+      disk_->last.remember({named->first, page}, bytes_of_page);
     }
-    std::memcpy(out + done, last.bytes + within, chunk);
+    std::memcpy(out + done, bytes_of_page + within, chunk);
     done += chunk;
   }
 }
 
 std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
-  std::vector<uint8_t> out(std::size_t(size(host)));
+  const HeldFile* f = held(host);
+  std::vector<uint8_t> out(
+      std::size_t(f != nullptr ? (f->present ? f->size : 0) : std::max<int64_t>(0, disk_size(host))));
   out.resize(read(host, 0, out.data(), out.size()));
   return out;
 }
@@ -154,7 +190,8 @@ HeldFile& HeldWrites::touch(const std::string& host) {
 
 void HeldWrites::write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes) {
   // Records go to the file written last, mostly.
-  HeldFile& f = last_.value.file != nullptr && *last_.value.host == host ? *last_.value.file : touch(host);
+  HeldFile* last = last_.find(host);
+  HeldFile& f = last != nullptr ? *last : touch(host);
   growth_ -= held_bytes(f);
   if (!f.present) {
     f = HeldFile{};
@@ -195,7 +232,7 @@ void HeldWrites::remove(const std::string& host) {
   if (disk_size(host) < 0) {
     // Made by the group and gone again (a scratch copy moved to its name):
     // the disk has nothing to remove, the log nothing to say.
-    last_.value = {};
+    last_.forget();
     files_.erase(host);
     return;
   }
@@ -258,7 +295,7 @@ void HeldWrites::settle_moves() {
       whole.blocks.emplace(at / held_block_size, std::move(block));
     }
     f = std::move(whole);
-    last_.value = {};
+    last_.forget();
   }
 }
 

@@ -49,28 +49,9 @@
 #include <string_view>
 #include <vector>
 
-namespace plat {
+#include "platform/drive_files.h"
 
-// A lookup remembered by the object that made it: it points into that
-// object's own containers, so a copy or a move never carries it over (both
-// sides start afresh), and the object forgets it wherever an entry it may
-// point at is erased.
-template <class T>
-struct Remembered {
-  T value{};
-  Remembered() = default;
-  Remembered(const Remembered&) {}
-  Remembered(Remembered&& other) noexcept { other.value = T{}; }
-  Remembered& operator=(const Remembered&) {
-    value = T{};
-    return *this;
-  }
-  Remembered& operator=(Remembered&& other) noexcept {
-    value = T{};
-    other.value = T{};
-    return *this;
-  }
-};
+namespace plat {
 
 // One host file as a group leaves it.
 struct HeldFile {
@@ -89,17 +70,14 @@ struct HeldFile {
   std::vector<uint8_t>* block(int64_t n) const;
 
  private:
-  struct LastBlock {
-    int64_t n = -1;
-    std::vector<uint8_t>* bytes = nullptr;
-  };
-  mutable Remembered<LastBlock> last_;
+  mutable LastFound<int64_t, std::vector<uint8_t>> last_;
 };
 
 inline constexpr int64_t held_block_size = 512;
 
-// The held writes of one drive's folder, by host file name.
-class HeldWrites {
+// The held writes of one drive's folder, by host file name: the drive's
+// files as a group sees them (platform/drive_files.h).
+class HeldWrites final : public DriveFiles {
  public:
   explicit HeldWrites(std::filesystem::path folder)
       : folder_(std::move(folder)), disk_(std::make_shared<DiskView>()) {}
@@ -109,7 +87,7 @@ class HeldWrites {
   bool empty() const { return files_.empty(); }
   // The held files, taken out for the commit: the writes are then empty.
   std::map<std::string, HeldFile> release_files() {
-    last_.value = {};
+    last_.forget();
     growth_ = 0;
     return std::move(files_);
   }
@@ -117,27 +95,51 @@ class HeldWrites {
 
   // The file as the group sees it.
   bool present(const std::string& host) const;
-  int64_t size(const std::string& host) const;
   // Up to `count` bytes at `offset`; fewer at the end of the file.
   std::size_t read(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   std::vector<uint8_t> read_whole(const std::string& host) const;
 
   void write(const std::string& host, int64_t offset, std::span<const uint8_t> bytes);
   void create(const std::string& host);  // present, empty
-  void remove(const std::string& host);
-  // `to` takes `from`'s bytes: a file of the disk is moved (nothing of it
-  // is copied), a new file of the group goes over whole.
-  void rename(const std::string& from, const std::string& to);
+  // `to` takes `from`'s bytes, replacing what `to` held: a file of the disk
+  // is moved (nothing of it is copied), a new file of the group goes over
+  // whole.
+  void rename(const std::string& from, const std::string& to) override;
   // Before the commit: a file moved from a name that the group then made
   // anew, or moved on to, takes its bytes from the disk as a new file of
   // the group, so that every file moved at the apply leaves its old name
   // free (a record that moves files is then replayed as often as needed).
   void settle_moves();
   bool moves() const;
+
+  // ---- the drive's files as the DOS services reach them ----
+  int64_t size(const std::string& host) override;
+  std::size_t read(FileRef& f, int64_t offset, uint8_t* out, std::size_t count) override {
+    return read(f.host(), offset, out, count);
+  }
+  void write(FileRef& f, int64_t offset, std::span<const uint8_t> bytes, int64_t /*restore*/) override {
+    write(f.host(), offset, bytes);
+  }
+  void create(FileRef& f) override { create(f.host()); }
+  void open_for_writing(FileRef& f, bool make) override {
+    if (make && !present(f.host())) create(f.host());
+  }
+  void remove(const std::string& host) override;
+  void finish_rewrite(FileRef& f, const std::string& target) override { rename(f.host(), target); }
+  void drop_rewrite(FileRef& f) override { remove(f.host()); }
+  bool name_taken(const std::string& host) override;
+  // As for the folder, but a name the group holds under another spelling
+  // is looked up in the listing.
+  std::optional<std::string> host_name_of(const std::string& name) override;
+  void write_whole(const std::string& host, std::span<const uint8_t> bytes) override {
+    create(host);
+    write(host, 0, bytes);
+  }
+  std::map<std::string, std::string> list() override;
   // Bytes the group adds to the drive beyond what its files hold on the disk.
-  int64_t growth() const { return std::max<int64_t>(0, growth_); }
+  int64_t growth() const override { return std::max<int64_t>(0, growth_); }
   // Room on the disk for what the group adds: whether `bytes` more fit.
-  bool room_for(int64_t bytes) const;
+  bool room_for(int64_t bytes) const override;
 
  private:
   HeldFile& touch(const std::string& host);
@@ -151,23 +153,15 @@ class HeldWrites {
   struct DiskView {
     std::map<std::string, int64_t> sizes;
     std::map<std::string, std::map<int64_t, std::unique_ptr<uint8_t[]>>> pages;
-    // The page last read (nothing is ever removed from `pages`).
-    struct LastPage {
-      const std::string* host = nullptr;
-      int64_t n = -1;
-      const uint8_t* bytes = nullptr;
-    };
-    Remembered<LastPage> last;
+    // The page last read, by file and page number (nothing is ever removed
+    // from `pages`).
+    LastFound<std::pair<std::string_view, int64_t>, const uint8_t> last;
   };
   std::filesystem::path folder_;
   std::map<std::string, HeldFile> files_;
   // The held file last found, by its name in `files_` (forgotten when an
   // entry of `files_` is erased).
-  struct LastFile {
-    const std::string* host = nullptr;
-    HeldFile* file = nullptr;
-  };
-  mutable Remembered<LastFile> last_;
+  mutable LastFound<std::string_view, HeldFile> last_;
   std::shared_ptr<DiskView> disk_;
   // What the held files add beyond their sizes on the disk, kept up to date
   // by every change of a held file.

@@ -1,0 +1,269 @@
+// Write groups on the Dos: the held writes of each drive while a group is
+// open (platform/write_group.h), the commit through each drive's redo log
+// (platform/redo_log.h), one commit point for a group over several drives,
+// and the checkpoints that flush what the logs hold and remove them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+
+#include "platform/dos.h"
+#include "platform/dos_open_file.h"
+#include "platform/errors.h"
+#include "platform/host_drive.h"
+#include "platform/redo_log.h"
+#include "platform/write_group.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dos_limits;
+
+// A name for a group that spans drives, the same in the records of all of
+// them: never 0 (the mark of a group on one drive).
+uint64_t new_group_number() {
+  static std::mt19937_64 numbers{std::random_device{}() ^ uint64_t(::getpid()) << 32 ^
+                                 uint64_t(::time(nullptr))};
+  uint64_t n = 0;
+  while (n == 0) n = numbers();
+  return n;
+}
+
+// Where `to` lies seen from `from`: relative where it can be, so that a
+// machine folder moved whole keeps its logs' meaning.
+std::string folder_seen_from(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const fs::path relative = fs::relative(to, from, ec);
+  return ec || relative.empty() ? fs::absolute(to, ec).string() : relative.string();
+}
+
+}  // namespace
+
+HeldWrites* Dos::held_of(char letter) {
+  if (!group_) return nullptr;
+  if (HeldWrites* h = group_->last.find(letter)) [[likely]]
+    return h;
+  return held_of_found(letter);
+}
+
+HeldWrites* Dos::held_of_found(char letter) {
+  auto it = group_->drives.find(letter);
+  if (it == group_->drives.end()) {
+    const Drive* d = drive(letter);
+    if (d == nullptr) return nullptr;
+    it = group_->drives.emplace(letter, HeldWrites(d->folder)).first;
+  }
+  group_->last.remember(letter, &it->second);
+  return &it->second;
+}
+
+void Dos::begin_group() {
+  flush_all_pending();
+  if (!group_) {
+    // A group reads the files as its drive's log leaves them: one whose
+    // records were not all written is written again first.
+    for (const auto& [letter, host] : hosts_)
+      if (host->log().unfinished() != 0) (void)checkpoint(letter);
+    group_ = std::make_unique<Group>();
+    return;
+  }
+  group_->outer.push_back(group_->drives);
+}
+
+int Dos::group_depth() const { return group_ ? int(group_->outer.size()) + 1 : 0; }
+
+void Dos::abandon_group() {
+  if (!group_) return;
+  flush_all_pending();
+  // Nothing of the disk changed: only a file the group wrote reads
+  // otherwise once its writes are dropped, so only its pages (and, as the
+  // outermost group ends, its host file and size) are taken again. A group
+  // that wrote no open file (a drive's write test) leaves them all as
+  // they were.
+  std::vector<OpenFile*> written;
+  for (auto& f : files_) {
+    if (!f) continue;
+    const auto it = group_->drives.find(f->drive);
+    if (it != group_->drives.end() && it->second.files().count(f->host()) != 0) written.push_back(f.get());
+  }
+  for (OpenFile* f : written) f->clear_pages();
+  if (!group_->outer.empty()) {
+    group_->last.forget();
+    group_->drives = std::move(group_->outer.back());
+    group_->outer.pop_back();
+    return;
+  }
+  group_.reset();
+  for (OpenFile* f : written) {
+    f->forget_fd();
+    if (f->mode == FileMode::input) continue;
+    // A rewrite the group held is dropped with it: its close leaves the old
+    // file, or no file, as a failed rewrite does.
+    if (f->mode == FileMode::output) f->broken = f->replaces = true;
+    f->size = file_size(*f);
+    f->write_at = std::min(f->write_at, f->size);
+  }
+}
+
+void Dos::abandon_all_groups() {
+  if (!group_) return;
+  flush_all_pending();
+  group_.reset();
+  after_group();
+}
+
+void Dos::log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step) {
+  std::vector<RedoLog*> logged;
+  // The parts first, the first drive's record last: it commits the group.
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    auto& [letter, record] = records[(k + 1) % records.size()];
+    RedoLog& log = host_of(letter).log();
+    // A log whose records are not all written may have given the group
+    // files cut short to read: it is not committed on top of them. A
+    // record that moves files stands alone in its log.
+    int code = log.unfinished();
+    if (code == 0 && log.pending() && (record.moves() || log.holds_moves())) code = checkpoint(letter);
+    if (code == 0) code = log.append(record, step);
+    if (code != 0) {
+      // Not every part is logged: none of the group is written.
+      for (RedoLog* done : logged) done->drop_last();
+      after_group();
+      raise(code);
+    }
+    logged.push_back(&log);
+    logs_pending_ = true;
+  }
+}
+
+void Dos::commit_group() {
+  if (!group_) return;
+  flush_all_pending();
+  if (!group_->outer.empty()) {
+    group_->outer.pop_back();  // the outer group holds them now
+    return;
+  }
+  // The group ends here whatever happens below.
+  const std::unique_ptr<Group> g = std::move(group_);
+  int steps = 0;
+  CommitStep step;
+  if (commit_stop_ > 0)
+    step = [this, &steps] {
+      if (++steps != commit_stop_) return;
+      stopped_ = true;
+      throw CommitStopped{steps};
+    };
+  std::vector<std::pair<char, RedoRecord>> records;
+  for (auto& [letter, h] : g->drives) {
+    if (h.empty() || drive(letter) == nullptr) continue;
+    h.settle_moves();
+    records.emplace_back(letter, RedoRecord{});
+    records.back().second.files = h.release_files();
+  }
+  if (records.empty()) {
+    after_group();
+    return;
+  }
+  if (records.size() > 1) {
+    const uint64_t number = new_group_number();
+    const fs::path& first = drive(records.front().first)->folder;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      RedoRecord& r = records[i].second;
+      r.group = number;
+      const fs::path& own = drive(records[i].first)->folder;
+      if (i == 0) {
+        r.role = RecordRole::commit;
+        for (std::size_t j = 1; j < records.size(); ++j)
+          r.peers.push_back(folder_seen_from(own, drive(records[j].first)->folder));
+      } else {
+        r.role = RecordRole::part;
+        r.peers.push_back(folder_seen_from(own, first));
+      }
+    }
+  }
+  log_group(records, step);
+  // Committed: the document is saved. A failure from here on leaves the
+  // log, which the next checkpoint (or the next mount) finishes; the
+  // program reads nothing half written meanwhile (finish_unfinished).
+  for (std::size_t i = 1; i < records.size(); ++i)
+    parts_of_[records.front().first].push_back(records[i].first);
+  std::vector<char> due;
+  for (auto& [letter, record] : records) {
+    RedoLog& log = host_of(letter).log();
+    DriveFaults& faults = drive(letter)->faults;
+    if (faults.fail_apply != 0) {
+      log.fail_applies(faults.fail_apply, faults.fail_apply_always);
+      faults.fail_apply = 0;
+    }
+    const int code = log.apply(record, step);
+    drive(letter)->log_unfinished = code != 0;
+    if (code == 0 && (!defer_ || log.bytes() > max_log_bytes || log.holds_moves())) due.push_back(letter);
+  }
+  // The parts before the first drive, whose log keeps the commit's evidence
+  // while a part waits.
+  for (auto it = due.rbegin(); it != due.rend(); ++it) (void)checkpoint(*it);
+  after_group();
+}
+
+void Dos::defer_flushes(bool on) {
+  defer_ = on;
+  if (on) return;
+  if (const int code = checkpoint_all(); code != 0) raise(code);
+}
+
+int Dos::checkpoint(char letter) {
+  // After a commit stopped as by a kill only a mount finishes its group.
+  if (stopped_) return 0;
+  // The parts of the groups this drive's log committed go first: while one
+  // waits, the log keeps the evidence of the commit.
+  if (const auto parts = parts_of_.find(letter); parts != parts_of_.end()) {
+    const std::vector<char> waiting = std::move(parts->second);
+    parts_of_.erase(parts);
+    for (char part : waiting)
+      if (part != letter) (void)checkpoint(part);
+  }
+  const auto it = hosts_.find(letter);
+  if (it == hosts_.end() || !it->second->log().pending()) return 0;
+  Drive* d = drive(letter);
+  const int code = it->second->log().checkpoint(d != nullptr && !d->names_unflushed);
+  if (code == 0 && d != nullptr) d->names_unflushed = false;  // the folder was flushed last
+  logs_pending_ =
+      std::any_of(hosts_.begin(), hosts_.end(), [](const auto& h) { return h.second->log().pending(); });
+  return code;
+}
+
+int Dos::checkpoint_all() {
+  int first = 0;
+  for (auto& [letter, host] : hosts_)
+    if (const int code = checkpoint(letter); code != 0 && first == 0) first = code;
+  return first;
+}
+
+void Dos::finish_unfinished(Drive& d) {
+  if (!d.log_unfinished) return;
+  const auto it = hosts_.find(d.letter);
+  if (it == hosts_.end() || it->second->log().unfinished() == 0) {
+    d.log_unfinished = false;
+    return;
+  }
+  // Under an open group the disk must not change: only its commit (refused
+  // while the log is unfinished) or a later read outside it tries again.
+  if (!group_) (void)checkpoint(d.letter);
+  if (const int code = it->second->log().unfinished(); code != 0) raise(code);
+  d.log_unfinished = false;
+}
+
+// After a group the files it touched may have been replaced or never made:
+// every open file finds its host file again when next used.
+void Dos::after_group() {
+  for (auto& f : files_) {
+    if (!f) continue;
+    f->forget_fd();
+    if (f->mode == FileMode::input) continue;
+    f->size = file_size(*f);
+    f->write_at = std::min(f->write_at, f->size);
+  }
+}
+
+}  // namespace plat
