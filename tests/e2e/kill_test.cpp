@@ -1,7 +1,7 @@
 // The real invctl binary killed at random moments, by SIGTERM, SIGHUP (as a
 // closed terminal sends it) and SIGKILL (which no process can catch), on
-// the roads that write documents: Edit Accounts adding accounts and Post
-// Ledger.
+// the roads that write documents: Edit Accounts adding accounts, General
+// Journal entries, Post Ledger, Create Company and Change Company Code.
 //
 // Each kill starts from the machine as it was before the road. After it, a
 // session started on the machine finishes or drops what the kill left in
@@ -16,10 +16,11 @@
 //     killed run had answered: every answered document is there once, a
 //     later one (committed, its answer not shown yet) at most once, in
 //     order, and nothing is there half;
-//   - where the books show the road's documents (the accounts added), they
-//     hold its first documents in order, each once, at least every answered
-//     one;
-//   - the company opens under its code and runs a command.
+//   - where the books show the road's documents (the accounts added, the
+//     journal entries), they hold its first documents in order, each once,
+//     at least every answered one;
+//   - the company opens under its code (after Change Company Code, the code
+//     its files carry) and runs a command.
 // A document is answered when the killed run showed the screen of the key
 // wait after the document's last key: the programs read one key per wait
 // and the session writes each such screen to its --screens file, so the
@@ -469,6 +470,32 @@ TEST_F(KillTest, EditAccountsAddingAccountsKilledAnywhere) {
   kill_at_random(road);
 }
 
+TEST_F(KillTest, GeneralJournalEntriesKilledAnywhere) {
+  Road road;
+  road.type(company_and_dates + "14<Enter>1<Enter>");
+  for (int k = 1; k <= 5; ++k) {
+    const std::string cents = std::to_string(10 * k), text = "Count " + std::to_string(k);
+    road.document("1300<Enter>" + cents + "<Enter>2100<Enter>" + cents + "-<Enter><Enter>" + text +
+                      "<Enter><Enter>Y<Enter>",
+                  "JE " + std::to_string(k) + " " + text + ": 1300 " + cents + ", 2100 -" + cents,
+                  "JE#:" + std::to_string(k + 1));
+  }
+  road.type("<F1>");
+  road.in_books = [](const test_support::CompanyInvariants& books) {
+    std::vector<std::string> out;
+    for (const common::JournalEntryBuffer& e : books.journal_entries()) {
+      std::string name = "JE " + e.reference.substr(0, e.reference.find(' ')) + " " +
+                         e.text.substr(0, e.text.find('\x14')) + ":";
+      for (const common::JournalLine& l : e.lines)
+        name += (l.amount == e.lines.front().amount ? " " : ", ") + std::to_string(l.account_number) + " " +
+                std::to_string(int(std::lround(l.amount)));
+      out.push_back(name);
+    }
+    return out;
+  };
+  kill_at_random(road);
+}
+
 TEST_F(KillTest, PostLedgerKilledAnywhere) {
   // Sales left a cost of sales to transfer, and a receipt an entry to post.
   {
@@ -501,6 +528,37 @@ TEST_F(KillTest, PostLedgerKilledAnywhere) {
     EXPECT_TRUE(data() == after) << "the posting run again leaves the company as one clean posting:"
                                  << describe(data());
   });
+}
+
+TEST_F(KillTest, CreateCompanyKilledAnywhere) {
+  Road road;
+  road.document("5<Enter>71<Enter>ACME02<Enter>Y<Enter>", "company ACME02", "Company Code: ACME02");
+  kill_at_random(road);
+  // The one document is a whole new company, of as many files as the other.
+  const Folder& before = states_.front().files;
+  const Folder& after = states_.back().files;
+  std::set<std::string> old_company, new_company;
+  for (const auto& [name, bytes] : after) {
+    if (name.starts_with("I-ACME02.")) {
+      new_company.insert(name.substr(8));
+    } else {
+      old_company.insert(name.substr(8));
+      EXPECT_TRUE(before.count(name) && before.at(name) == bytes) << name << " is as it was";
+    }
+  }
+  EXPECT_EQ(new_company, old_company);
+}
+
+TEST_F(KillTest, ChangeCompanyCodeKilledAnywhere) {
+  Road road;
+  road.type(company_and_dates)
+      .document("5<Enter>74<Enter>GO<Enter>ACME03<Enter>Y<Enter>", "company ACME03", "Company Code: ACME03");
+  road.code = [](int documents) { return std::string(documents > 0 ? "ACME03" : "ACME01"); };
+  kill_at_random(road);
+  // The one document moves every file of the company to the new code.
+  Folder renamed;
+  for (const auto& [name, bytes] : states_.front().files) renamed["I-ACME03" + name.substr(8)] = bytes;
+  EXPECT_TRUE(states_.back().files == renamed) << describe(renamed);
 }
 
 }  // namespace
