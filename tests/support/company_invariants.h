@@ -75,6 +75,11 @@ class CompanyInvariants {
   }
   ~CompanyInvariants() { rt_.close_all(); }
 
+  // What check() read: the G/L accounts in the order of the ledger index,
+  // and the journal's entries in the order of the file.
+  const std::vector<common::LedgerRecord>& gl_records() const { return gl_records_; }
+  const std::vector<common::JournalEntryBuffer>& journal_entries() const { return journal_entries_; }
+
   // Every check above; failures go to the running test.
   void check() {
     load_status();
@@ -101,6 +106,8 @@ class CompanyInvariants {
     ASSERT_TRUE(loads("the status file reads", [&] { status_ = common::read_status_file(rt_, prefix_); }));
     customers_.clear();
     vendors_.clear();
+    gl_records_.clear();
+    journal_entries_.clear();
   }
 
   void check_items() {
@@ -172,6 +179,7 @@ class CompanyInvariants {
         EXPECT_EQ(common::ledger_key(r.number), e.key)
             << "ledger index entry " << p << ": record " << e.record << " holds the number of its key";
         if (k == common::ledger_section::gl_accounts) {
+          gl_records_.push_back(r);
           gl_accounts_.insert(int(std::floor(r.number)));
           gl_balance += r.balance();
           EXPECT_TRUE(r.class_or_address >= 1 && r.class_or_address <= 5)
@@ -235,6 +243,7 @@ class CompanyInvariants {
       for (int head = 1; head <= used;) {
         int next = 0;
         const common::JournalEntryBuffer e = common::read_journal_entry(rt_, head, used, &next);
+        journal_entries_.push_back(e);
         ++seen_entries;
         seen_details += int(e.lines.size());
         const std::string what = "journal entry at record " + std::to_string(head) + " (" + e.reference + ")";
@@ -359,6 +368,8 @@ class CompanyInvariants {
   common::StatusFile status_;
   std::map<int, common::Item> items_;  // by number
   std::set<int> gl_accounts_, customers_, vendors_;
+  std::vector<common::LedgerRecord> gl_records_;
+  std::vector<common::JournalEntryBuffer> journal_entries_;
 };
 
 }  // namespace test_support
