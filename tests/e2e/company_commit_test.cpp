@@ -26,6 +26,7 @@
 #include "launcher/launcher.h"
 #include "platform/headless.h"
 #include "platform/redo_log.h"
+#include "support/before_or_after.h"
 #include "support/company_invariants.h"
 #include "support/invctl_run.h"
 
@@ -168,20 +169,8 @@ class CompanyCommit : public ::testing::Test {
     const Folder now = companies();
     if (now == clean.before) return c.before_code;
     if (now == clean.after) return c.after_code;
-    // Neither: each file as the start found it.
-    std::set<std::string> names;
-    for (const Folder* f : {&now, &clean.before, &clean.after})
-      for (const auto& [name, bytes] : *f) names.insert(name);
-    std::string states;
-    for (const std::string& name : names) {
-      const auto state = [&](const Folder& f) { return f.count(name) ? f.at(name) : std::string("(none)"); };
-      if (state(now) == state(clean.before) && state(now) == state(clean.after)) continue;
-      states += "\n  " + name +
-                (state(now) == state(clean.before)  ? " as before"
-                 : state(now) == state(clean.after) ? " as after"
-                                                    : " neither as before nor as after");
-    }
-    ADD_FAILURE() << "the companies are neither as before nor as after the command:" << states;
+    ADD_FAILURE() << "the companies are neither as before nor as after the command:"
+                  << test_support::mixed_files(now, clean.before, clean.after);
     return {};
   }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/before_or_after.h"
 #include "transfer_company.h"
 
 namespace {
@@ -99,21 +100,8 @@ class TransferCommitTest : public transfer_test::TransferTest {
   }
 
   static void expect_as_before_or_after(const Files& got, const Files& before, const Files& after) {
-    if (got == before || got == after) return;
-    std::string states;
-    for (const auto& [name, bytes] : got) {
-      const bool was = before.count(name) != 0 && before.at(name) == bytes;
-      const bool will_be = after.count(name) != 0 && after.at(name) == bytes;
-      if (was && will_be) continue;
-      states += "\n  " + name +
-                (was       ? " as before"
-                 : will_be ? " as after"
-                           : " neither as before nor as after");
-    }
-    for (const Files* f : {&before, &after})
-      for (const auto& [name, bytes] : *f)
-        if (!got.count(name)) states += "\n  " + name + " gone";
-    ADD_FAILURE() << "the drives are neither both as before nor both as after the transfer:" << states;
+    const std::string mixed = test_support::mixed_files(got, before, after);
+    EXPECT_EQ(mixed, "") << "the drives are neither both as before nor both as after the transfer";
   }
 };
 
