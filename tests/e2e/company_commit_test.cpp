@@ -13,13 +13,10 @@
 // every one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "app/program_table.h"
 #include "e2e/receiving_machine.h"
@@ -29,6 +26,7 @@
 #include "support/before_or_after.h"
 #include "support/company_invariants.h"
 #include "support/invctl_run.h"
+#include "support/sweep.h"
 
 namespace {
 
@@ -53,11 +51,6 @@ const Command change_code{"change company code",
                           "ACME01",
                           "ACME03",
                           false};
-
-bool full_sweep() {
-  const char* v = std::getenv("INVCTL_FULL_SWEEP");
-  return v != nullptr && std::string_view(v) == "1";
-}
 
 class CompanyCommit : public ::testing::Test {
  protected:
@@ -213,14 +206,9 @@ class CompanyCommit : public ::testing::Test {
 
   void fail_from_every_change(const Command& c) {
     const Clean clean = clean_run(c);
-    // Every change, or an even sample of some 30 of them and the last.
-    const int stride = full_sweep() ? 1 : std::max(1, clean.run.changes / 30);
-    std::vector<int> ns;
-    for (int n = 1; n <= clean.run.changes; n += stride) ns.push_back(n);
-    if (ns.back() != clean.run.changes) ns.push_back(clean.run.changes);
     int failed = 0;
     for (const int code : {61, 70, 71}) {
-      for (const int n : ns) {
+      for (const int n : test_support::sweep_of(clean.run.changes, 30)) {
         const std::string where = std::string(c.name) + ", drive C failing with " + std::to_string(code) +
                                   " from change " + std::to_string(n);
         SCOPED_TRACE(where);

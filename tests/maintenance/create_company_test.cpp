@@ -229,7 +229,8 @@ TEST_F(CompanyProgram, RemovalsThatFailLeaveNoDiskTestFileBehind) {
   const auto created = files_on_b();
   ASSERT_GT(removals, 0);
   ASSERT_TRUE(created.count("I-ACME01.CNF"));
-  for (const int code : {plat::err::device_io_error, plat::err::permission_denied}) {
+  for (const int code :
+       {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
     for (int n = 1; n <= removals; ++n) {
       SCOPED_TRACE("removal " + std::to_string(n) + " on fails with " + std::to_string(code));
       start(71, keys);

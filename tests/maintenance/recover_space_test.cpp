@@ -629,7 +629,8 @@ TEST_F(RecoverSpaceTest, RemovalsThatFailLeaveNoScratchOrRebuiltCopyBehind) {
     run();
     const int removals = faults(drive).ops_seen;
     ASSERT_GT(removals, 0) << drive;
-    for (const int code : {plat::err::device_io_error, plat::err::permission_denied}) {
+    for (const int code :
+         {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
       for (int n = 1; n <= removals; ++n) {
         SCOPED_TRACE(std::string(1, drive) + ": removal " + std::to_string(n) + " on fails with " +
                      std::to_string(code));

@@ -406,6 +406,30 @@ TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_2) { failure_
 TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_3) { failure_at_each_write(2, 4); }
 TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_4) { failure_at_each_write(3, 4); }
 
+TEST_F(PeriodEndProgram, AKillAtAnyStepOfTheCommitLeavesTheCompanyAsItWasOrRolledAtTheNextStart) {
+  int killed = 0;
+  for (int step = 1; step < 100; ++step) {
+    SCOPED_TRACE("killed at commit step " + std::to_string(step));
+    start(41, "", {});
+    const Files before = files_on_b();
+    hm->dos().stop_commit_at(step);
+    try {
+      run();
+    } catch (const plat::CommitStopped& s) {
+      EXPECT_EQ(s.step, step);
+      ++killed;
+      next_start({'B'});
+      // Until the group's log is complete nothing is rolled; from then on
+      // the start finishes the roll.
+      expect_same_files(files_on_b(), step == 1 ? before : after_period(before));
+      continue;
+    }
+    expect_same_files(files_on_b(), after_period(before));
+    break;
+  }
+  EXPECT_GE(killed, 3);
+}
+
 // Removals that fail from the Nth on, whatever N: the roll's copies (the
 // rolled files and the old files moved aside) never reach the disk, so no
 // failed removal can leave one there, and the company is as before the roll
@@ -419,7 +443,8 @@ TEST_F(PeriodEndProgram, RemovalsThatFailLeaveNoRolledOrOldCopyBehind) {
   const int removals = faults().ops_seen;
   ASSERT_GT(removals, 0);
   const common::PeriodEndNames names = common::period_end_names("B:", "ACME01");
-  for (const int code : {plat::err::device_io_error, plat::err::permission_denied}) {
+  for (const int code :
+       {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
     for (int n = 1; n <= removals; ++n) {
       SCOPED_TRACE("removal " + std::to_string(n) + " on fails with " + std::to_string(code));
       start(41, "<Enter>", {});
