@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,6 +113,19 @@ class ProgramTest : public ::testing::Test {
   }
 
   Shot shot() const { return test_support::shot_of(*hm); }
+
+  // The drives as the next start finds them after a run, however it ended:
+  // each mounted again in the order given (a log left on it is replayed
+  // then), with no fault.
+  void next_start(std::initializer_list<char> letters) {
+    std::vector<plat::Drive> drives;
+    for (const char letter : letters) {
+      drives.push_back(*hm->dos().drive(letter));
+      drives.back().faults = plat::DriveFaults{};
+      hm->dos().remove_drive(letter);
+    }
+    for (const plat::Drive& d : drives) hm->dos().add_drive(d);
+  }
 
   // Whether a screen at some key wait showed `text`.
   bool shown(std::string_view text) const {

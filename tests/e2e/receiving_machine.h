@@ -23,11 +23,10 @@ namespace e2e_test {
 
 inline constexpr std::string_view company = "C:I-ACME01";
 
-// The module menu's keys that choose company `code` (ACME01) on drive C
-// with both dates `date`.
-inline std::string company_and_dates(const std::string& date = "12/17/26",
-                                     const std::string& code = "ACME01") {
-  return "4<Enter><Enter>" + code + "<Enter><Enter>" + date + "<Enter>" + date + "<Enter>";
+// The module menu's keys that choose company `code` on drive C with both
+// dates `date`.
+inline std::string company_and_dates(const std::string& date = "12/17/26", std::string_view code = "ACME01") {
+  return "4<Enter><Enter>" + std::string(code) + "<Enter><Enter>" + date + "<Enter>" + date + "<Enter>";
 }
 
 // Installs `machine` with the company; `also` changes the company further.

@@ -1,7 +1,8 @@
 // A small company on C: with a posted journal for C03TRN, and the data of a
 // general-accounting company (G-GACO01) and a receivables company (A-ARCO01)
-// on the fixed drive D:, written straight into the drive so that faults set
-// on D: touch only the transfer itself.
+// on the fixed drive D: (or another target drive a test chooses), written
+// straight into the drive so that faults set on it touch only the transfer
+// itself.
 #pragma once
 
 #include <algorithm>
@@ -98,7 +99,7 @@ class TransferTest : public common_test::ProgramTest {
       p.session().set_company_code(company);
       p.session().set_option_byte(uint8_t(option_byte));
       p.system_block().set_drive_type('C', launcher::DriveType::fixed);
-      p.system_block().set_drive_type('D', launcher::DriveType::fixed);
+      p.system_block().set_drive_type(target_drive, launcher::DriveType::fixed);
       write_ic_company(p.rt());
       if (before_program) before_program();
       p.rt().chain("C:C03TRN");
@@ -108,7 +109,7 @@ class TransferTest : public common_test::ProgramTest {
       p.hand_over_to_launcher(0, "", "", 0);
     });
     boot("C03SET", keys);
-    hm->add_drive('D', plat::DriveKind::fixed);
+    hm->add_drive(target_drive, plat::DriveKind::fixed);
     write_ga_company();
     write_ar_company();
   }
@@ -197,19 +198,19 @@ class TransferTest : public common_test::ProgramTest {
     };
     std::string cnf = "GA CO\x14XXXXXX\x14R1\r\n";
     for (int i = 0; i <= 18; ++i) cnf += numbers_text({i == 2 ? ga_ar_link : i == 4 ? ga_ap_link : 0.0});
-    put(std::string(ga_prefix) + ".CNF", cnf);
+    put(on_target(ga_prefix) + ".CNF", cnf);
     auto entries = gl_entries(true, ga_missing_account);
     const int accounts_end = int(entries.size()) + 1;
     entries.emplace_back(customer * 2, 90);
     entries.emplace_back(vendor * 2, 91);
-    dos.write_all(std::string(ga_prefix) + ".X", index_image(entries));
+    dos.write_all(on_target(ga_prefix) + ".X", index_image(entries));
     // Cells: 2 last entry 40, 6 journal state 2, 7 records 3, 8 details 1, 9 entries 1.
     std::vector<double> s = {9, 0, 40, 0, 0, 0, 2, 3, 1, 1};
     for (int st : {1, accounts_end, accounts_end + 1, accounts_end + 2, accounts_end + 2, accounts_end + 2,
                    accounts_end + 2, accounts_end + 2})
       s.push_back(st);
-    put(std::string(ga_prefix) + ".S", numbers_text(s));
-    dos.write_all(std::string(ga_prefix) + ".J", std::vector<uint8_t>(3 * 17, 0xEE));
+    put(on_target(ga_prefix) + ".S", numbers_text(s));
+    dos.write_all(on_target(ga_prefix) + ".J", std::vector<uint8_t>(3 * 17, 0xEE));
   }
 
   void write_ar_company() {
@@ -219,18 +220,21 @@ class TransferTest : public common_test::ProgramTest {
     };
     std::string cnf = "AR CO\x14XXXXXX\x14R1\r\nL2\r\nL3\r\nL4\r\nL5\r\n";
     for (int i = 0; i <= 18; ++i) cnf += numbers_text({i == 4 ? double(ar_keeps_invoice_index) : 0.0});
-    put(std::string(ar_prefix) + ".CNF", cnf);
+    put(on_target(ar_prefix) + ".CNF", cnf);
     // Section 0: 1010, 2100, 4000; section 4: customer 123.
-    dos.write_all(std::string(ar_prefix) + ".X",
-                  index_image({{1010, 1}, {2100, 2}, {4000, 3}, {customer, 1}}));
+    dos.write_all(on_target(ar_prefix) + ".X", index_image({{1010, 1}, {2100, 2}, {4000, 3}, {customer, 1}}));
     std::vector<double> s = {15};
     for (int c = 1; c <= 15; ++c) s.push_back(c == 11 ? 2 : c == 12 ? 2 : c == 15 ? 1 : 0);
     for (int st : {1, 4, 4, 4, 4, 5, 5}) s.push_back(st);
     for (double t : {100.0, 200.0, 300.0, 0.0, 0.0}) s.push_back(t);
-    put(std::string(ar_prefix) + ".S", numbers_text(s));
-    dos.write_all(std::string(ar_prefix) + ".J", std::vector<uint8_t>(2 * 10, 0xEE));
+    put(on_target(ar_prefix) + ".S", numbers_text(s));
+    dos.write_all(on_target(ar_prefix) + ".J", std::vector<uint8_t>(2 * 10, 0xEE));
   }
 
+  // A target company's prefix (ga_prefix or ar_prefix) on the target drive.
+  std::string on_target(std::string_view prefix) const {
+    return std::string(1, target_drive) + std::string(prefix.substr(1));
+  }
   std::vector<uint8_t> file(std::string_view name) const { return hm->dos().read_all(std::string(name)); }
   bool exists(std::string_view name) const { return hm->dos().exists(std::string(name)); }
   // The numbers of a sequential file.
@@ -265,6 +269,7 @@ class TransferTest : public common_test::ProgramTest {
   double ga_missing_account = -1;
   int ar_keeps_invoice_index = 1;
   int option_byte = 0;
+  char target_drive = 'D';  // the drive of the target modules' companies
   // Runs once the I/C company is written, before C03TRN starts (to set faults).
   std::function<void()> before_program;
   AtQueueRunner at_qrn;

@@ -211,6 +211,40 @@ TEST_F(CompanyProgram, ADiskThatFillsUpHalfWayLeavesNothingOfTheNewCompany) {
   }
 }
 
+TEST_F(CompanyProgram, RemovalsThatFailLeaveNoDiskTestFileBehind) {
+  // The data disk's removals fail from the Nth on, whatever N: the disk
+  // test's file "X" never reaches the disk, so no failed removal can leave
+  // it there, and the disk holds the whole new company or none of it.
+  const std::string keys = "ACME01<Enter>Y<Enter> <F1>";
+  const auto arm = [this](int n, int code) {
+    faults().fail_op = plat::FaultOp::remove;
+    faults().fail_nth = n;
+    faults().fail_code = code;
+    faults().keep_failing = true;
+  };
+  start(71, keys);
+  arm(1 << 30, 0);  // counting, never failing
+  run();
+  const int removals = faults().ops_seen;
+  const auto created = files_on_b();
+  ASSERT_GT(removals, 0);
+  ASSERT_TRUE(created.count("I-ACME01.CNF"));
+  for (const int code :
+       {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
+    for (int n = 1; n <= removals; ++n) {
+      SCOPED_TRACE("removal " + std::to_string(n) + " on fails with " + std::to_string(code));
+      start(71, keys);
+      arm(n, code);
+      run();
+      next_start({'B'});
+      EXPECT_FALSE(hm->dos().exists("B:X"));
+      const auto got = files_on_b();
+      EXPECT_TRUE(got.empty() || got == created) << got.size() << " files";
+      EXPECT_EQ(code_at_queue_runner, got.empty() ? "XXXXXX" : "ACME01");
+    }
+  }
+}
+
 // ---- Change Company Code ----
 
 class ChangeCode : public CompanyProgram {

@@ -610,6 +610,43 @@ TEST_F(RecoverSpaceTest, ASwapThatFailsHalfWayLeavesTheOldFiles) {
   EXPECT_TRUE(at_queue_runner);
 }
 
+TEST_F(RecoverSpaceTest, RemovalsThatFailLeaveNoScratchOrRebuiltCopyBehind) {
+  // The removals of the data drive, or of the scratch drive, fail from the
+  // Nth on, whatever N: the copies never reach the disk, so no failed
+  // removal can leave one there, and the order files are the old ones or
+  // the rebuilt ones.
+  const auto old_files = data_drive_with(sample_files(), 4);
+  const auto new_files = data_drive_with(rebuilt_sample(), 4);
+  const auto arm = [this](char drive, int n, int code) {
+    faults(drive).fail_op = plat::FaultOp::remove;
+    faults(drive).fail_nth = n;
+    faults(drive).fail_code = code;
+    faults(drive).keep_failing = true;
+  };
+  for (const char drive : {'B', 'C'}) {
+    start("GO<Enter><Enter><F1>");
+    arm(drive, 1 << 30, 0);  // counting, never failing
+    run();
+    const int removals = faults(drive).ops_seen;
+    ASSERT_GT(removals, 0) << drive;
+    for (const int code :
+         {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
+      for (int n = 1; n <= removals; ++n) {
+        SCOPED_TRACE(std::string(1, drive) + ": removal " + std::to_string(n) + " on fails with " +
+                     std::to_string(code));
+        start("GO<Enter><Enter><F1>");
+        arm(drive, n, code);
+        run();
+        EXPECT_TRUE(at_queue_runner);
+        next_start({'B', 'C'});
+        EXPECT_EQ(spare_files(), std::vector<std::string>{});
+        const auto got = files_on('B');
+        EXPECT_TRUE(got == old_files || got == new_files);
+      }
+    }
+  }
+}
+
 TEST_F(RecoverSpaceTest, AKillAtAnyStepOfTheSwapLeavesTheOldFilesOrTheRebuiltOnes) {
   // The company's own files only: a kill leaves the copies for the next run.
   const auto own = [](std::map<std::string, Bytes> files) {

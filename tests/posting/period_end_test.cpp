@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/memory_image.h"
+#include "common/period_end_files.h"
 #include "common/program_fixture.h"
 #include "launcher/shared_memory.h"
 #include "launcher/system_block.h"
@@ -404,6 +405,64 @@ TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_1) { failure_
 TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_2) { failure_at_each_write(1, 4); }
 TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_3) { failure_at_each_write(2, 4); }
 TEST_F(PeriodEndProgram, AFailureAtAnyWriteLeavesTheCompanyAsItWas_4) { failure_at_each_write(3, 4); }
+
+TEST_F(PeriodEndProgram, AKillAtAnyStepOfTheCommitLeavesTheCompanyAsItWasOrRolledAtTheNextStart) {
+  int killed = 0;
+  for (int step = 1; step < 100; ++step) {
+    SCOPED_TRACE("killed at commit step " + std::to_string(step));
+    start(41, "", {});
+    const Files before = files_on_b();
+    hm->dos().stop_commit_at(step);
+    try {
+      run();
+    } catch (const plat::CommitStopped& s) {
+      EXPECT_EQ(s.step, step);
+      ++killed;
+      next_start({'B'});
+      // Until the group's log is complete nothing is rolled; from then on
+      // the start finishes the roll.
+      expect_same_files(files_on_b(), step == 1 ? before : after_period(before));
+      continue;
+    }
+    expect_same_files(files_on_b(), after_period(before));
+    break;
+  }
+  EXPECT_GE(killed, 3);
+}
+
+// Removals that fail from the Nth on, whatever N: the roll's copies (the
+// rolled files and the old files moved aside) never reach the disk, so no
+// failed removal can leave one there, and the company is as before the roll
+// or rolled whole.
+TEST_F(PeriodEndProgram, RemovalsThatFailLeaveNoRolledOrOldCopyBehind) {
+  start(41, "", {});
+  const Files before = files_on_b();
+  faults().fail_op = plat::FaultOp::remove;
+  faults().fail_nth = 1 << 30;  // counting, never failing
+  run();
+  const int removals = faults().ops_seen;
+  ASSERT_GT(removals, 0);
+  const common::PeriodEndNames names = common::period_end_names("B:", "ACME01");
+  for (const int code :
+       {plat::err::device_io_error, plat::err::permission_denied, plat::err::disk_not_ready}) {
+    for (int n = 1; n <= removals; ++n) {
+      SCOPED_TRACE("removal " + std::to_string(n) + " on fails with " + std::to_string(code));
+      start(41, "<Enter>", {});
+      faults().fail_op = plat::FaultOp::remove;
+      faults().fail_nth = n;
+      faults().fail_code = code;
+      faults().keep_failing = true;
+      run();
+      EXPECT_TRUE(shown("Terminal error  " + std::to_string(code) + " "));
+      next_start({'B'});
+      for (const std::string& copies : {names.rolled, names.backup})
+        for (const plat::FoundFile& f : hm->dos().find(copies + ".*"))
+          ADD_FAILURE() << f.name << " left behind";
+      const Files got = files_on_b();
+      if (got != before) expect_same_files(got, after_period(before));
+    }
+  }
+}
 
 TEST_F(PeriodEndProgram, ASwapThatFailsPutsTheOldFilesBack) {
   // A name the disk holds but DOS does not show (a folder) stops a rename:
