@@ -6,10 +6,10 @@
 // and a full data disk during the posting.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "common/cost_layers.h"
 #include "invoice_entry_fixture.h"
 
 namespace {
@@ -66,28 +66,41 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
   EXPECT_EQ(s.cell(cell::daily_invoice_count), 1);
   EXPECT_EQ(s.cell(cell::backorder_count), 1);
 
-  // The items as the sale on their layers leaves them (LIFO), with the
-  // sales at the net unit price and the gadgets owed.
-  common::DepartmentCosts costs{};
+  // The items as the sale on their layers leaves them (LIFO: the 3
+  // widgets from the 6 at 1.00 of layer 1; the 10 gadgets all of layer 1
+  // at 1.00, which empties it, so the empty layers behind it shift up with
+  // their costs), with the units sold, the cost of sales, the sales at the
+  // net unit price (9.00 and 2.50) and the 2 gadgets owed.
   common::Item widget = make_item(company.items[0]);
-  common::sell_from_layers(widget, 3, 1, common::CostingMethod::lifo, costs);
-  widget.b.sales_ptd += 3 * 900;
-  widget.b.sales_ytd += 3 * 900;
+  widget.a.layer_qty = {3, 4, 0};
+  widget.a.units_sold_ptd = 3;
+  widget.a.units_sold_ytd = 3;
+  widget.b.cost_of_sales_ptd = 300;
+  widget.b.cost_of_sales_ytd = 300;
+  widget.b.sales_ptd = 2700;
+  widget.b.sales_ytd = 12345 + 2700;
   common::Item gadget = make_item(company.items[1]);
-  common::sell_from_layers(gadget, 10, 2, common::CostingMethod::lifo, costs);
-  gadget.b.sales_ptd += 10 * 250;
-  gadget.b.sales_ytd += 10 * 250;
-  gadget.b.qty_on_backorder += 2;
+  gadget.a.layer_qty = {0, 0, 0};
+  gadget.b.layer_cost = {0, 0, 0};
+  gadget.a.units_sold_ptd = 10;
+  gadget.a.units_sold_ytd = 10;
+  gadget.b.cost_of_sales_ptd = 1000;
+  gadget.b.cost_of_sales_ytd = 1000;
+  gadget.b.sales_ptd = 2500;
+  gadget.b.sales_ytd = 12345 + 2500;
+  gadget.b.qty_on_backorder = 2;
   EXPECT_EQ(item_at(1), widget);
   EXPECT_EQ(item_at(3), gadget);
   EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 4, 0}));
   EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{0, 0, 0}));
   EXPECT_EQ(item_at(1).a.units_sold_ptd, 3);
 
+  // The cost of sales by department: 3.00 for the widgets (department 1),
+  // 10.00 for the gadgets (department 2).
   const common::DepartmentCosts accumulated = cost_accumulators(*hm);
   EXPECT_EQ(accumulated[0], 300);
   EXPECT_EQ(accumulated[1], 1000);
-  EXPECT_EQ(accumulated, costs);
+  EXPECT_EQ(accumulated, (common::DepartmentCosts{300, 1000}));
 
   // The backorder of the 2 gadgets not delivered.
   {
@@ -96,38 +109,37 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
     EXPECT_EQ(list.entry(1), (common::BackorderEntry{10, 4, 2}));
   }
 
-  // The daily invoice copy.
-  common::DailyInvoiceRecord saved;
-  saved.invoice_number = "42";
-  saved.date = "03/15/86";
-  saved.customer_number = it::customer;
-  saved.customer_po = "PO77    ";
-  saved.lines = {{1, 3, 3, 1000}, {2, 12, 10, 250}};
-  saved.sales_tax = 260;
-  saved.amount_tendered = -2000;
-  saved.discount = -300;
-  const std::string text = common::daily_invoice_text(saved);
-  EXPECT_EQ(file(".VO"), Bytes(text.begin(), text.end()));
+  // The daily invoice copy: number, the session's date, customer, order
+  // reference, the two lines (item, ordered, sold, list price), the tax,
+  // the amount tendered and the discount, one value a line.
+  const std::string saved =
+      "42\r\n03/15/86\r\n 5\r\nPO77    \r\n 2\r\n"
+      " 1\r\n 3\r\n 3\r\n 1000\r\n"
+      " 2\r\n 12\r\n 10\r\n 250\r\n"
+      " 260\r\n-2000\r\n-300\r\n";
+  EXPECT_EQ(file(".VO"), Bytes(saved.begin(), saved.end()));
 
   // The hand-in block and the chain to the forms program, command 13 current.
   ASSERT_FALSE(road.empty());
   EXPECT_EQ(road.back(), "C03FRM");
   EXPECT_EQ(command_at_forms, 13);
-  common::InvoiceHandIn doc;
-  doc.last_line = 1;
-  doc.customer_number = it::customer;
-  doc.invoice_date = march_15_86;
-  doc.customer_po = "PO77    ";
-  doc.sales_tax = 260;
-  doc.amount_tendered = -2000;
-  doc.discount = -300;
-  doc.invoice_number = "42";
-  const std::vector<uint8_t> header = common::encode_hand_in_header(doc);
+  // The header: its length 44 (42 + the two characters of "42"), the last
+  // line 1, customer 5, the date 860315 (4-byte MBF), "PO77", the tax 2.60,
+  // the amount tendered -20.00 and the discount -3.00 (8-byte MBF), "42".
+  const Bytes header = {44,  0,   1,    0,    5, 0, 0xB0, 0x09, 0x52, 0x94, 'P',  'O',  '7', '7', ' ',
+                        ' ', ' ', ' ',  0,    0, 0, 0,    0,    0,    0x02, 0x89, 0,    0,   0,   0,
+                        0,   0,   0xFA, 0x8B, 0, 0, 0,    0,    0,    0,    0x96, 0x89, '4', '2'};
   EXPECT_EQ(hand_in_header, header);
   ASSERT_GE(hand_in_header.size(), 44u);
   EXPECT_EQ(hand_in_header[0], 44);  // 42 + the two characters of "42"
   EXPECT_EQ(hand_in_header[42], '4');
   EXPECT_EQ(hand_in_header[43], '2');
+  EXPECT_EQ(hand_in.customer_number, it::customer);
+  EXPECT_EQ(hand_in.invoice_date, march_15_86);
+  EXPECT_EQ(hand_in.sales_tax, 260);
+  EXPECT_EQ(hand_in.amount_tendered, -2000);
+  EXPECT_EQ(hand_in.discount, -300);
+  EXPECT_EQ(hand_in.invoice_number, "42");
   EXPECT_EQ(hand_in.lines.item[0], 1);
   EXPECT_EQ(hand_in.lines.item[1], 2);
   EXPECT_EQ(hand_in.lines.quantity[1], 12);
