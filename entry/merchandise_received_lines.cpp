@@ -85,9 +85,10 @@ void MerchandiseReceived::show_line(const ReceiptLine& line, const common::Item&
 // Entering the lines
 
 MerchandiseReceived::Flow MerchandiseReceived::take_lines() {
+  // After the fiftieth entry the form of a 51st still opens: its item is
+  // refused with the line limit's message, and F1 ends the entry.
   for (;;) {
     const int n = int(lines_.size());
-    if (n >= receipt_line_capacity) return Flow::go_on;
     LineEnd end = take_line(n, false);
     if (end == LineEnd::review_key) end = review_lines();
     switch (end) {

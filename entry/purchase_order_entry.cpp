@@ -330,8 +330,9 @@ PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> pre
   size_t next_preset = 0;
   for (;;) {
     const int n = int(lines_.size());
+    // After the fiftieth line the form of a 51st still opens: its item is
+    // refused with the line limit's message, and F1 ends the entry.
     const int preset = next_preset < preset_items.size() ? preset_items[next_preset] : 0;
-    if (n >= po_line_capacity && preset == 0) return LinesEnd::finished;
     // REVIEW is offered from the second entry on.
     editor().set_function_keys(n >= 1 ? common::key_kind::end_flush_review : common::key_kind::end_flush);
     editor().draw_key_legend();

@@ -144,7 +144,9 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
     accounts.push_back({sec::customers, 9, "Other Customer"});
     test_support::write_ledger(rt, prefix, accounts, status);
 
-    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
+    // Room in the index for every item of the company, at least the usual 20.
+    const int capacity = std::max(index_capacity, int(company.items.size()));
+    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, capacity);
     test_support::session_block(rt).set_print_destination(uint8_t(company.print_destination));
     test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_item),
                               company.branch_count, status, block);

@@ -312,6 +312,26 @@ TEST_F(InvoiceEntryTest, RefusedInputsShowTheirMessages) {
   }
 }
 
+// Fifty lines fill an invoice: the item of a 51st line is refused with the
+// line limit's message, and what was typed ahead of it (an item number and
+// the keys that would end and accept the invoice) accepts nothing.
+TEST_F(InvoiceEntryTest, TheFiftyFirstItemIsRefusedAndKeysTypedAheadAcceptNothing) {
+  company.print_destination = 0;
+  company.items.clear();
+  std::string lines;
+  for (int n = 1; n <= 51; ++n) {
+    company.items.push_back({n, "Part " + std::to_string(n), 1, {1, 0, 0}, {100, 0, 0}, {}});
+    if (n <= 50) lines += std::to_string(n) + "<Enter><Enter><Enter><Enter><Enter>";
+  }
+  start("1<Enter>CASH<Enter><Enter>" + lines + "51<Enter><Enter><Enter><Enter>Y<Enter>");
+  run();
+  EXPECT_TRUE(shown(" Error: 50 Items Per Invoice Maximum"));
+  const common_test::Shot& last = shots.back();
+  EXPECT_EQ(last.row(9).find("Entry Number--->51 OF 50"), size_t(20));
+  EXPECT_TRUE(file(".J").empty());
+  EXPECT_EQ(status().cell(cell::last_invoice_number), 41);
+}
+
 TEST_F(InvoiceEntryTest, DailyInvoicesOfAnotherDateAreErasedAfterGo) {
   company.today = "12/02/85";
   with_runtime = [](plat::Runtime& rt) {
