@@ -40,6 +40,9 @@ InvoiceEntry::Flow InvoiceEntry::process_backorders() {
       screen().show_error_message("Insufficient Inventory");
       continue;
     }
+    // The collected lines come first, each to be confirmed at its quantity.
+    collected_lines_ = int(lines_.size());
+    to_confirm_ = 0;
     screen().clear_rows(3, 22);
     show_customer();
     return Flow::go_on;

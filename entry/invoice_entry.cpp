@@ -86,6 +86,8 @@ void InvoiceEntry::run_document() {
       invoice_backorders_ = backorders_;
       collected_.clear();
       recorded_.clear();
+      collected_lines_ = 0;
+      to_confirm_ = 0;
       customer_ = 0;
       flow = option == 2 ? process_backorders() : take_customer();
       if (flow == Flow::back) continue;

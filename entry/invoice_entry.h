@@ -86,11 +86,16 @@ class InvoiceEntry : public EntryProgram {
   // The lines; go_on when confirmed, restart for a new cycle.
   Flow take_lines(bool at_summary);
   enum class LineEnd { stored, back, end_lines, flush, review };
-  // A new line, or with `editing` the index of a stored line under review
-  // (its sales tax field first).
-  LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1);
   // The steps of a line, one field each; `done` when the line ends.
   enum class LineStep { item, ordered, price, discount, tax, done };
+  // A new line, or with `editing` the index of a stored line, taken from
+  // its field `first`: its sales tax under review, its quantity when it
+  // was collected from the backorders.
+  LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1, LineStep first = LineStep::tax);
+  // The next line collected from the backorders, shown at its quantity for
+  // the user to confirm or change like any line; F1 or backspace at its
+  // item move on to the next one, F2 at its quantity flushes the invoice.
+  LineEnd confirm_collected_line();
   // A line under way: the line and whether it has an item yet (both the
   // caller's), the item's facts and how the line ended.
   struct LineDraft {
@@ -187,6 +192,10 @@ class InvoiceEntry : public EntryProgram {
   std::vector<common::BackorderEntry> collected_;
   std::vector<double> recorded_;
   int editing_ = -1;  // the line under review, left out of the running total
+  // The lines collected from the backorders (the first lines of such an
+  // invoice) and the next of them to be confirmed.
+  int collected_lines_ = 0;
+  int to_confirm_ = 0;
 };
 
 }  // namespace entry

@@ -202,6 +202,11 @@ double InvoiceEntry::running_total() const {
 
 InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
   for (;;) {
+    if (!at_summary && to_confirm_ < collected_lines_) {
+      // N to the flush question takes the same line up again.
+      if (confirm_collected_line() == LineEnd::flush && confirm_flush()) return Flow::restart;
+      continue;
+    }
     if (!at_summary) {
       InvoiceLine line;
       bool have_item = false;
@@ -361,7 +366,20 @@ void InvoiceEntry::show_line(const InvoiceLine& line) {
   value_at(total_row, value_column, common::amount_text(running_total() + line_total(line)));
 }
 
-InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing) {
+InvoiceEntry::LineEnd InvoiceEntry::confirm_collected_line() {
+  const int index = to_confirm_;
+  InvoiceLine line = lines_[size_t(index)];
+  bool have_item = true;
+  editing_ = index;
+  const LineEnd end = take_line(line, have_item, index, LineStep::ordered);
+  editing_ = -1;
+  if (end == LineEnd::stored) lines_[size_t(index)] = line;
+  if (end != LineEnd::flush) ++to_confirm_;
+  return end;
+}
+
+InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing,
+                                              LineStep first) {
   LineDraft d{line, have_item, editing};
   LineStep step = LineStep::item;
   if (editing >= 0) {
@@ -369,7 +387,7 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
     if (show_item_facts(line.item_number, d.item, d.available)) {
       d.taxable = d.item.a.taxable();
       show_line(line);
-      step = LineStep::tax;
+      step = first;
     }
   } else {
     draw_line_frame(int(lines_.size()) + 1);
@@ -463,6 +481,8 @@ InvoiceEntry::LineStep InvoiceEntry::take_line_ordered(LineDraft& d) {
   InvoiceLine& line = d.line;
   const int exit = line_number_field(ordered_row, field_column, 5, common::plain_number_text(line.ordered));
   if (exit == common::field_exit::back) return LineStep::item;
+  // F2 flushes an invoice made from the backorders at any quantity.
+  if (exit == exit_f2 && collected_lines_ > 0) return line_end(d, LineEnd::flush);
   if (!taken(exit)) return LineStep::ordered;
   const double ordered = exit == common::field_exit::empty_enter
                              ? line.ordered

@@ -315,7 +315,10 @@ class InvoicePostingFaults : public InvoiceEntryTest {
       f.fail_nth = nth;
       hm->dos().stop_commit_at(commit_stop);
     };
+    // The 4 widgets collected from the backorders confirmed as they stand,
+    // then 12 gadgets.
     start(std::string("2<Enter><Enter>Y<Enter><Enter>"
+                      "<Enter><Enter><Enter><Enter>"
                       "2<Enter>12<Enter><Enter><Enter><Enter>"
                       "<F1><Enter><Enter>5.00<Enter>Y<Enter>Y<Enter>") +
           (save ? "Y" : "N") + "<Enter><F1>");

@@ -204,9 +204,11 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
     common::write_item_at(rt, 1, widget, 0);
     rt.close(common::slot::item);
   };
+  // The 4 widgets collected are confirmed at their quantity, price,
+  // discount and tax.
   start(
       "2<Enter><Enter>Y<Enter>"
-      "<Enter><F1><Enter>"
+      "<Enter><Enter><Enter><Enter><Enter><F1><Enter>"
       "<Enter><Enter>Y<Enter>N<Enter><F1>");
   run();
 
@@ -223,6 +225,61 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
   }
   EXPECT_EQ(item_at(1).b.qty_on_backorder, 2);
   EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{2, 4, 0}));
+}
+
+// The lines collected from a customer's backorders are taken one by one at
+// their quantity, which shows the quantity owed: the first confirmed as it
+// stands, F2 there asks to flush and N keeps the line, the second changed
+// from 3 to 2; a new empty line follows them.
+TEST_F(InvoiceEntryTest, BackorderLinesAreConfirmedOrChangedOneByOne) {
+  company.print_destination = 0;
+  with_runtime = [](plat::Runtime& rt) {
+    common::BackorderList list;
+    list.insert({10, 2, 4});  // customer 5: 4 widgets
+    list.insert({10, 4, 3});  // customer 5: 3 gadgets
+    common::write_backorder_list(rt, it::prefix, list);
+    common::StatusFile s = common::read_status_file(rt, it::prefix);
+    s.cell(cell::backorder_count) = 2;
+    common::write_status_file(rt, it::prefix, s);
+    common::open_item_file(rt, it::prefix);
+    common::Item widget = make_item({1, "Widget", 1, {6, 4, 0}, {100, 90, 0}, {}});
+    widget.b.qty_on_backorder = 4;
+    common::write_item_at(rt, 1, widget, 0);
+    common::Item gadget = make_item({2, "Gadget", 2, {10, 0, 0}, {100, 0, 0}, {}});
+    gadget.b.qty_on_backorder = 3;
+    common::write_item_at(rt, 3, gadget, 0);
+    rt.close(common::slot::item);
+  };
+  start(
+      "2<Enter><Enter>Y<Enter><Enter>"
+      "<Enter><Enter><Enter><Enter>"
+      "<F2>N<Enter>2<Enter><Enter><Enter><Enter>"
+      "<F1><Enter><Enter><Enter>Y<Enter>N<Enter><F1>");
+  run();
+
+  // Each collected line at its quantity field, the quantity owed shown.
+  const auto at_quantity = [&](std::string_view entry, std::string_view item, std::string_view ordered) {
+    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& shot) {
+      return shot.row(9).find(entry) == 20 && shot.row(10).find(item) == 20 &&
+             shot.row(13).find(ordered) == 20;
+    });
+  };
+  EXPECT_TRUE(at_quantity("Entry Number--->1 OF 2", "Item Number----> 1", "Qty Ordered----> 4"));
+  EXPECT_TRUE(at_quantity("Entry Number--->2 OF 2", "Item Number----> 2", "Qty Ordered----> 3"));
+  EXPECT_TRUE(shown("Return to option menu? (Y/N)"));
+  EXPECT_TRUE(shown("Entry Number--->3 OF 2"));
+  EXPECT_TRUE(shown("2 Entries This Invoice"));
+
+  // 4 widgets and 2 gadgets at 2.50, tax 5 %.
+  EXPECT_EQ(file(".J"),
+            journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                    {{it::sales_1, -1000}, {it::sales_2, -500}, {it::sales_tax, -75}},
+                                    it::customer, "")}));
+  EXPECT_EQ(status().cell(cell::backorder_count), 0);
+  EXPECT_EQ(item_at(1).b.qty_on_backorder, 0);
+  EXPECT_EQ(item_at(3).b.qty_on_backorder, 0);
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{2, 4, 0}));
+  EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{8, 0, 0}));
 }
 
 TEST_F(InvoiceEntryTest, BackordersWithoutStockAreLeftAndNoneOnFileIsSaid) {
