@@ -16,6 +16,8 @@ namespace entry {
 namespace {
 
 constexpr uint8_t destination_screen = 0;
+constexpr int summary_total_row = 10;
+constexpr int summary_question_row = 12;
 constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
 
 bool all_digits(std::string_view text) {
@@ -91,17 +93,7 @@ void EntryProgram::read_company_files() {
   common::open_ledger_file(rt(), prefix_);
   common::open_item_file(rt(), prefix_);
   branch_count_ = common::branch_count(config_);
-
-  // The item index lies in block 4, between its own address and block 3,
-  // as far as the session's index capacity reaches; none without block 4.
-  if (ctx().block_count < 4) return;
-  const auto block_address = [&](int k) {
-    return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-  };
-  const uint16_t address = block_address(4);
-  const int32_t room = int32_t(block_address(3)) - int32_t(address);
-  const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
-  item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
+  item_block_ = common::item_index_block(rt(), ctx());
 }
 
 // ---------------------------------------------------------------------------
@@ -159,13 +151,13 @@ bool EntryProgram::refuse_past_limit(int count) {
 EntryProgram::SummaryAnswer EntryProgram::line_summary(const LineSummary& summary, int count,
                                                        const std::string& total_text) {
   common::Screen& s = screen();
-  s.clear_rows(summary.first_cleared, summary.last_cleared);
+  s.clear_rows(summary.cleared[0], summary.cleared[1]);
   s.print_at(summary.count_row, summary.column,
-             std::to_string(count) + std::string(count == 1 ? summary.one : summary.many));
-  s.print_at(summary.total_row, summary.column, std::string(summary.total_label) + total_text);
-  s.print_at(summary.question_row, summary.column, "All OK? (Y/N)");
+             std::to_string(count) + std::string(summary.count_words[count == 1 ? 0 : 1]));
+  s.print_at(summary_total_row, summary.column, std::string(summary.total_label) + total_text);
+  s.print_at(summary_question_row, summary.column, "All OK? (Y/N)");
   for (;;) {
-    const int exit = editor().input_yes_no_field(common::Field{summary.question_row, summary.column + 14,
+    const int exit = editor().input_yes_no_field(common::Field{summary_question_row, summary.column + 14,
                                                                common::FieldType::yes_no, 1,
                                                                std::string(summary.default_answer)});
     const bool answered = exit == fx::accepted || exit == fx::empty_enter;
