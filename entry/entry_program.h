@@ -103,19 +103,15 @@ struct LineLimit {
 // The limit of a document of items: "50 Items Per Invoice Maximum".
 LineLimit items_per(int capacity, std::string_view document);
 
-// The summary of a document's lines, on rows `first_cleared` to
-// `last_cleared` cleared for it: the count with its words on `count_row`,
-// the total behind its label on `total_row`, and "All OK? (Y/N)" on
-// `question_row`, all from `column`.
+// The summary of a document's lines, on the rows `cleared` (first and last)
+// cleared for it: the count with its words on `count_row`, the total behind
+// its label on row 10 and "All OK? (Y/N)" on row 12, all from `column`.
 struct LineSummary {
-  int first_cleared = 9;
-  int last_cleared = 22;
-  int count_row = 9;
-  int total_row = 10;
-  int question_row = 12;
+  std::array<int, 2> cleared{};
+  int count_row = 0;
   int column = 0;
-  std::string_view one;          // after a count of 1: " Entry This Invoice"
-  std::string_view many;         // after any other count
+  // After a count of 1 (" Entry This Invoice"), and after any other.
+  std::array<std::string_view, 2> count_words{};
   std::string_view total_label;  // "Total Invoice       "
   std::string_view default_answer;
   // N, backspace (and F1 where it counts as N) with a full document show

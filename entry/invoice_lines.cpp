@@ -307,16 +307,12 @@ bool InvoiceEntry::confirm_flush() {
 }
 
 InvoiceEntry::Flow InvoiceEntry::lines_summary() {
-  static constexpr LineSummary summary = {number_row,
-                                          question_row,
-                                          number_row,
-                                          number_row + 1,
-                                          number_row + 3,
-                                          summary_column,
-                                          " Entry This Invoice",
-                                          " Entries This Invoice",
-                                          "Total Invoice       ",
-                                          "Y"};
+  static constexpr LineSummary summary = {.cleared = {number_row, question_row},
+                                          .count_row = number_row,
+                                          .column = summary_column,
+                                          .count_words = {" Entry This Invoice", " Entries This Invoice"},
+                                          .total_label = "Total Invoice       ",
+                                          .default_answer = "Y"};
   for (;;) {
     switch (line_summary(summary, int(lines_.size()), common::amount_text(running_total()))) {
       case SummaryAnswer::accept:

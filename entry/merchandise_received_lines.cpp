@@ -583,18 +583,13 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
 }
 
 MerchandiseReceived::Flow MerchandiseReceived::end_of_entry() {
-  static constexpr LineSummary summary = {7,
-                                          23,
-                                          8,
-                                          10,
-                                          12,
-                                          work_column,
-                                          " Entry This Invoice ",
-                                          " Entries This Invoice ",
-                                          "Total Invoice       ",
-                                          "Y",
-                                          true,
-                                          true};
+  static constexpr LineSummary summary = {.cleared = {7, 23},
+                                          .count_row = 8,
+                                          .column = work_column,
+                                          .count_words = {" Entry This Invoice ", " Entries This Invoice "},
+                                          .total_label = "Total Invoice       ",
+                                          .default_answer = "Y",
+                                          .end_key_asks_more = true};
   for (;;) {
     editor().set_function_keys(common::key_kind::end_flush);
     editor().draw_key_legend();

@@ -556,17 +556,15 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
 }
 
 bool PurchaseOrderEntry::end_of_entry() {
-  static constexpr LineSummary summary = {8,
-                                          22,
-                                          9,
-                                          10,
-                                          12,
-                                          work_column,
-                                          " entry this purchase order",
-                                          " entries this purchase order",
-                                          "Total PO            ",
-                                          "",
-                                          false};
+  // With 50 lines N still returns to the entry, whose 51st form refuses
+  // any item.
+  static constexpr LineSummary summary = {
+      .cleared = {8, 22},
+      .count_row = 9,
+      .column = work_column,
+      .count_words = {" entry this purchase order", " entries this purchase order"},
+      .total_label = "Total PO            ",
+      .full_refuses_more = false};
   editor().set_function_keys(common::key_kind::cleared);
   for (;;) {
     switch (line_summary(summary, int(lines_.size()), formatted_amount(total_))) {

@@ -36,6 +36,22 @@ common::JournalEntryBuffer entry_of(common::JournalKind kind, std::string refere
   return e;
 }
 
+// Item `t` of the company after a sale that left the layer quantities
+// `layers`: `units` sold, at a cost of sales of `cost` and for `sales`
+// cents (added to the 123.45 of the year).
+common::Item after_sale(const it::TestItem& t, std::array<double, 3> layers, int units, double cost,
+                        double sales) {
+  common::Item item = make_item(t);
+  item.a.layer_qty = layers;
+  item.a.units_sold_ptd = int16_t(units);
+  item.a.units_sold_ytd = float(units);
+  item.b.cost_of_sales_ptd = cost;
+  item.b.cost_of_sales_ytd = cost;
+  item.b.sales_ptd = sales;
+  item.b.sales_ytd += sales;
+  return item;
+}
+
 // Customer 5, order reference PO77: 3 widgets at 10.00 less 10 % and 12
 // gadgets at the list price of 2.50 with 10 on hand; 20.00 tendered; the
 // shortfall of 2 gadgets backordered; the invoice saved and printed.
@@ -71,23 +87,9 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
   // at 1.00, which empties it, so the empty layers behind it shift up with
   // their costs), with the units sold, the cost of sales, the sales at the
   // net unit price (9.00 and 2.50) and the 2 gadgets owed.
-  common::Item widget = make_item(company.items[0]);
-  widget.a.layer_qty = {3, 4, 0};
-  widget.a.units_sold_ptd = 3;
-  widget.a.units_sold_ytd = 3;
-  widget.b.cost_of_sales_ptd = 300;
-  widget.b.cost_of_sales_ytd = 300;
-  widget.b.sales_ptd = 2700;
-  widget.b.sales_ytd = 12345 + 2700;
-  common::Item gadget = make_item(company.items[1]);
-  gadget.a.layer_qty = {0, 0, 0};
+  const common::Item widget = after_sale(company.items[0], {3, 4, 0}, 3, 300, 2700);
+  common::Item gadget = after_sale(company.items[1], {0, 0, 0}, 10, 1000, 2500);
   gadget.b.layer_cost = {0, 0, 0};
-  gadget.a.units_sold_ptd = 10;
-  gadget.a.units_sold_ytd = 10;
-  gadget.b.cost_of_sales_ptd = 1000;
-  gadget.b.cost_of_sales_ytd = 1000;
-  gadget.b.sales_ptd = 2500;
-  gadget.b.sales_ytd = 12345 + 2500;
   gadget.b.qty_on_backorder = 2;
   EXPECT_EQ(item_at(1), widget);
   EXPECT_EQ(item_at(3), gadget);
@@ -233,23 +235,8 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
 // from 3 to 2; a new empty line follows them.
 TEST_F(InvoiceEntryTest, BackorderLinesAreConfirmedOrChangedOneByOne) {
   company.print_destination = 0;
-  with_runtime = [](plat::Runtime& rt) {
-    common::BackorderList list;
-    list.insert({10, 2, 4});  // customer 5: 4 widgets
-    list.insert({10, 4, 3});  // customer 5: 3 gadgets
-    common::write_backorder_list(rt, it::prefix, list);
-    common::StatusFile s = common::read_status_file(rt, it::prefix);
-    s.cell(cell::backorder_count) = 2;
-    common::write_status_file(rt, it::prefix, s);
-    common::open_item_file(rt, it::prefix);
-    common::Item widget = make_item({1, "Widget", 1, {6, 4, 0}, {100, 90, 0}, {}});
-    widget.b.qty_on_backorder = 4;
-    common::write_item_at(rt, 1, widget, 0);
-    common::Item gadget = make_item({2, "Gadget", 2, {10, 0, 0}, {100, 0, 0}, {}});
-    gadget.b.qty_on_backorder = 3;
-    common::write_item_at(rt, 3, gadget, 0);
-    rt.close(common::slot::item);
-  };
+  // Customer 5 owed 4 widgets and 3 gadgets, which the items count.
+  with_runtime = invoice_test::with_backorders({{10, 2, 4}, {10, 4, 3}}, {{1, 4}, {3, 3}});
   start(
       "2<Enter><Enter>Y<Enter><Enter>"
       "<Enter><Enter><Enter><Enter>"
