@@ -443,26 +443,33 @@ void PurchaseOrderEntry::retype_line(OrderLine& line) {
       line.quantity = editor().field_value();
       cost_step = true;
     }
-    const int c = editor().input_number_field(
-        common::Field{16, value_column, common::FieldType::number, 9, common::amount_text(line.unit_cost)});
-    if (c == fx::back) {
+    if (!take_unit_cost(line.unit_cost, line.unit_cost)) {
       cost_step = false;
       continue;
     }
-    if (c != fx::accepted && c != fx::empty_enter) continue;
-    const double cost = c == fx::empty_enter ? line.unit_cost : editor().field_value();
-    if (cost < 0) {
-      s.show_error_message("Positive Number Please");
-      continue;
-    }
-    if (cost > po_unit_cost_limit) {
-      s.show_error_message("Invalid Amount");
-      continue;
-    }
-    line.unit_cost = cost;
     print_amount(16, value_column, line.unit_cost);
     print_amount(17, value_column, line.quantity * line.unit_cost);
     return;
+  }
+}
+
+bool PurchaseOrderEntry::take_unit_cost(double shown, double& cost) {
+  for (;;) {
+    const int exit = editor().input_number_field(
+        common::Field{16, value_column, common::FieldType::number, 9, common::amount_text(shown)});
+    if (exit == fx::back) return false;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const double typed = exit == fx::empty_enter ? shown : editor().field_value();
+    if (typed < 0) {
+      screen().show_error_message("Positive Number Please");
+      continue;
+    }
+    if (typed > po_unit_cost_limit) {
+      screen().show_error_message("Invalid Amount");
+      continue;
+    }
+    cost = typed;
+    return true;
   }
 }
 
@@ -519,24 +526,8 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
         continue;
       }
       line.quantity = quantity;
-      for (;;) {
-        const int cexit = editor().input_number_field(common::Field{
-            16, value_column, common::FieldType::number, 9, common::amount_text(item.b.layer_cost[0])});
-        if (cexit == fx::back) break;
-        if (cexit != fx::accepted && cexit != fx::empty_enter) continue;
-        const double cost = cexit == fx::empty_enter ? item.b.layer_cost[0] : editor().field_value();
-        if (cost < 0) {
-          s.show_error_message("Positive Number Please");
-          continue;
-        }
-        if (cost > po_unit_cost_limit) {
-          s.show_error_message("Invalid Amount");
-          continue;
-        }
-        line.unit_cost = cost;
-        have_cost = true;
-        break;
-      }
+      // Backspace from the cost asks the quantity again.
+      have_cost = take_unit_cost(item.b.layer_cost[0], line.unit_cost);
     }
     if (back_to_item) {
       // Backspace from the quantity: the item number is asked again.

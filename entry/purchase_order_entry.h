@@ -68,6 +68,9 @@ class PurchaseOrderEntry : public EntryProgram {
   // of F1 or F2 typed during the review.
   int review();
   void retype_line(OrderLine& line);
+  // The unit cost field showing `shown`: false after backspace, else the
+  // cost accepted in `cost` (Enter keeps the one shown).
+  bool take_unit_cost(double shown, double& cost);
   bool end_of_entry();  // true: record
   void record_order();
   // An item of the order with its quantity on order raised.
