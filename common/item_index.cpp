@@ -8,6 +8,17 @@
 
 namespace common {
 
+IndexBlockRef item_index_block(plat::Runtime& rt, const SharedContext& ctx) {
+  if (ctx.block_count < 4) return {};
+  const auto block_address = [&](int k) {
+    return uint16_t(peek_word(rt, ctx, uint16_t(ctx.directory_address - 2 * k)));
+  };
+  const uint16_t address = block_address(4);
+  const int32_t room = int32_t(block_address(3)) - int32_t(address);
+  const int32_t wanted = index_entry_size * (session_block(rt, ctx).index_capacity() + 1);
+  return IndexBlockRef{ctx.area_segment, address, std::max(0, std::min(room, wanted))};
+}
+
 IndexEntry read_index_entry(const plat::Runtime& rt, const IndexBlockRef& block, int32_t position) {
   const auto at = uint16_t(block.address + index_entry_size * position);
   return IndexEntry{peek_word(rt, block.segment, at), peek_word(rt, block.segment, uint16_t(at + 2))};

@@ -11,6 +11,8 @@ class Runtime;
 
 namespace common {
 
+struct SharedContext;
+
 inline constexpr int index_entry_size = 4;
 
 // Where the index lies in emulated memory and how many bytes the block holds.
@@ -26,6 +28,12 @@ struct IndexEntry {
   uint16_t key = 0;
   uint16_t record = 0;
 };
+
+// The item index where the queue runner loads it: block 4 of the shared
+// memory, which lies between its own address and block 3, as far as the
+// session's index capacity reaches; an empty block when the directory holds
+// fewer than four blocks.
+IndexBlockRef item_index_block(plat::Runtime& rt, const SharedContext& ctx);
 
 // Entry `position` of the block (the caller keeps it inside the block).
 IndexEntry read_index_entry(const plat::Runtime& rt, const IndexBlockRef& block, int32_t position);

@@ -70,16 +70,7 @@ void FormsProgram::set_up() {
     invoices_left_ = int(status_.cell(common::status_cell::daily_invoice_count));
     if (invoices_left_ != 0) common::open_daily_invoices(rt(), prefix_);
   }
-  // The item index lies in block 4, between its own address and block 3.
-  if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) {
-      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-    };
-    const uint16_t address = block_address(4);
-    const int32_t room = int32_t(block_address(3)) - int32_t(address);
-    const int32_t wanted = common::index_entry_size * (s.index_capacity() + 1);
-    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
-  }
+  item_block_ = common::item_index_block(rt(), ctx());
 
   company_.name = config_.company_name;
   for (size_t i = 0; i < 3; ++i) {

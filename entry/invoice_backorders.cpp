@@ -11,10 +11,6 @@
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
 constexpr int label_column = 20;
 constexpr int start_field_row = 13;
 constexpr int start_field_column = 40;
@@ -44,6 +40,9 @@ InvoiceEntry::Flow InvoiceEntry::process_backorders() {
       screen().show_error_message("Insufficient Inventory");
       continue;
     }
+    // The collected lines come first, each to be confirmed at its quantity.
+    collected_lines_ = int(lines_.size());
+    to_confirm_ = 0;
     screen().clear_rows(3, 22);
     show_customer();
     return Flow::go_on;
@@ -88,7 +87,7 @@ InvoiceEntry::Flow InvoiceEntry::show_backorder(int position) {
   customer_ = e.customer_key / 2;
   customer_name_ = ledger_name(common::ledger_section::customers, customer_);
   const int item_number = e.item_key / 2;
-  const int item_position_found = item_position(item_number);
+  const int item_position_found = find_item(item_number);
   common::Item item;
   if (item_position_found != 0) item = common::read_item(rt(), item_block_, item_position_found);
 
@@ -119,7 +118,7 @@ bool InvoiceEntry::collect_backorders(int position) {
   common::BackorderList& list = invoice_backorders_;
   const int16_t customer_key = list.entry(position).customer_key;
   int at = position;
-  while (int(lines_.size()) < invoice_line_capacity) {
+  while (!lines_full(int(lines_.size()))) {
     int found = 0;
     for (int i = at; i <= list.count(); ++i) {
       if (list.entry(i).customer_key == customer_key) {
@@ -129,7 +128,7 @@ bool InvoiceEntry::collect_backorders(int position) {
     }
     if (found == 0) break;
     const common::BackorderEntry e = list.entry(found);
-    const int item_pos = item_position(e.item_key / 2);
+    const int item_pos = find_item(e.item_key / 2);
     if (item_pos == 0) {
       at = found + 1;
       continue;

@@ -8,11 +8,9 @@
 #include "common/amount.h"
 #include "common/cost_layers.h"
 #include "common/field_keys.h"
-#include "common/hand_in_block.h"
 #include "common/parse_number.h"
 #include "common/prompt_accounts.h"
 #include "common/record_access.h"
-#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
@@ -20,17 +18,9 @@
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-namespace cfg = common::config_number;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-
 constexpr int label_column = 20;
-constexpr int date_row = 2;
-constexpr std::array<int, 3> date_label_columns = {20, 37, 52};
-constexpr std::array<int, 3> date_field_columns = {26, 41, 57};
-constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
+constexpr EntryTraits invoice_traits = {
+    "C03SLE", EntryKeys::order_entry, SharedBlocks::hand_in, {2, {20, 37, 52}, {26, 41, 57}}};
 constexpr int largest_invoice_number = 99999;
 constexpr int option_field_column = 48;
 constexpr int branch_row = 17;
@@ -45,48 +35,29 @@ double typed_quantity(std::string_view text, double value) {
   return value;
 }
 
-InvoiceEntry::InvoiceEntry() : ModuleProgram("C03SLE") {}
-
-void InvoiceEntry::main() {
-  start();
-  for (;;) run_cycle();
-}
+InvoiceEntry::InvoiceEntry() : EntryProgram(invoice_traits) {}
 
 // ---------------------------------------------------------------------------
 // Start
 
 void InvoiceEntry::start() {
-  common::allocate_hand_in_block(rt(), ctx());
-  common::FieldEditorOptions options;
-  options.kinds = common::order_entry_key_kinds();
-  editor_.emplace(screen(), options);
-  editor().set_function_keys(common::key_kind::end_flush);
-
-  const launcher::SessionBlock session_block = session();
-  if (!session_date_fields(session_block, date_fields_) || date_fields_[0] == "00") date_fields_ = {};
-  const EntryCompany company = entry_company(ctx(), session_block);
-  prefix_ = company.prefix;
-  company_tag_ = company.tag;
-
-  show_entry_heading(screen(), ctx(), "I/C - Enter Invoice Register: " + company_tag_);
-  read_company_files();
+  start_entry("I/C - Enter Invoice Register: ");
+  // A session without a date ("00" for the month) asks for one.
+  if (date_[0] == "00") date_ = {};
+  line_limit_ = items_per(invoice_line_capacity, "Invoice");
+  read_invoice_files();
 }
 
-void InvoiceEntry::read_company_files() {
-  common::read_configuration_file(rt(), prefix_, config_);
-  status_ = common::read_status_file(rt(), prefix_);
-  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
+void InvoiceEntry::read_invoice_files() {
+  read_company_files();
   const common::PromptAccounts prompts = common::read_prompt_accounts_file(rt(), prefix_);
 
   tax_rate_ = common::percent_rate(config_.text(common::config_text::sales_tax_percent));
-  branch_count_ = common::branch_count(config_);
   branch_ = session().option_byte();
   if (branch_count_ > 0 && (branch_ < 1 || branch_ > branch_count_)) branch_ = 1;
   costing_ = common::sale_costing_method(common::option_bits(config_));
   numbering_method_ = int(config_.number(cfg::invoice_numbering_method));
 
-  common::open_item_file(rt(), prefix_);
-  common::open_ledger_file(rt(), prefix_);
   const int backorder_count = int(status_.cell(cell::backorder_count));
   if (backorder_count != 0) backorders_ = common::load_backorder_list(rt(), prefix_, backorder_count);
 
@@ -96,23 +67,12 @@ void InvoiceEntry::read_company_files() {
   income_count_ = int(account_list_.size());
   account_list_.push_back(int(config_.number(cfg::sales_tax_account)));
   account_list_.push_back(int(config_.number(cfg::receivable_account)));
-
-  // The item index lies in block 4, between its own address and block 3.
-  if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) {
-      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-    };
-    const uint16_t address = block_address(4);
-    const int32_t room = int32_t(block_address(3)) - int32_t(address);
-    const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
-    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
-  }
 }
 
 // ---------------------------------------------------------------------------
 // One invoice cycle
 
-void InvoiceEntry::run_cycle() {
+void InvoiceEntry::run_document() {
   bool from_year = false;
   for (;;) {
     take_date(from_year);
@@ -126,6 +86,8 @@ void InvoiceEntry::run_cycle() {
       invoice_backorders_ = backorders_;
       collected_.clear();
       recorded_.clear();
+      collected_lines_ = 0;
+      to_confirm_ = 0;
       customer_ = 0;
       flow = option == 2 ? process_backorders() : take_customer();
       if (flow == Flow::back) continue;
@@ -159,38 +121,27 @@ void InvoiceEntry::run_cycle() {
 // Date screen and the daily-invoice check
 
 void InvoiceEntry::take_date(bool from_year) {
-  enum class Step { begin, month, day, year, check };
-  Step step = from_year ? Step::year : Step::begin;
+  enum class Step { begin, fields, check };
+  Step step = from_year ? Step::fields : Step::begin;
+  int first = 2;  // the year, when the check sends the user back
   proposed_number_ = std::floor(status_.cell(cell::last_invoice_number)) + 1;
   if (proposed_number_ > largest_invoice_number) proposed_number_ = 1;
   invoice_value_ = proposed_number_;
   invoice_text_ = numbering_method_ == 3 ? "" : common::plain_number_text(proposed_number_);
   for (;;) {
     switch (step) {
-      case Step::begin: {
-        common::Screen& s = screen();
-        s.clear_screen();
-        s.colour_normal();
-        s.print_at(0, label_column, "I/C - Enter Invoice Register: " + company_tag_);
-        s.show_screen_id(" 1.13 ");
-        editor().draw_key_legend();
-        for (size_t i = 0; i < 3; ++i)
-          s.print_at(date_row, date_label_columns[i], std::string(date_labels[i]) + date_fields_[i]);
-        step = date_settled_ || !date_fields_[0].empty() ? Step::check : Step::month;
+      case Step::begin:
+        draw_date_screen();
+        first = 0;
+        step = date_settled_ || !date_[0].empty() ? Step::check : Step::fields;
         break;
-      }
-      case Step::month:
-        step = take_date_field(0) == Flow::back ? Step::begin : Step::day;
-        break;
-      case Step::day:
-        step = take_date_field(1) == Flow::back ? Step::month : Step::year;
-        break;
-      case Step::year:
-        step = take_date_field(2) == Flow::back ? Step::day : Step::check;
+      case Step::fields:
+        step = take_date_fields(first) ? Step::check : Step::begin;
         break;
       case Step::check:
         if (daily_invoice_check() == Flow::back) {
-          step = Step::year;
+          first = 2;
+          step = Step::fields;
           break;
         }
         date_settled_ = true;
@@ -199,24 +150,14 @@ void InvoiceEntry::take_date(bool from_year) {
   }
 }
 
-InvoiceEntry::Flow InvoiceEntry::take_date_field(int which) {
-  const DateRule& rule = date_rules[size_t(which)];
-  const int column = date_field_columns[size_t(which)];
-  for (;;) {
-    const int exit = editor().input_digits_field(
-        common::Field{date_row, column, common::FieldType::digits, 2, date_fields_[size_t(which)]});
-    if (is_end_key(exit)) end_program(exit == exit_f2);
-    if (exit == common::field_exit::back) return Flow::back;
-    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
-    const double value = editor().field_value();
-    if (value < rule.low || value > rule.high) {
-      screen().show_error_message(rule.message);
-      continue;
-    }
-    date_fields_[size_t(which)] = two_digits(int(value));
-    screen().print_at(date_row, column, date_fields_[size_t(which)]);
-    return Flow::go_on;
-  }
+void InvoiceEntry::draw_date_screen() {
+  common::Screen& s = screen();
+  s.clear_screen();
+  s.colour_normal();
+  s.print_at(0, label_column, "I/C - Enter Invoice Register: " + company_tag_);
+  s.show_screen_id(" 1.13 ");
+  editor().draw_key_legend();
+  draw_date();
 }
 
 InvoiceEntry::Flow InvoiceEntry::daily_invoice_check() {
@@ -226,7 +167,7 @@ InvoiceEntry::Flow InvoiceEntry::daily_invoice_check() {
     if (mm_dd_yy.size() < 8) return std::string();
     return mm_dd_yy.substr(6, 2) + mm_dd_yy.substr(0, 2) + mm_dd_yy.substr(3, 2);
   };
-  if (yymmdd(stored) == date_fields_[2] + date_fields_[0] + date_fields_[1]) return Flow::go_on;
+  if (yymmdd(stored) == date_[2] + date_[0] + date_[1]) return Flow::go_on;
 
   common::Screen& s = screen();
   const int half = ctx().screen_width / 2;
@@ -329,25 +270,8 @@ void InvoiceEntry::take_branch() {
   }
 }
 
-void InvoiceEntry::end_program(bool flush_queue) {
-  rt().close(common::slot::item);
-  if (flush_queue)
-    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
-  chain_to_program("QRN");
-}
-
 // ---------------------------------------------------------------------------
 // Shared pieces
-
-std::string InvoiceEntry::ledger_name(int section, int number) {
-  const int position = common::find_account(ledger_index_, status_.section_start, section, number);
-  if (position == 0) return {};
-  return common::read_ledger_record(rt(), ledger_index_, position).name;
-}
-
-void InvoiceEntry::print_amount(int row, int column, double cents, int width) {
-  screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
-}
 
 bool InvoiceEntry::ask_yes_no(int row, int column, std::string_view question) {
   common::Screen& s = screen();

@@ -22,14 +22,9 @@
 #include <vector>
 
 #include "common/amount.h"
-#include "common/company_config.h"
 #include "common/cost_files.h"
-#include "common/field_editor.h"
 #include "common/item_file.h"
-#include "common/item_index.h"
-#include "common/ledger_index.h"
-#include "common/module_program.h"
-#include "common/status_file.h"
+#include "entry/entry_program.h"
 
 namespace entry {
 
@@ -59,30 +54,28 @@ double line_extended_price(const InvoiceLine& line);
 double line_total(const InvoiceLine& line);
 double computed_line_tax(const InvoiceLine& line, const common::PercentRate& tax_rate);
 
-class InvoiceEntry : public common::ModuleProgram {
+class InvoiceEntry : public EntryProgram {
  public:
   InvoiceEntry();
 
  protected:
-  void main() override;
+  void start() override;
+  // One invoice cycle: from the date screen to the next invoice.
+  void run_document() override;
 
  private:
   enum class Flow { go_on, back, restart };
 
   // ---- start, date, options, end (invoice_entry.cpp) ----
-  void start();
-  void read_company_files();
-  // One invoice cycle: from the date screen to the next invoice.
-  void run_cycle();
+  void read_invoice_files();
   // The date screen and the daily-invoice check: back to the beginning of
   // the date screen is handled inside; ends the program on F1/F2.
   void take_date(bool from_year);
-  Flow take_date_field(int which);
+  void draw_date_screen();
   Flow daily_invoice_check();
   // The options menu: 1, 2, or 0 for backspace (to the year field).
   int take_option();
   void take_branch();
-  [[noreturn]] void end_program(bool flush_queue);
 
   // ---- customer, header and lines (invoice_lines.cpp) ----
   Flow take_customer();
@@ -93,11 +86,16 @@ class InvoiceEntry : public common::ModuleProgram {
   // The lines; go_on when confirmed, restart for a new cycle.
   Flow take_lines(bool at_summary);
   enum class LineEnd { stored, back, end_lines, flush, review };
-  // A new line, or with `editing` the index of a stored line under review
-  // (its sales tax field first).
-  LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1);
   // The steps of a line, one field each; `done` when the line ends.
   enum class LineStep { item, ordered, price, discount, tax, done };
+  // A new line, or with `editing` the index of a stored line, taken from
+  // its field `first`: its sales tax under review, its quantity when it
+  // was collected from the backorders.
+  LineEnd take_line(InvoiceLine& line, bool& have_item, int editing = -1, LineStep first = LineStep::tax);
+  // The next line collected from the backorders, shown at its quantity for
+  // the user to confirm or change like any line; F1 or backspace at its
+  // item move on to the next one, F2 at its quantity flushes the invoice.
+  LineEnd confirm_collected_line();
   // A line under way: the line and whether it has an item yet (both the
   // caller's), the item's facts and how the line ended.
   struct LineDraft {
@@ -124,7 +122,6 @@ class InvoiceEntry : public common::ModuleProgram {
   void show_line(const InvoiceLine& line);
   void draw_line_frame(int number);
   double available_quantity(const common::Item& item) const;
-  int item_position(int number);
   // The summary question: go_on (Y) or back (to a new line).
   Flow lines_summary();
   // F2: true when the invoice is abandoned.
@@ -164,29 +161,17 @@ class InvoiceEntry : public common::ModuleProgram {
   void hand_in_and_print();
 
   // ---- shared pieces ----
-  std::string ledger_name(int section, int number);
-  void print_amount(int row, int column, double cents, int width);
   bool ask_yes_no(int row, int column, std::string_view question);
-  common::FieldEditor& editor() { return *editor_; }
 
-  std::optional<common::FieldEditor> editor_;
-  std::string prefix_;
-  std::string company_tag_;
-  common::CompanyConfig config_;
-  common::StatusFile status_;
-  common::LedgerIndex ledger_index_;
-  common::IndexBlockRef item_block_;
   common::CostingMethod costing_ = common::CostingMethod::fifo;
   common::BackorderList backorders_;  // as on disk
   common::PercentRate tax_rate_;
-  int branch_count_ = 0;
   int branch_ = 0;
   int numbering_method_ = 1;
   std::vector<int> account_list_;  // k income accounts, the tax and the receivable account
   int income_count_ = 0;           // k
 
-  // The date "MM/DD/YY" and whether it is settled for the next invoices.
-  std::array<std::string, 3> date_fields_{};
+  // Whether the date is settled for the next invoices.
   bool date_settled_ = false;
 
   // The invoice under way.
@@ -207,6 +192,10 @@ class InvoiceEntry : public common::ModuleProgram {
   std::vector<common::BackorderEntry> collected_;
   std::vector<double> recorded_;
   int editing_ = -1;  // the line under review, left out of the running total
+  // The lines collected from the backorders (the first lines of such an
+  // invoice) and the next of them to be confirmed.
+  int collected_lines_ = 0;
+  int to_confirm_ = 0;
 };
 
 }  // namespace entry

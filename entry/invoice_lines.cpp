@@ -12,23 +12,15 @@
 #include "common/ledger_index.h"
 #include "common/parse_number.h"
 #include "entry/invoice_entry.h"
-#include "entry/journal_entry.h"
 #include "platform/numbers.h"
 
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-
 // A field answered: accepted, or Enter on the shown value.
 bool taken(int exit) {
   return exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
 }
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-// F3 has key code 6 while the item number is asked.
-using common::field_exit::exit_f3;
 
 constexpr int label_column = 20;
 constexpr int header_value_column = 45;
@@ -201,10 +193,6 @@ double InvoiceEntry::available_quantity(const common::Item& item) const {
   return on_hand;
 }
 
-int InvoiceEntry::item_position(int number) {
-  return common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
-}
-
 double InvoiceEntry::running_total() const {
   double total = 0;
   for (size_t i = 0; i < lines_.size(); ++i)
@@ -214,13 +202,18 @@ double InvoiceEntry::running_total() const {
 
 InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
   for (;;) {
+    if (!at_summary && to_confirm_ < collected_lines_) {
+      // N to the flush question takes the same line up again.
+      if (confirm_collected_line() == LineEnd::flush && confirm_flush()) return Flow::restart;
+      continue;
+    }
     if (!at_summary) {
       InvoiceLine line;
       bool have_item = false;
       LineEnd end = take_line(line, have_item);
       if (end == LineEnd::review) {
         const ReviewEnd review = review_lines();
-        if (review == ReviewEnd::new_line && int(lines_.size()) < invoice_line_capacity) continue;
+        if (review == ReviewEnd::new_line && !lines_full(int(lines_.size()))) continue;
         end = review == ReviewEnd::flush ? LineEnd::flush : LineEnd::end_lines;
       }
       if (end == LineEnd::stored) {
@@ -230,7 +223,7 @@ InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
       if (end == LineEnd::flush) {
         if (lines_.empty()) end_program(true);
         if (confirm_flush()) return Flow::restart;
-        if (int(lines_.size()) < invoice_line_capacity) continue;
+        if (!lines_full(int(lines_.size()))) continue;
       }
       if (lines_.empty()) return Flow::restart;
     }
@@ -241,7 +234,7 @@ InvoiceEntry::Flow InvoiceEntry::take_lines(bool at_summary) {
 
 bool InvoiceEntry::show_item_facts(int number, common::Item& item, double& available) {
   common::Screen& s = screen();
-  const int position = item_position(number);
+  const int position = find_item(number);
   if (position == 0) return false;
   item = common::read_item(rt(), item_block_, position);
   available = available_quantity(item);
@@ -314,22 +307,20 @@ bool InvoiceEntry::confirm_flush() {
 }
 
 InvoiceEntry::Flow InvoiceEntry::lines_summary() {
-  common::Screen& s = screen();
-  screen().clear_rows(number_row, question_row);
-  const int count = int(lines_.size());
-  s.print_at(
-      number_row, summary_column,
-      common::plain_number_text(count) + (count == 1 ? " Entry This Invoice" : " Entries This Invoice"));
-  s.print_at(number_row + 1, summary_column, "Total Invoice       " + common::amount_text(running_total()));
-  s.print_at(number_row + 3, summary_column, "All OK? (Y/N) ");
+  static constexpr LineSummary summary = {.cleared = {number_row, question_row},
+                                          .count_row = number_row,
+                                          .column = summary_column,
+                                          .count_words = {" Entry This Invoice", " Entries This Invoice"},
+                                          .total_label = "Total Invoice       ",
+                                          .default_answer = "Y"};
   for (;;) {
-    const int exit = editor().input_yes_no_field(
-        common::Field{number_row + 3, summary_column + 14, common::FieldType::yes_no, 1, "Y"});
-    const bool answered = exit == common::field_exit::accepted || exit == common::field_exit::empty_enter;
-    if (answered && editor().field_text() == "Y") return Flow::go_on;
-    if (exit == common::field_exit::back || (answered && editor().field_text() == "N")) {
-      if (count < invoice_line_capacity) return Flow::back;
-      s.show_error_message("50 Items Per Invoice Maximum");
+    switch (line_summary(summary, int(lines_.size()), common::amount_text(running_total()))) {
+      case SummaryAnswer::accept:
+        return Flow::go_on;
+      case SummaryAnswer::more_lines:
+        return Flow::back;
+      case SummaryAnswer::flush_key:
+        break;  // F2 is no answer here: the question again
     }
   }
 }
@@ -371,7 +362,20 @@ void InvoiceEntry::show_line(const InvoiceLine& line) {
   value_at(total_row, value_column, common::amount_text(running_total() + line_total(line)));
 }
 
-InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing) {
+InvoiceEntry::LineEnd InvoiceEntry::confirm_collected_line() {
+  const int index = to_confirm_;
+  InvoiceLine line = lines_[size_t(index)];
+  bool have_item = true;
+  editing_ = index;
+  const LineEnd end = take_line(line, have_item, index, LineStep::ordered);
+  editing_ = -1;
+  if (end == LineEnd::stored) lines_[size_t(index)] = line;
+  if (end != LineEnd::flush) ++to_confirm_;
+  return end;
+}
+
+InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item, int editing,
+                                              LineStep first) {
   LineDraft d{line, have_item, editing};
   LineStep step = LineStep::item;
   if (editing >= 0) {
@@ -379,7 +383,7 @@ InvoiceEntry::LineEnd InvoiceEntry::take_line(InvoiceLine& line, bool& have_item
     if (show_item_facts(line.item_number, d.item, d.available)) {
       d.taxable = d.item.a.taxable();
       show_line(line);
-      step = LineStep::tax;
+      step = first;
     }
   } else {
     draw_line_frame(int(lines_.size()) + 1);
@@ -439,11 +443,8 @@ InvoiceEntry::LineStep InvoiceEntry::take_line_item(LineDraft& d) {
   if (exit == exit_f2) return line_end(d, LineEnd::flush);
   if (exit != common::field_exit::accepted) return LineStep::item;
   const int number = int(editor().field_value());
-  if (d.editing < 0 && int(lines_.size()) >= invoice_line_capacity) {
-    s.show_error_message("50 Items Per Invoice Maximum");
-    return LineStep::item;
-  }
-  const int position = item_position(number);
+  if (d.editing < 0 && refuse_past_limit(int(lines_.size()))) return LineStep::item;
+  const int position = find_item(number);
   if (position == 0) {
     s.show_error_message("Invalid Item Number");
     return LineStep::item;
@@ -476,6 +477,8 @@ InvoiceEntry::LineStep InvoiceEntry::take_line_ordered(LineDraft& d) {
   InvoiceLine& line = d.line;
   const int exit = line_number_field(ordered_row, field_column, 5, common::plain_number_text(line.ordered));
   if (exit == common::field_exit::back) return LineStep::item;
+  // F2 flushes an invoice made from the backorders at any quantity.
+  if (exit == exit_f2 && collected_lines_ > 0) return line_end(d, LineEnd::flush);
   if (!taken(exit)) return LineStep::ordered;
   const double ordered = exit == common::field_exit::empty_enter
                              ? line.ordered

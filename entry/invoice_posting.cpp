@@ -10,16 +10,12 @@
 #include "common/journal_file.h"
 #include "common/record_access.h"
 #include "entry/invoice_entry.h"
-#include "entry/journal_entry.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
 namespace entry {
 namespace {
-
-namespace cell = common::status_cell;
-namespace cfg = common::config_number;
 
 constexpr int first_total_row = 8;
 constexpr int last_total_row = 17;
@@ -48,7 +44,7 @@ void InvoiceEntry::compute_totals() {
   double tax = 0;
   double gross = 0;
   for (const InvoiceLine& line : lines_) {
-    const common::Item item = common::read_item(rt(), item_block_, item_position(line.item_number));
+    const common::Item item = common::read_item(rt(), item_block_, find_item(line.item_number));
     tax += line.tax;
     // Sales of a department without an income account of its own go to the
     // first account, never onto the sales tax position.
@@ -189,7 +185,7 @@ int InvoiceEntry::missing_account() {
   const int department_count = int(config_.number(cfg::department_count));
   for (const InvoiceLine& line : lines_) {
     if (line.sold == 0) continue;
-    const common::Item item = common::read_item(rt(), item_block_, item_position(line.item_number));
+    const common::Item item = common::read_item(rt(), item_block_, find_item(line.item_number));
     const int d = common::booking_department(item.a.department(), department_count);
     const int account = int(config_.number(cfg::department_cost_of_sales_account(d)));
     if (account != 0) accounts.push_back(account);
@@ -266,7 +262,7 @@ bool InvoiceEntry::post_invoice() {
   std::vector<ItemChange> items;
   items.reserve(lines_.size() + collected_.size());  // the pointers below stay valid
   const auto item_change = [&](int number) -> ItemChange* {
-    const int position = item_position(number);
+    const int position = find_item(number);
     if (position == 0) return nullptr;
     for (ItemChange& c : items)
       if (c.position == position) return &c;
@@ -296,7 +292,7 @@ bool InvoiceEntry::post_invoice() {
     item.b.sales_ytd += line.sold * net;
   }
 
-  const std::string date = date_fields_[0] + "/" + date_fields_[1] + "/" + date_fields_[2];
+  const std::string date = date_text();
   common::JournalEntryBuffer sales;
   sales.kind = common::JournalKind::invoice_register;
   sales.date = common::journal_date(date);
@@ -381,7 +377,7 @@ void InvoiceEntry::hand_in_and_print() {
   common::InvoiceHandIn doc;
   doc.last_line = int16_t(lines_.size() - 1);
   doc.customer_number = int16_t(customer_);
-  doc.invoice_date = common::journal_date(date_fields_[0] + "/" + date_fields_[1] + "/" + date_fields_[2]);
+  doc.invoice_date = common::journal_date(date_text());
   doc.customer_po = order_reference_;
   doc.sales_tax = totals_[size_t(k)];
   doc.amount_tendered = totals_[size_t(k + 1)];
@@ -396,8 +392,7 @@ void InvoiceEntry::hand_in_and_print() {
   const std::optional<common::HandInBlock> block = common::find_hand_in_block(rt(), ctx());
   if (!block) plat::raise(plat::err::out_of_memory);
   common::write_hand_in(*block, doc);
-  rt().close(common::slot::item);
-  chain_to_program("FRM");
+  chain_to_forms();
 }
 
 }  // namespace entry

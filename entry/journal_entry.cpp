@@ -9,29 +9,19 @@
 #include "common/journal_file.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
-#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
-#include "platform/year_window.h"
 
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-namespace cfg = common::config_number;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-
 // The header.
 constexpr int header_row = 2;
-constexpr int month_label_column = 10;
-constexpr int day_label_column = 27;
-constexpr int year_label_column = 42;
+constexpr EntryTraits journal_traits = {
+    "C03JNL", EntryKeys::standard, SharedBlocks::none, {header_row, {10, 27, 42}, {16, 31, 47}}};
 constexpr int je_label_column = 58;
-constexpr std::array<int, 3> date_field_columns = {16, 31, 47};
 constexpr int je_field_column = 62;
 constexpr int je_field_length = 5;
 constexpr int largest_je_number = 99999;
@@ -46,10 +36,6 @@ constexpr int amount_column = 49;
 // total on row 22 keep their rows.
 constexpr int explanation_last_row = 20;
 constexpr char line_separator = char(20);
-
-bool all_digits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
@@ -66,88 +52,41 @@ std::optional<JournalCommand> journal_command_of(int command_number) {
   }
 }
 
-bool entry_date_valid(std::string_view date) {
-  std::string text(date);
-  if (text.size() == 6) text = text.substr(0, 2) + "/" + text.substr(2, 2) + "/" + text.substr(4, 2);
-  if (text.size() != 8 || text[2] != '/' || text[5] != '/') return false;
-  const std::string_view t = text;
-  if (!all_digits(t.substr(0, 2)) || !all_digits(t.substr(3, 2)) || !all_digits(t.substr(6, 2))) return false;
-  const int month = std::stoi(text.substr(0, 2));
-  const int day = std::stoi(text.substr(3, 2));
-  const int year = std::stoi(text.substr(6, 2));
-  return plat::valid_date(year, month, day);
-}
-
 int next_journal_entry_number(double number) {
   const double next = std::floor(number) + 1;
   if (next > largest_je_number || next < 1) return 1;
   return int(next);
 }
 
-std::string amount_field_text(double cents) {
-  const double whole = std::fabs(plat::nearest(cents));
-  const double dollars = std::floor(whole / 100);
-  const int rest = int(whole - dollars * 100);
-  return std::string(cents < 0 && whole != 0 ? "-" : "") + plat::number_digits_double(dollars) + "." +
-         two_digits(rest);
-}
-
-JournalEntry::JournalEntry() : ModuleProgram("C03JNL") {}
-
-void JournalEntry::main() {
-  start();
-  for (;;) run_entry();
-}
+JournalEntry::JournalEntry() : EntryProgram(journal_traits) {}
 
 // ---------------------------------------------------------------------------
 // Start
 
 void JournalEntry::start() {
-  editor_.emplace(screen());
-  editor().set_function_keys(common::key_kind::end_flush);
   const std::optional<JournalCommand> command =
       journal_command_of(ctx().has_session ? ctx().current_command.command_number : 0);
   // Only the queue runner starts this program, for commands 14 to 16.
   if (!command) chain_to_program("QRN");
   command_ = *command;
 
-  const launcher::SessionBlock session_block = session();
-  entry_date_ = session_block.today_date();
-  const EntryCompany company = entry_company(ctx(), session_block);
-  prefix_ = company.prefix;
-  company_tag_ = company.tag;
-
   std::string title = "I/C - Enter  General Journal: ";
   if (command_ == JournalCommand::inventory_adjustments) title = "I/C - Enter  Inventory Adjustments: ";
   if (command_ == JournalCommand::initial_inventory) title = "I/C - Enter  Initial Inventory: ";
-  show_entry_heading(screen(), ctx(), title + company_tag_);
+  start_entry(title);
+  entry_date_ = session().today_date();
+  line_limit_ = command_ == JournalCommand::general_journal
+                    ? LineLimit{general_line_capacity, "Too Many Entries"}
+                    : LineLimit{item_line_capacity, ""};
 
-  read_company_files();
+  read_journal_files();
   je_number_ = next_journal_entry_number(status_.cell(cell::last_journal_entry_number));
 }
 
-void JournalEntry::read_company_files() {
-  status_ = common::read_status_file(rt(), prefix_);
-  // The menu runs commands only for a company whose configuration is there.
-  common::read_configuration_file(rt(), prefix_, config_);
-  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
-  common::open_ledger_file(rt(), prefix_);
-  common::open_item_file(rt(), prefix_);
-
+void JournalEntry::read_journal_files() {
+  read_company_files();
   costing_ = common::costing_method(common::option_bits(config_));
-  branch_count_ = common::branch_count(config_);
   department_count_ = int(config_.number(cfg::department_count));
-
-  // The item index lies in block 4, between its own address and block 3.
-  if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) {
-      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-    };
-    const uint16_t address = block_address(4);
-    const int32_t room = int32_t(block_address(3)) - int32_t(address);
-    const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
-    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
-  }
 
   item_accounts_[common::inventory_line] = int(config_.number(cfg::inventory_account));
   for (int k = 1; k <= 10; ++k) {
@@ -160,7 +99,7 @@ void JournalEntry::read_company_files() {
 // ---------------------------------------------------------------------------
 // One entry: header, lines, explanation, posting
 
-void JournalEntry::run_entry() {
+void JournalEntry::run_document() {
   // One entry is one document: the item lines written as they are taken,
   // the journal record and the status are written together when the entry
   // is posted, or, when the program is stopped first, not at all.
@@ -199,41 +138,37 @@ void JournalEntry::run_entry() {
 // The header
 
 void JournalEntry::take_header(HeaderStart from) {
-  enum class Step { begin, month, day, year, check, je_number };
+  enum class Step { begin, fields, check, je_number };
   Step step = from == HeaderStart::begin ? Step::begin : Step::je_number;
+  int first = 2;  // the year, when the JE# field sends the user back
   for (;;) {
     switch (step) {
-      case Step::begin: {
+      case Step::begin:
         if (entry_date_.size() != 8) entry_date_ = "00/00/00";
-        date_fields_ = {entry_date_.substr(0, 2), entry_date_.substr(3, 2), entry_date_.substr(6, 2)};
-        if (date_fields_[0] == "00") date_fields_ = {};
+        date_ = {entry_date_.substr(0, 2), entry_date_.substr(3, 2), entry_date_.substr(6, 2)};
+        if (date_[0] == "00") date_ = {};
         draw_header();
-        step = date_fields_[0].empty() ? Step::month : Step::check;
+        first = 0;
+        step = date_[0].empty() ? Step::fields : Step::check;
         break;
-      }
-      case Step::month:
-        step = take_date_field(0) == DateFieldEnd::back ? Step::begin : Step::day;
-        break;
-      case Step::day:
-        step = take_date_field(1) == DateFieldEnd::back ? Step::month : Step::year;
-        break;
-      case Step::year:
-        step = take_date_field(2) == DateFieldEnd::back ? Step::day : Step::check;
+      case Step::fields:
+        step = take_date_fields(first) ? Step::check : Step::begin;
         break;
       case Step::check: {
-        const std::string date = date_fields_[0] + "/" + date_fields_[1] + "/" + date_fields_[2];
-        if (!entry_date_valid(date)) {
+        const std::optional<std::string> date = whole_date(date_text());
+        if (!date) {
           screen().show_error_message("Invalid Date");
           entry_date_ = "00/00/00";
           step = Step::begin;
           break;
         }
-        entry_date_ = date;
+        entry_date_ = *date;
         return;
       }
       case Step::je_number:
         if (take_je_number() == JeFieldEnd::back) {
-          step = Step::year;
+          first = 2;
+          step = Step::fields;
           break;
         }
         return;
@@ -258,31 +193,8 @@ void JournalEntry::draw_header() {
   }
   s.print_at(0, std::max(0, column), title + company_tag_);
   s.show_screen_id();
-  s.print_at(header_row, month_label_column, "Month:" + date_fields_[0]);
-  s.print_at(header_row, day_label_column, "Day:" + date_fields_[1]);
-  s.print_at(header_row, year_label_column, "Year:" + date_fields_[2]);
+  draw_date();
   s.print_at(header_row, je_label_column, "JE#:" + common::plain_number_text(je_number_));
-}
-
-JournalEntry::DateFieldEnd JournalEntry::take_date_field(int which) {
-  const DateRule& rule = date_rules[size_t(which)];
-  const int column = date_field_columns[size_t(which)];
-  for (;;) {
-    const common::Field field{header_row, column, common::FieldType::digits, 2, date_fields_[size_t(which)]};
-    const int exit = editor().input_digits_field(field);
-    if (is_end_key(exit) || is_flush_key(exit)) end_program(is_flush_key(exit));
-    if (exit == common::field_exit::back) return DateFieldEnd::back;
-    if (exit != common::field_exit::accepted && exit != common::field_exit::empty_enter) continue;
-    const double value = editor().field_value();
-    if (value < rule.low || value > rule.high) {
-      screen().show_error_message(rule.message);
-      continue;
-    }
-    // Month and day keep two digits, so that the date reads MM/DD/YY.
-    date_fields_[size_t(which)] = two_digits(int(value));
-    screen().print_at(header_row, column, date_fields_[size_t(which)]);
-    return DateFieldEnd::accepted;
-  }
 }
 
 JournalEntry::JeFieldEnd JournalEntry::take_je_number() {
@@ -308,14 +220,6 @@ JournalEntry::JeFieldEnd JournalEntry::take_je_number() {
 
 bool JournalEntry::is_end_key(int exit) { return exit == exit_f1; }
 bool JournalEntry::is_flush_key(int exit) { return exit == exit_f2; }
-
-void JournalEntry::end_program(bool flush_queue) {
-  rt().close(common::slot::ledger);
-  rt().close(common::slot::item);
-  if (flush_queue)
-    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
-  chain_to_program("QRN");
-}
 
 // ---------------------------------------------------------------------------
 // Explanation
@@ -428,15 +332,8 @@ void JournalEntry::post_entry() {
 // ---------------------------------------------------------------------------
 // Shared screen pieces
 
-std::string JournalEntry::ledger_name(int account) {
-  const int position = common::find_account(ledger_index_, status_.section_start,
-                                            common::ledger_section::gl_accounts, account);
-  if (position == 0) return {};
-  return common::read_ledger_record(rt(), ledger_index_, position).name;
-}
-
-void JournalEntry::print_amount(int row, int column, double cents, int width) {
-  screen().print_at(row, column, common::format_amount(cents, common::largest_amount_cents, width));
+std::string JournalEntry::account_name(int account) {
+  return ledger_name(common::ledger_section::gl_accounts, account);
 }
 
 }  // namespace entry

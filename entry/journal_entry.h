@@ -26,14 +26,9 @@
 #include <vector>
 
 #include "common/amount.h"
-#include "common/company_config.h"
 #include "common/cost_layers.h"
-#include "common/field_editor.h"
 #include "common/item_file.h"
-#include "common/item_index.h"
-#include "common/ledger_index.h"
-#include "common/module_program.h"
-#include "common/status_file.h"
+#include "entry/entry_program.h"
 
 namespace entry {
 
@@ -44,18 +39,8 @@ enum class JournalCommand { inventory_adjustments = 14, general_journal = 15, in
 // nothing for any other command.
 std::optional<JournalCommand> journal_command_of(int command_number);
 
-// The whole-date check of an entry date "MM/DD/YY" (a 6-character text
-// MMDDYY is read as that form): month 1 to 12, any two-digit year, every
-// character but the separators a digit, and the day 1 to the length of its
-// month (February 29 days when the year is divisible by 4).
-bool entry_date_valid(std::string_view date);
-
 // The journal-entry number that follows `number`: 1 after 99999.
 int next_journal_entry_number(double number);
-
-// An amount in cents as the text an amount field shows for editing:
-// dollars with two decimals, a minus sign in front of a credit ("-100.00").
-std::string amount_field_text(double cents);
 
 inline constexpr int general_line_capacity = 12;
 inline constexpr int item_line_capacity = 20;
@@ -67,12 +52,14 @@ inline constexpr int explanation_max_lines = 2;
 inline constexpr double general_amount_limit = 999999999;
 inline constexpr double branch_quantity_limit = 65000;
 
-class JournalEntry : public common::ModuleProgram {
+class JournalEntry : public EntryProgram {
  public:
   JournalEntry();
 
  protected:
-  void main() override;
+  void start() override;
+  // One entry: header, lines, explanation, posting.
+  void run_document() override;
 
  private:
   // Where a screen goes on when it ends.
@@ -105,19 +92,13 @@ class JournalEntry : public common::ModuleProgram {
   };
 
   // ---- start, header and end (journal_entry.cpp) ----
-  void start();
-  void read_company_files();
-  void run_entry();
+  void read_journal_files();
   // The header up to the point where the lines are taken.
   void take_header(HeaderStart from);
   void draw_header();
-  // Date field 0 (month), 1 (day) or 2 (year), kept as two digits when
-  // accepted. F1 and F2 end the program (so does the JE# field).
-  enum class DateFieldEnd { accepted, back };
-  DateFieldEnd take_date_field(int which);
+  // The JE# field; F1 and F2 end the program.
   enum class JeFieldEnd { accepted, back };
   JeFieldEnd take_je_number();
-  [[noreturn]] void end_program(bool flush_queue);
   // F1 (true) or F2 on an empty field: the key code the field ended with.
   static bool is_end_key(int exit);
   static bool is_flush_key(int exit);
@@ -157,26 +138,15 @@ class JournalEntry : public common::ModuleProgram {
   LineStep quantity_source(const ItemLine& line) const;
 
   // ---- shared screen pieces ----
-  std::string ledger_name(int account);
-  // An amount right-aligned in `width` characters from `column`.
-  void print_amount(int row, int column, double cents, int width = common::amount_fit_width);
-  common::FieldEditor& editor() { return *editor_; }
+  // The name of G/L account `account`.
+  std::string account_name(int account);
 
-  std::optional<common::FieldEditor> editor_;
   JournalCommand command_ = JournalCommand::general_journal;
-  std::string prefix_;
-  std::string company_tag_;
-  common::CompanyConfig config_;
-  common::StatusFile status_;
-  common::LedgerIndex ledger_index_;
-  common::IndexBlockRef item_block_;
   common::CostingMethod costing_ = common::CostingMethod::fifo;
-  int branch_count_ = 0;
   int department_count_ = 0;
 
   // The header.
   std::string entry_date_;  // "MM/DD/YY"; "00/00/00" asks for the date
-  std::array<std::string, 3> date_fields_{};
   int je_number_ = 1;
 
   // The general journal.

@@ -66,10 +66,7 @@ JournalEntry::LinesEnd JournalEntry::take_general_lines() {
       continue;
     }
 
-    if (n >= general_line_capacity) {
-      s.show_error_message("Too Many Entries");
-      continue;
-    }
+    if (refuse_past_limit(n)) continue;
     if (account < lowest_account || common::find_account(ledger_index_, status_.section_start,
                                                          common::ledger_section::gl_accounts, account) == 0) {
       s.show_error_message("Invalid Account Number");
@@ -78,7 +75,7 @@ JournalEntry::LinesEnd JournalEntry::take_general_lines() {
     general_lines_[size_t(n)].account = account;
     s.locate_clear_line(row, line_column);
     s.print_at(row, line_column, common::plain_number_text(account));
-    s.print_at(row, name_column, ledger_name(account));
+    s.print_at(row, name_column, account_name(account));
     take_general_amount(n);
   }
 }

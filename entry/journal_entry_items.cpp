@@ -16,8 +16,6 @@
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-
 constexpr int label_column = 18;
 constexpr int value_column = 39;
 constexpr int separator_row = 7;
@@ -81,7 +79,7 @@ JournalEntry::LinesEnd JournalEntry::take_item_lines() {
         step = confirm_step(line);
         break;
       case LineStep::done:
-        if (item_count_ >= item_line_capacity) return LinesEnd::finished;
+        if (lines_full(item_count_)) return LinesEnd::finished;
         line = ItemLine{};
         step = LineStep::item;
         break;
@@ -407,7 +405,7 @@ std::optional<int> JournalEntry::show_summary() {
     const int account = item_accounts_[k];
     s.locate_clear_line(row, 0);
     s.print_at(row, summary_number_column, plat::number_text_double(account));
-    s.print_at(row, summary_name_column, ledger_name(account));
+    s.print_at(row, summary_name_column, account_name(account));
     print_amount(row, summary_amount_column, item_amounts_[k]);
     ++row;
   }

@@ -11,7 +11,6 @@
 #include "common/ledger_file.h"
 #include "common/low_balance_block.h"
 #include "common/record_access.h"
-#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
@@ -20,17 +19,13 @@
 namespace entry {
 namespace {
 
-namespace fx = common::field_exit;
-namespace cfg = common::config_number;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-
-constexpr int head_row = 2;
+constexpr EntryTraits receipt_traits = {"C03RCV",
+                                        EntryKeys::order_entry_blanking,
+                                        SharedBlocks::hand_in_and_low_balance,
+                                        {2, {18, 35, 50}, {24, 39, 55}},
+                                        receipt_screen_amount_limit,
+                                        receipt_amount_width};
 constexpr int title_column = 16;
-constexpr std::array<int, 3> date_label_columns = {18, 35, 50};
-constexpr std::array<int, 3> date_field_columns = {24, 39, 55};
-constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
 constexpr int work_column = 22;
 
 }  // namespace
@@ -43,21 +38,7 @@ std::optional<std::string> checked_due_date(std::string_view typed) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   if (t.empty()) return std::string("NONE");
   if (t == "NONE" || t == "ASAP") return t;
-  std::string digits;
-  if (t.size() == 8 && t[2] == '/' && t[5] == '/') {
-    digits = t.substr(0, 2) + t.substr(3, 2) + t.substr(6, 2);
-  } else if (t.size() == 6) {
-    digits = t;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const int month = std::stoi(digits.substr(0, 2));
-  const int day = std::stoi(digits.substr(2, 2));
-  const int year = std::stoi(digits.substr(4, 2));
-  if (!plat::valid_date(year, month, day)) return std::nullopt;
-  return digits.substr(0, 2) + "/" + digits.substr(2, 2) + "/" + digits.substr(4, 2);
+  return whole_date(t);
 }
 
 std::string stored_due_date(std::string_view shown) {
@@ -109,27 +90,14 @@ OrderRelink relink_order(const std::vector<int>& line_records, const std::vector
 // ---------------------------------------------------------------------------
 // Start and end
 
-MerchandiseReceived::MerchandiseReceived() : ModuleProgram("C03RCV") {}
-
-void MerchandiseReceived::main() {
-  start();
-  for (;;) run_receipt();
-}
+MerchandiseReceived::MerchandiseReceived() : EntryProgram(receipt_traits) {}
 
 void MerchandiseReceived::start() {
   // Block 5 carries the price labels' lines to C03FRM.
-  start_order_program(rt(), ctx(), screen(), editor_, common::key_kind::end_flush);
+  start_entry("I/C - Enter Merchandise Purchased: ");
+  line_limit_ = items_per(receipt_line_capacity, "Invoice");
 
-  const launcher::SessionBlock session_block = session();
-  const EntryCompany company = entry_company(ctx(), session_block);
-  prefix_ = company.prefix;
-  company_tag_ = company.tag;
-  print_to_screen_ = prints_to_screen(session_block);
-
-  show_entry_heading(screen(), ctx(), "I/C - Enter Merchandise Purchased: " + company_tag_);
-
-  status_ = common::read_status_file(rt(), prefix_);
-  common::read_configuration_file(rt(), prefix_, config_);
+  read_company_files();
   prompts_ = common::read_prompt_accounts_file(rt(), prefix_);
   // Row 0 is the inventory account: the posting books purchases there and
   // offsets every line of the entry against the payables.
@@ -138,30 +106,14 @@ void MerchandiseReceived::start() {
     if (prompts_.purchase_prompt_account(i) != 0)
       distribution_accounts_.push_back(prompts_.purchase_prompt_account(i));
   costing_ = common::costing_method(common::option_bits(config_));
-  branch_count_ = common::branch_count(config_);
-  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
-  common::open_item_file(rt(), prefix_);
-  common::open_ledger_file(rt(), prefix_);
   open_list_ = common::load_open_order_list(rt(), prefix_, status_);
   common::open_order_file(rt(), prefix_);
-  item_block_ = item_index_block(rt(), ctx(), session_block);
-
-  session_date_fields(session_block, date_);
-}
-
-void MerchandiseReceived::end_program(bool flush_queue) {
-  if (flush_queue)
-    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
-  rt().close(common::slot::item);
-  rt().close(common::slot::ledger);
-  rt().close(common::slot::order);
-  chain_to_program("QRN");
 }
 
 // ---------------------------------------------------------------------------
 // One receipt
 
-void MerchandiseReceived::run_receipt() {
+void MerchandiseReceived::run_document() {
   enum class Step { date, option, source, invoice, lines, end_of_entry, distribution, due_date, post };
   Step step = Step::date;
   lines_.clear();
@@ -228,36 +180,14 @@ void MerchandiseReceived::draw_frame() {
   s.print_at(0, title_column, "I/C - Enter Merchandise Purchased: " + company_tag_);
   s.show_screen_id(option_ == 0 ? " 1.12 " : " 1.12." + std::to_string(option_) + " ");
   editor().draw_key_legend();
-  for (size_t k = 0; k < 3; ++k)
-    s.print_at(head_row, date_label_columns[k], std::string(date_labels[k]) + date_[k]);
+  draw_date();
 }
 
 bool MerchandiseReceived::take_date() {
   option_ = 0;
   editor().set_function_keys(common::key_kind::end_flush);
   draw_frame();
-  size_t which = 0;
-  for (;;) {
-    const DateRule& rule = date_rules[which];
-    const int column = date_field_columns[which];
-    const int exit = editor().input_digits_field(
-        common::Field{head_row, column, common::FieldType::digits, 2, date_[which]});
-    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
-    if (exit == fx::back) {
-      if (which == 0) return false;
-      --which;
-      continue;
-    }
-    if (exit != fx::accepted && exit != fx::empty_enter) continue;
-    const double value = editor().field_value();
-    if (value < rule.low || value > rule.high) {
-      screen().show_error_message(rule.message);
-      continue;
-    }
-    date_[which] = two_digits(int(value));
-    screen().print_at(head_row, column, date_[which]);
-    if (++which == date_.size()) return true;
-  }
+  return take_date_fields(0);
 }
 
 int MerchandiseReceived::take_option() {
@@ -269,21 +199,8 @@ int MerchandiseReceived::take_option() {
     s.print_at(5, work_column, "Merchandise Purchased Options:");
     s.print_at(7, work_column, " 1  Enter Merchandise Purchased (Non PO)");
     s.print_at(8, work_column, " 2  Enter Merchandise Purchased (Open PO)");
-    s.print_at(11, work_column, "Enter option number or press ");
-    s.colour_inverse();
-    s.print(ctx().fkey_prefix + "1 ");
-    s.colour_normal();
-    s.print(" ");
-    const int column = work_column + 29 + int(ctx().fkey_prefix.size()) + 3;
-    const int exit = editor().input_digits_field(common::Field{11, column, common::FieldType::digits, 1, ""});
-    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
-    if (exit == fx::back) return 0;
-    if (exit != fx::accepted) continue;
-    const int option = int(editor().field_value());
-    if (option != 1 && option != 2) {
-      s.show_error_message("Invalid Option");
-      continue;
-    }
+    const int option = take_option_number(11, work_column);
+    if (option < 0) continue;
     option_ = option;
     return option;
   }
@@ -301,16 +218,9 @@ MerchandiseReceived::Flow MerchandiseReceived::take_vendor() {
     if (exit == fx::back || exit == exit_f1) return Flow::to_options;
     if (exit != fx::accepted) continue;
     const int vendor = int(editor().field_value());
-    const int position = vendor < 1 ? 0
-                                    : common::find_account(ledger_index_, status_.section_start,
-                                                           common::ledger_section::vendors, vendor);
-    if (position == 0) {
-      s.show_error_message("Invalid Vendor Number");
-      continue;
-    }
+    if (refuse_vendor(vendor)) continue;
     vendor_ = vendor;
-    s.print_at(5, work_column + 12, std::to_string(vendor));
-    s.print_at(6, work_column, "Name: " + vendor_name(vendor));
+    show_vendor(5, work_column, vendor);
     return Flow::go_on;
   }
 }
@@ -355,8 +265,7 @@ MerchandiseReceived::Flow MerchandiseReceived::take_open_order() {
     const std::string yymmdd = std::string(6 - std::min<size_t>(6, date.size()), '0') + date;
     for (;;) {
       screen().clear_rows(5, 22);
-      s.print_at(5, work_column, "Vendor No:V-" + std::to_string(vendor));
-      s.print_at(6, work_column, "Name: " + vendor_name(vendor));
+      show_vendor(5, work_column, vendor);
       s.print_at(8, work_column, "Purchase Order # " + head.po_number);
       s.print_at(9, work_column,
                  "Order Date " + yymmdd.substr(2, 2) + "/" + yymmdd.substr(4, 2) + "/" + yymmdd.substr(0, 2));
@@ -394,24 +303,8 @@ MerchandiseReceived::Flow MerchandiseReceived::take_invoice_number() {
 // ---------------------------------------------------------------------------
 // Shared screen pieces
 
-std::string MerchandiseReceived::vendor_name(int vendor) {
-  const int position = vendor < 1 ? 0
-                                  : common::find_account(ledger_index_, status_.section_start,
-                                                         common::ledger_section::vendors, vendor);
-  if (position == 0) return {};
-  return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
-}
-
 std::string MerchandiseReceived::account_name(int account) {
-  const int position = common::find_account(ledger_index_, status_.section_start,
-                                            common::ledger_section::gl_accounts, account);
-  if (position == 0) return {};
-  return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
-}
-
-void MerchandiseReceived::print_amount(int row, int column, double cents) {
-  screen().print_at(row, column,
-                    common::format_amount(cents, receipt_screen_amount_limit, receipt_amount_width));
+  return common::right_trim(ledger_name(common::ledger_section::gl_accounts, account));
 }
 
 double MerchandiseReceived::total() const {

@@ -15,17 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/company_config.h"
 #include "common/cost_layers.h"
-#include "common/field_editor.h"
 #include "common/item_file.h"
-#include "common/item_index.h"
 #include "common/journal_file.h"
-#include "common/ledger_index.h"
-#include "common/module_program.h"
 #include "common/prompt_accounts.h"
 #include "common/purchase_order_files.h"
-#include "common/status_file.h"
+#include "entry/entry_program.h"
 
 namespace entry {
 
@@ -40,10 +35,8 @@ inline constexpr int receipt_amount_width = 15;
 // ---- the receipt's arithmetic, apart from the screens ----
 
 // The due date as typed: "" gives "NONE"; "NONE" and "ASAP" stay; otherwise
-// MM/DD/YY or six digits MMDDYY, month 1..12, day within its month
-// (plat::valid_date: every two-digit year of the window, February 29 in
-// leap years);
-// the text to show ("MM/DD/YY", "NONE", "ASAP"), or none when refused.
+// a whole date (whole_date); the text to show ("MM/DD/YY", "NONE",
+// "ASAP"), or none when refused.
 std::optional<std::string> checked_due_date(std::string_view typed);
 // The due date as the journal keeps it: "NONE" is "00/00/00".
 std::string stored_due_date(std::string_view shown);
@@ -76,12 +69,15 @@ struct OrderRelink {
 };
 OrderRelink relink_order(const std::vector<int>& line_records, const std::vector<bool>& finished);
 
-class MerchandiseReceived : public common::ModuleProgram {
+class MerchandiseReceived : public EntryProgram {
  public:
   MerchandiseReceived();
 
  protected:
-  void main() override;
+  void start() override;
+  // One receipt: date, option, vendor or open order, lines, distribution,
+  // due date, posting and the price labels.
+  void run_document() override;
 
  private:
   struct ReceiptLine {
@@ -106,12 +102,7 @@ class MerchandiseReceived : public common::ModuleProgram {
   };
   enum class Flow { go_on, back, restart, to_options };
 
-  // ---- start and end ----
-  void start();
-  [[noreturn]] void end_program(bool flush_queue);
-
   // ---- one receipt ----
-  void run_receipt();
   bool take_date();   // false: backspace from the month (the screen is redrawn)
   int take_option();  // 1 or 2; 0 after backspace
   Flow take_vendor();
@@ -191,29 +182,16 @@ class MerchandiseReceived : public common::ModuleProgram {
   void draw_line_form(int n, int count, bool reviewing);
   void show_line(const ReceiptLine& line, const common::Item& item, double on_order);
   int row_of(int label) const;  // screen row of a line-form label
-  void print_amount(int row, int column, double cents);
-  std::string vendor_name(int vendor);
   std::string account_name(int account);
   double total() const;
   bool is_order_line(int n) const { return option_ == 2 && n < int(order_.order.lines.size()); }
-  common::FieldEditor& editor() { return *editor_; }
 
-  std::optional<common::FieldEditor> editor_;
-  std::string prefix_;
-  std::string company_tag_;
-  common::CompanyConfig config_;
-  common::StatusFile status_;
   common::PromptAccounts prompts_;
-  common::LedgerIndex ledger_index_;
-  common::IndexBlockRef item_block_;
   common::OpenPoList open_list_;
   common::CostingMethod costing_ = common::CostingMethod::fifo;
-  int branch_count_ = 0;
-  bool print_to_screen_ = true;
   std::vector<int> distribution_accounts_;  // row 0 the inventory account
 
   // The receipt being entered.
-  std::array<std::string, 3> date_{};  // MM, DD, YY
   int option_ = 0;
   int vendor_ = 0;
   OpenOrder order_;

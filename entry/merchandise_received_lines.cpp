@@ -12,12 +12,6 @@
 namespace entry {
 namespace {
 
-namespace fx = common::field_exit;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-using common::field_exit::exit_f3;
-
 constexpr int work_column = 22;
 constexpr int value_column = 39;
 constexpr int question_row = 22;
@@ -91,9 +85,10 @@ void MerchandiseReceived::show_line(const ReceiptLine& line, const common::Item&
 // Entering the lines
 
 MerchandiseReceived::Flow MerchandiseReceived::take_lines() {
+  // After the fiftieth entry the form of a 51st still opens: its item is
+  // refused with the line limit's message, and F1 ends the entry.
   for (;;) {
     const int n = int(lines_.size());
-    if (n >= receipt_line_capacity) return Flow::go_on;
     LineEnd end = take_line(n, false);
     if (end == LineEnd::review_key) end = review_lines();
     switch (end) {
@@ -232,8 +227,7 @@ MerchandiseReceived::LineStep MerchandiseReceived::line_end(LineDraft& d, LineEn
 MerchandiseReceived::LineStep MerchandiseReceived::take_order_line_item(LineDraft& d) {
   const common::PurchaseOrderLine& ol = order_.order.lines[size_t(d.n)].line;
   d.line.item = ol.item_number;
-  const int position = common::find_item_in_index(
-      rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), ol.item_number);
+  const int position = find_item(ol.item_number);
   if (position == 0) {
     // The item has left the item file since the order was written:
     // nothing of it can be received.
@@ -262,14 +256,10 @@ MerchandiseReceived::LineStep MerchandiseReceived::take_line_item(LineDraft& d) 
   if (exit == exit_f3) return line_end(d, LineEnd::review_key);
   if (exit != fx::accepted) return LineStep::item;
   const int number = int(editor().field_value());
-  const int position = common::find_item_in_index(
-      rt(), item_block_, int(status_.cell(common::status_cell::item_index_end)), number);
+  if (refuse_past_limit(d.n)) return LineStep::item;
+  const int position = find_item(number);
   if (position == 0) {
     s.show_error_message("Invalid Item Number");
-    return LineStep::item;
-  }
-  if (d.n >= receipt_line_capacity) {
-    s.show_error_message(std::to_string(receipt_line_capacity) + " Items Per Invoice Maximum");
     return LineStep::item;
   }
   d.line = ReceiptLine{};
@@ -593,33 +583,25 @@ MerchandiseReceived::LineEnd MerchandiseReceived::review_lines() {
 }
 
 MerchandiseReceived::Flow MerchandiseReceived::end_of_entry() {
-  common::Screen& s = screen();
+  static constexpr LineSummary summary = {.cleared = {7, 23},
+                                          .count_row = 8,
+                                          .column = work_column,
+                                          .count_words = {" Entry This Invoice ", " Entries This Invoice "},
+                                          .total_label = "Total Invoice       ",
+                                          .default_answer = "Y",
+                                          .end_key_asks_more = true};
   for (;;) {
     editor().set_function_keys(common::key_kind::end_flush);
     editor().draw_key_legend();
-    screen().clear_rows(7, 23);
-    const int n = int(lines_.size());
-    s.print_at(8, work_column, std::to_string(n) + " Entr" + (n == 1 ? "y" : "ies") + " This Invoice ");
-    s.print_at(10, work_column,
-               "Total Invoice       " +
-                   common::format_amount(total(), receipt_screen_amount_limit, receipt_amount_width));
-    s.print_at(12, work_column, "All OK? (Y/N)");
-    const int exit =
-        editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, "Y"});
-    if (exit == exit_f2) {
-      if (flush_question() == Flow::restart) return Flow::restart;
-      continue;
+    switch (line_summary(summary, int(lines_.size()), formatted_amount(total()))) {
+      case SummaryAnswer::accept:
+        return Flow::go_on;
+      case SummaryAnswer::more_lines:
+        return Flow::back;
+      case SummaryAnswer::flush_key:
+        if (flush_question() == Flow::restart) return Flow::restart;
+        break;
     }
-    const bool yes = (exit == fx::accepted || exit == fx::empty_enter) && editor().field_text() == "Y";
-    if (yes) return Flow::go_on;
-    const bool more =
-        exit == fx::back || exit == exit_f1 || (exit == fx::accepted && editor().field_text() == "N");
-    if (!more) continue;
-    if (n >= receipt_line_capacity) {
-      s.show_error_message(std::to_string(receipt_line_capacity) + " Items Per Invoice Maximum");
-      continue;
-    }
-    return Flow::back;
   }
 }
 

@@ -17,9 +17,6 @@
 namespace entry {
 namespace {
 
-namespace fx = common::field_exit;
-namespace cell = common::status_cell;
-
 constexpr int work_column = 22;
 constexpr int first_account_row = 8;
 constexpr int amount_column = 42;
@@ -238,7 +235,7 @@ void MerchandiseReceived::settle_order(ReceiptWrites& w) {
 common::JournalEntryBuffer MerchandiseReceived::receipt_journal_entry() const {
   common::JournalEntryBuffer entry;
   entry.kind = common::JournalKind::merchandise_purchased;
-  entry.date = common::journal_date(date_[0] + "/" + date_[1] + "/" + date_[2]);
+  entry.date = common::journal_date(date_text());
   entry.reference =
       invoice_number_.substr(0, std::min<size_t>(invoice_number_.size(), common::journal_reference_width));
   entry.text = stored_due_date(due_date_);
@@ -353,10 +350,7 @@ void MerchandiseReceived::ask_price_labels() {
   const std::optional<common::HandInBlock> block = common::find_hand_in_block(rt(), ctx());
   if (!block) plat::raise(plat::err::out_of_memory);
   common::write_hand_in(*block, doc);
-  rt().close(common::slot::item);
-  rt().close(common::slot::ledger);
-  rt().close(common::slot::order);
-  chain_to_program("FRM");
+  chain_to_forms();
 }
 
 }  // namespace entry

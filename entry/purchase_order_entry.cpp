@@ -11,7 +11,6 @@
 #include "common/hand_in_block.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
-#include "entry/entry_start.h"
 #include "launcher/session_block.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
@@ -19,24 +18,18 @@
 namespace entry {
 namespace {
 
-namespace cell = common::status_cell;
-namespace fx = common::field_exit;
-
-using common::field_exit::exit_f1;
-using common::field_exit::exit_f2;
-using common::field_exit::exit_f3;
-
 constexpr int head_row = 2;
-constexpr std::array<int, 3> date_label_columns = {10, 27, 42};
-constexpr std::array<int, 3> date_field_columns = {16, 31, 47};
-constexpr std::array<std::string_view, 3> date_labels = {"Month:", "Day:", "Year:"};
+constexpr EntryTraits order_traits = {"C03POE",
+                                      EntryKeys::order_entry_blanking,
+                                      SharedBlocks::hand_in_and_low_balance,
+                                      {head_row, {10, 27, 42}, {16, 31, 47}},
+                                      9999999999.0,
+                                      17};
 constexpr int po_label_column = 58;
 constexpr int po_field_column = 62;
 // The working area (rows 5 to 20) starts at column 21.
 constexpr int work_column = 21;
 constexpr int value_column = work_column + 17;
-constexpr double amount_limit = 9999999999.0;
-constexpr int amount_width = 17;
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -63,33 +56,16 @@ void add_pending_item(std::vector<common::LowBalanceEntry>& list, common::LowBal
   list.insert(at, entry);
 }
 
-PurchaseOrderEntry::PurchaseOrderEntry() : ModuleProgram("C03POE") {}
-
-void PurchaseOrderEntry::main() {
-  start();
-  for (;;) run_order();
-}
+PurchaseOrderEntry::PurchaseOrderEntry() : EntryProgram(order_traits) {}
 
 // ---------------------------------------------------------------------------
 // Start and end
 
 void PurchaseOrderEntry::start() {
-  start_order_program(rt(), ctx(), screen(), editor_, common::key_kind::end_flush);
+  start_entry("I/C - Enter  Purchase Orders: ");
+  line_limit_ = items_per(po_line_capacity, "PO");
 
-  const launcher::SessionBlock session_block = session();
-  const EntryCompany company = entry_company(ctx(), session_block);
-  prefix_ = company.prefix;
-  company_tag_ = company.tag;
-  print_to_screen_ = prints_to_screen(session_block);
-
-  show_entry_heading(screen(), ctx(), "I/C - Enter  Purchase Orders: " + company_tag_);
-
-  status_ = common::read_status_file(rt(), prefix_);
-  ledger_index_ = common::load_ledger_index(rt(), prefix_, status_.section_start);
-  common::open_ledger_file(rt(), prefix_);
-  common::open_item_file(rt(), prefix_);
-  common::read_configuration_file(rt(), prefix_, config_);
-  branch_count_ = common::branch_count(config_);
+  read_company_files();
   open_list_ = common::load_open_order_list(rt(), prefix_, status_);
   common::open_order_file(rt(), prefix_);
   // The numbers the next order's number is counted from: read once here,
@@ -98,19 +74,9 @@ void PurchaseOrderEntry::start() {
   for (const std::string& n : common::read_completed_orders(rt())) po_numbers_.add(n);
   rt().close(common::slot::address);
   for (const std::string& n : common::open_order_numbers(rt(), open_list_)) po_numbers_.add(n);
-  item_block_ = item_index_block(rt(), ctx(), session_block);
-  session_date_fields(session_block, date_);
 }
 
-void PurchaseOrderEntry::end_program(bool flush_queue) {
-  if (flush_queue)
-    for (int n = flush_first_byte; n <= flush_last_byte; ++n) set_session_byte(n, 0);
-  common::clear_pending_list(session());
-  rt().close(common::slot::item);
-  rt().close(common::slot::ledger);
-  rt().close(common::slot::order);
-  chain_to_program("QRN");
-}
+void PurchaseOrderEntry::before_leaving() { common::clear_pending_list(session()); }
 
 void PurchaseOrderEntry::test_data_disk() {
   const int error = common::test_write(rt(), ctx().data_drive + "XYZ");
@@ -125,7 +91,7 @@ void PurchaseOrderEntry::test_data_disk() {
 // ---------------------------------------------------------------------------
 // One order
 
-void PurchaseOrderEntry::run_order() {
+void PurchaseOrderEntry::run_document() {
   test_data_disk();
   lines_.clear();
   total_ = 0;
@@ -177,31 +143,30 @@ void PurchaseOrderEntry::draw_frame(const std::string& screen_id) {
   s.print_at(0, std::max(0, ctx().screen_width / 2 - 19), "I/C-Enter Purchase Orders: " + company_tag_);
   s.show_screen_id(screen_id);
   editor().draw_key_legend();
-  for (int k = 0; k < 3; ++k)
-    s.print_at(head_row, date_label_columns[size_t(k)],
-               std::string(date_labels[size_t(k)]) + date_[size_t(k)]);
+  draw_date();
   s.print_at(head_row, po_label_column, "PO#:" + po_number_);
 }
 
 PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
   editor().set_function_keys(common::key_kind::end_flush);
-  int step = 0;  // 0..2 the date fields, 3 the number
+  int date_from = 0;  // the date field to take next; -1 once the date is taken
   draw_frame(" 1.11 ");
   for (;;) {
-    if (step < 0) {
-      draw_frame(" 1.11 ");
-      step = 0;
-    }
-    if (step < 3) {
-      step += take_date_field(step) ? 1 : -1;
-      continue;
+    if (date_from >= 0) {
+      if (!take_date_fields(date_from)) {
+        // Backspace from the month: the order starts over.
+        draw_frame(" 1.11 ");
+        date_from = 0;
+        continue;
+      }
+      date_from = -1;
     }
     const std::string proposed = po_numbers_.next(date_[0] + date_[1] + date_[2]);
     const int exit = editor().input_text_field(common::Field{
         head_row, po_field_column, common::FieldType::text, common::po_number_text_width, proposed});
     if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
     if (exit == fx::back) {
-      step = 2;
+      date_from = 2;
       continue;
     }
     if (exit != fx::accepted && exit != fx::empty_enter && exit != fx::lone_blank) continue;
@@ -211,35 +176,15 @@ PurchaseOrderEntry::HeadEnd PurchaseOrderEntry::take_head() {
   }
 }
 
-bool PurchaseOrderEntry::take_date_field(int which) {
-  const int column = date_field_columns[size_t(which)];
-  for (;;) {
-    const int exit = editor().input_digits_field(
-        common::Field{head_row, column, common::FieldType::digits, 2, date_[size_t(which)]});
-    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
-    if (exit == fx::back) return false;
-    if (exit != fx::accepted && exit != fx::empty_enter) continue;
-    const int v = int(editor().field_value());
-    const int month = which == 0 ? v : std::atoi(date_[0].c_str());
-    std::string_view refusal;
-    if (which == 0 && (v < 1 || v > 12)) refusal = "Invalid Month";
-    if (which == 1) {
-      if (month == 2 && v > 29)
-        refusal = "Invalid Day";
-      else if ((month == 4 || month == 6 || month == 9 || month == 11) && v > 30)
-        refusal = "Inavlid Day";
-      else if (v < 1 || v > 31)
-        refusal = "Invalid Day";
-    }
-    if (which == 2 && (v < 0 || v > 99)) refusal = "Invalid Year";
-    if (!refusal.empty()) {
-      screen().show_error_message(refusal);
-      continue;
-    }
-    date_[size_t(which)] = two_digits(v);
-    screen().print_at(head_row, column, date_[size_t(which)]);
-    return true;
+// February has at most 29 days, April, June, September and November 30
+// (each with its own message); the rest is the rule table's.
+std::string_view PurchaseOrderEntry::date_refusal(int which, int value) const {
+  if (which == 1) {
+    const int month = std::atoi(date_[0].c_str());
+    if (month == 2 && value > 29) return "Invalid Day";
+    if ((month == 4 || month == 6 || month == 9 || month == 11) && value > 30) return "Inavlid Day";
   }
+  return EntryProgram::date_refusal(which, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,21 +199,9 @@ PurchaseOrderEntry::OptionEnd PurchaseOrderEntry::option_menu() {
     s.print_at(5, work_column, "Purchase Order Options:");
     s.print_at(7, work_column, " 1  Enter Purchase Order");
     s.print_at(8, work_column, " 2  Process Low Balance/Backorders");
-    s.print_at(11, work_column, "Enter option number or press ");
-    s.colour_inverse();
-    s.print(ctx().fkey_prefix + "1 ");
-    s.colour_normal();
-    s.print(" ");
-    const int column = work_column + 29 + int(ctx().fkey_prefix.size()) + 3;
-    const int exit = editor().input_digits_field(common::Field{11, column, common::FieldType::digits, 1, ""});
-    if (exit == exit_f1 || exit == exit_f2) end_program(exit == exit_f2);
-    if (exit == fx::back) return OptionEnd::back;
-    if (exit != fx::accepted) continue;
-    const int option = int(editor().field_value());
-    if (option != 1 && option != 2) {
-      s.show_error_message("Invalid Option");
-      continue;
-    }
+    const int option = take_option_number(11, work_column);
+    if (option == 0) return OptionEnd::back;
+    if (option < 0) continue;
     set_session_byte(launcher::session_field::option_byte, option);
     draw_frame(" 1.11." + std::to_string(option) + " ");
     if (option == 1) return OptionEnd::by_hand;
@@ -288,18 +221,11 @@ bool PurchaseOrderEntry::take_vendor(int default_vendor, bool warn_not_primary) 
     if (exit == fx::back || is_function_exit(exit)) return false;
     if (exit != fx::accepted && exit != fx::empty_enter) continue;
     const int vendor = int(editor().field_value());
-    const int position = vendor < 1 ? 0
-                                    : common::find_account(ledger_index_, status_.section_start,
-                                                           common::ledger_section::vendors, vendor);
-    if (position == 0) {
-      s.show_error_message("Invalid Vendor Number");
-      continue;
-    }
+    if (refuse_vendor(vendor)) continue;
     if (warn_not_primary && !print_to_screen_ && vendor != default_vendor)
       s.show_error_message(" Not the Primary Vendor ");
     vendor_ = vendor;
-    s.print_at(5, work_column + 12, std::to_string(vendor));
-    s.print_at(6, work_column, "Name: " + vendor_name(vendor));
+    show_vendor(5, work_column, vendor);
     return true;
   }
 }
@@ -380,8 +306,7 @@ bool PurchaseOrderEntry::take_pending_vendor() {
   common::write_pending_list(*block, session(), list);
   vendor_ = key / 2;
   draw_frame(" 1.11.2 ");
-  screen().print_at(5, work_column, "Vendor No:V-" + std::to_string(vendor_));
-  screen().print_at(6, work_column, "Name: " + vendor_name(vendor_));
+  show_vendor(5, work_column, vendor_);
   return true;
 }
 
@@ -405,8 +330,9 @@ PurchaseOrderEntry::LinesEnd PurchaseOrderEntry::take_lines(std::vector<int> pre
   size_t next_preset = 0;
   for (;;) {
     const int n = int(lines_.size());
+    // After the fiftieth line the form of a 51st still opens: its item is
+    // refused with the line limit's message, and F1 ends the entry.
     const int preset = next_preset < preset_items.size() ? preset_items[next_preset] : 0;
-    if (n >= po_line_capacity && preset == 0) return LinesEnd::finished;
     // REVIEW is offered from the second entry on.
     editor().set_function_keys(n >= 1 ? common::key_kind::end_flush_review : common::key_kind::end_flush);
     editor().draw_key_legend();
@@ -463,8 +389,7 @@ int PurchaseOrderEntry::review() {
       s.colour_inverse();
       s.print(" Review ");
       s.colour_normal();
-      const int position =
-          common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), line.item);
+      const int position = find_item(line.item);
       const common::Item item =
           position == 0 ? common::Item{} : common::read_item(rt(), item_block_, position);
       s.print_at(10, value_column, std::to_string(line.item));
@@ -518,26 +443,33 @@ void PurchaseOrderEntry::retype_line(OrderLine& line) {
       line.quantity = editor().field_value();
       cost_step = true;
     }
-    const int c = editor().input_number_field(
-        common::Field{16, value_column, common::FieldType::number, 9, common::amount_text(line.unit_cost)});
-    if (c == fx::back) {
+    if (!take_unit_cost(line.unit_cost, line.unit_cost)) {
       cost_step = false;
       continue;
     }
-    if (c != fx::accepted && c != fx::empty_enter) continue;
-    const double cost = c == fx::empty_enter ? line.unit_cost : editor().field_value();
-    if (cost < 0) {
-      s.show_error_message("Positive Number Please");
-      continue;
-    }
-    if (cost > po_unit_cost_limit) {
-      s.show_error_message("Invalid Amount");
-      continue;
-    }
-    line.unit_cost = cost;
     print_amount(16, value_column, line.unit_cost);
     print_amount(17, value_column, line.quantity * line.unit_cost);
     return;
+  }
+}
+
+bool PurchaseOrderEntry::take_unit_cost(double shown, double& cost) {
+  for (;;) {
+    const int exit = editor().input_number_field(
+        common::Field{16, value_column, common::FieldType::number, 9, common::amount_text(shown)});
+    if (exit == fx::back) return false;
+    if (exit != fx::accepted && exit != fx::empty_enter) continue;
+    const double typed = exit == fx::empty_enter ? shown : editor().field_value();
+    if (typed < 0) {
+      screen().show_error_message("Positive Number Please");
+      continue;
+    }
+    if (typed > po_unit_cost_limit) {
+      screen().show_error_message("Invalid Amount");
+      continue;
+    }
+    cost = typed;
+    return true;
   }
 }
 
@@ -553,15 +485,14 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
       if (exit != fx::accepted) continue;
       number = int(editor().field_value());
     }
-    const int position =
-        common::find_item_in_index(rt(), item_block_, int(status_.cell(cell::item_index_end)), number);
-    if (position == 0) {
-      s.show_error_message("Invalid Item Number");
+    if (refuse_past_limit(n)) {
       preset_item = 0;
       continue;
     }
-    if (n >= po_line_capacity) {
-      s.show_error_message(std::to_string(po_line_capacity) + " Items Per PO Maximum");
+    const int position = find_item(number);
+    if (position == 0) {
+      s.show_error_message("Invalid Item Number");
+      preset_item = 0;
       continue;
     }
     const common::Item item = common::read_item(rt(), item_block_, position);
@@ -595,24 +526,8 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
         continue;
       }
       line.quantity = quantity;
-      for (;;) {
-        const int cexit = editor().input_number_field(common::Field{
-            16, value_column, common::FieldType::number, 9, common::amount_text(item.b.layer_cost[0])});
-        if (cexit == fx::back) break;
-        if (cexit != fx::accepted && cexit != fx::empty_enter) continue;
-        const double cost = cexit == fx::empty_enter ? item.b.layer_cost[0] : editor().field_value();
-        if (cost < 0) {
-          s.show_error_message("Positive Number Please");
-          continue;
-        }
-        if (cost > po_unit_cost_limit) {
-          s.show_error_message("Invalid Amount");
-          continue;
-        }
-        line.unit_cost = cost;
-        have_cost = true;
-        break;
-      }
+      // Backspace from the cost asks the quantity again.
+      have_cost = take_unit_cost(item.b.layer_cost[0], line.unit_cost);
     }
     if (back_to_item) {
       // Backspace from the quantity: the item number is asked again.
@@ -632,22 +547,26 @@ bool PurchaseOrderEntry::take_one_line(int n, int preset_item) {
 }
 
 bool PurchaseOrderEntry::end_of_entry() {
-  common::Screen& s = screen();
+  // With 50 lines N still returns to the entry, whose 51st form refuses
+  // any item.
+  static constexpr LineSummary summary = {
+      .cleared = {8, 22},
+      .count_row = 9,
+      .column = work_column,
+      .count_words = {" entry this purchase order", " entries this purchase order"},
+      .total_label = "Total PO            ",
+      .full_refuses_more = false};
   editor().set_function_keys(common::key_kind::cleared);
-  screen().clear_rows(8, 22);
-  const int n = int(lines_.size());
-  s.print_at(9, work_column, std::to_string(n) + " entr" + (n == 1 ? "y" : "ies") + " this purchase order");
-  s.print_at(10, work_column,
-             "Total PO            " + common::format_amount(total_, amount_limit, amount_width));
-  s.print_at(12, work_column, "All OK? (Y/N)");
   for (;;) {
-    const int exit =
-        editor().input_yes_no_field(common::Field{12, work_column + 14, common::FieldType::yes_no, 1, ""});
-    if (exit == fx::back || (exit == fx::accepted && editor().field_text() == "N")) {
-      editor().set_function_keys(common::key_kind::end_flush);
-      return false;
+    switch (line_summary(summary, int(lines_.size()), formatted_amount(total_))) {
+      case SummaryAnswer::accept:
+        return true;
+      case SummaryAnswer::more_lines:
+        editor().set_function_keys(common::key_kind::end_flush);
+        return false;
+      case SummaryAnswer::flush_key:
+        break;  // no function key is active here
     }
-    if (exit == fx::accepted && editor().field_text() == "Y") return true;
   }
 }
 
@@ -679,9 +598,8 @@ void PurchaseOrderEntry::record_order() {
 // The items' quantities on order, worked out before anything is written.
 std::vector<PurchaseOrderEntry::ItemChange> PurchaseOrderEntry::items_on_order() {
   std::vector<ItemChange> items;
-  const int end = int(status_.cell(cell::item_index_end));
   for (const OrderLine& l : lines_) {
-    const int position = common::find_item_in_index(rt(), item_block_, end, l.item);
+    const int position = find_item(l.item);
     if (position == 0) continue;
     auto found =
         std::find_if(items.begin(), items.end(), [&](const ItemChange& c) { return c.position == position; });
@@ -777,25 +695,7 @@ void PurchaseOrderEntry::hand_in_order(float order_date) {
   const auto block = common::find_hand_in_block(rt(), ctx());
   if (!block) return;
   common::write_hand_in(*block, doc);
-  rt().close(common::slot::item);
-  rt().close(common::slot::ledger);
-  rt().close(common::slot::order);
-  chain_to_program("FRM");
-}
-
-// ---------------------------------------------------------------------------
-// Shared screen pieces
-
-std::string PurchaseOrderEntry::vendor_name(int vendor) {
-  const int position = vendor < 1 ? 0
-                                  : common::find_account(ledger_index_, status_.section_start,
-                                                         common::ledger_section::vendors, vendor);
-  if (position == 0) return {};
-  return common::right_trim(common::read_ledger_record(rt(), ledger_index_, position).name);
-}
-
-void PurchaseOrderEntry::print_amount(int row, int column, double cents) {
-  screen().print_at(row, column, common::format_amount(cents, amount_limit, amount_width));
+  chain_to_forms();
 }
 
 }  // namespace entry

@@ -11,15 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/company_config.h"
-#include "common/field_editor.h"
 #include "common/item_file.h"
-#include "common/item_index.h"
-#include "common/ledger_index.h"
 #include "common/low_balance_block.h"
-#include "common/module_program.h"
 #include "common/purchase_order_files.h"
-#include "common/status_file.h"
+#include "entry/entry_program.h"
 
 namespace entry {
 
@@ -37,12 +32,18 @@ bool item_is_low(const common::Item& item);
 // Puts (vendor, item) before the first entry of a greater vendor key.
 void add_pending_item(std::vector<common::LowBalanceEntry>& list, common::LowBalanceEntry entry);
 
-class PurchaseOrderEntry : public common::ModuleProgram {
+class PurchaseOrderEntry : public EntryProgram {
  public:
   PurchaseOrderEntry();
 
  protected:
-  void main() override;
+  void start() override;
+  // One order: date and number, option, vendor, lines, recording.
+  void run_document() override;
+  // The day of the order date is checked against its month.
+  std::string_view date_refusal(int which, int value) const override;
+  // The pending list never outlives the command.
+  void before_leaving() override;
 
  private:
   struct OrderLine {
@@ -55,11 +56,8 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   enum class LinesEnd { finished, to_options };
   enum class OptionEnd { by_hand, pending_vendor, back };
 
-  void start();
   void test_data_disk();
-  void run_order();
   HeadEnd take_head();
-  bool take_date_field(int which);  // false after backspace
   OptionEnd option_menu();
   bool take_vendor(int default_vendor, bool warn_not_primary);  // false: back
   OptionEnd low_balance_scan();
@@ -70,6 +68,9 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   // of F1 or F2 typed during the review.
   int review();
   void retype_line(OrderLine& line);
+  // The unit cost field showing `shown`: false after backspace, else the
+  // cost accepted in `cost` (Enter keeps the one shown).
+  bool take_unit_cost(double shown, double& cost);
   bool end_of_entry();  // true: record
   void record_order();
   // An item of the order with its quantity on order raised.
@@ -83,24 +84,10 @@ class PurchaseOrderEntry : public common::ModuleProgram {
   void hand_in_order(float order_date);
   void draw_frame(const std::string& screen_id);
   void draw_line_form(int n);
-  std::string vendor_name(int vendor);
-  void print_amount(int row, int column, double cents);
-  [[noreturn]] void end_program(bool flush_queue);
-  common::FieldEditor& editor() { return *editor_; }
 
-  std::optional<common::FieldEditor> editor_;
-  std::string prefix_;
-  std::string company_tag_;
-  common::CompanyConfig config_;
-  common::StatusFile status_;
-  common::LedgerIndex ledger_index_;
-  common::IndexBlockRef item_block_;
   common::OpenPoList open_list_;
   common::PoNumberCount po_numbers_;  // the completed and open orders' numbers
-  int branch_count_ = 0;
-  bool print_to_screen_ = true;
 
-  std::array<std::string, 3> date_{};  // MM, DD, YY
   std::string po_number_;
   int vendor_ = 0;
   bool by_hand_ = true;

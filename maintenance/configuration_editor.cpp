@@ -232,7 +232,8 @@ class ConfigurationEditor {
 
   // ---- the transfer accounts page ----
   // Each line: the value right-aligned in 5 characters, then "<-- " and the
-  // label, clear of the blanks the field editor draws when typing starts.
+  // label. The field ends where the value does; the blanks the field editor
+  // draws when typing starts cover the arrow until the line is drawn again.
   int account_column() const { return common::column_of(p_.ctx().centre_column - 26); }
   void draw_account_line(int i) { draw_account_line(i, config_.number(account_lines[size_t(i)].number)); }
   void draw_account_line(int i, double value) {
@@ -240,7 +241,7 @@ class ConfigurationEditor {
     s_.colour_normal();
     s_.locate_clear_line(row, 0);
     s_.print_at(row, account_column(),
-                right_aligned(digits(value), 5) + "   <-- " + std::string(account_lines[size_t(i)].label));
+                right_aligned(digits(value), 5) + "<-- " + std::string(account_lines[size_t(i)].label));
   }
 
   Page accounts_page(int line) {

@@ -122,16 +122,7 @@ common::Item new_item(int number) {
 
 void EditAccounts::edit_items() {
   changed_ = false;
-  item_block_ = {};
-  if (ctx().block_count >= 4) {
-    const auto block_address = [&](int k) {
-      return uint16_t(peek_word(uint16_t(ctx().directory_address - 2 * k)));
-    };
-    const uint16_t address = block_address(4);
-    const int32_t room = int32_t(block_address(3)) - int32_t(address);
-    const int32_t wanted = common::index_entry_size * (session().index_capacity() + 1);
-    item_block_ = common::IndexBlockRef{ctx().area_segment, address, std::max(0, std::min(room, wanted))};
-  }
+  item_block_ = common::item_index_block(rt(), ctx());
   branch_count_ = common::branch_count(config_);
   department_count_ = int(config_.number(common::config_number::department_count));
   if (department_count_ < 1) department_count_ = 1;

@@ -323,7 +323,7 @@ bool LedgerPosting::print_totals(Report& report) {
   return report.line(l);
 }
 
-int LedgerPosting::page_length(Report& report) { return report.engine().lines_per_page(); }
+int LedgerPosting::page_length(Report& report) { return report.engine().body_limit(); }
 
 bool LedgerPosting::past_page_end(Report& report) {
   return report.engine().line_count() > page_length(report);

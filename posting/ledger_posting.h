@@ -49,10 +49,12 @@ class LedgerPosting : public common::ModuleProgram {
   bool print_account_line(common::Report& report, const common::LedgerRecord& account, bool with_balance);
   bool print_totals(common::Report& report);
   void page_heading(common::Report& report);
-  // The page rule of the ledger: the page length is the session's lines
-  // per page; an account starts on a new page when its line count + 1
-  // reaches it, a posted line when the count has passed it, the totals when
-  // the count + 3 reaches it. False once the operator ended the report.
+  // The page rule of the ledger: the page length is the report engine's
+  // page limit, the session's lines per page less the lines kept free at
+  // the foot of the page, as for every report of the module; an account
+  // starts on a new page when its line count + 1 reaches it, a posted line
+  // when the count has passed it, the totals when the count + 3 reaches it.
+  // False once the operator ended the report.
   static int page_length(common::Report& report);
   static bool past_page_end(common::Report& report);
   static bool break_page_when(common::Report& report, bool due);

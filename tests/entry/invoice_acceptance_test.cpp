@@ -14,9 +14,11 @@
 
 namespace {
 
+using invoice_test::backorder_list;
 using invoice_test::cost_accumulators;
 using invoice_test::InvoiceEntryTest;
 using invoice_test::make_item;
+using invoice_test::with_backorders;
 namespace cell = common::status_cell;
 namespace it = invoice_test;
 
@@ -35,32 +37,6 @@ common::JournalEntryBuffer sales_entry(std::vector<std::pair<int, double>> lines
   for (const auto& [account, amount] : lines)
     e.lines.push_back(common::JournalLine{int16_t(account), int16_t(customer), amount, 0, 0});
   return e;
-}
-
-common::BackorderList backorder_list(plat::HeadlessMachine& hm, int count) {
-  plat::Runtime rt(hm.machine(), "TEST");
-  return common::load_backorder_list(rt, it::prefix, count);
-}
-
-// Lays out a backorder list and its count, and the items' quantities on
-// backorder, before C03SLE starts.
-std::function<void(plat::Runtime&)> with_backorders(std::vector<common::BackorderEntry> entries,
-                                                    std::map<int, double> owed) {
-  return [entries, owed](plat::Runtime& rt) {
-    common::BackorderList list;
-    for (const auto& e : entries) list.insert(e);
-    common::write_backorder_list(rt, it::prefix, list);
-    common::StatusFile s = common::read_status_file(rt, it::prefix);
-    s.cell(cell::backorder_count) = float(list.count());
-    common::write_status_file(rt, it::prefix, s);
-    common::open_item_file(rt, it::prefix);
-    for (const auto& [record, quantity] : owed) {
-      common::Item item = common::read_item_at(rt, record);
-      item.b.qty_on_backorder = quantity;
-      common::write_item_at(rt, record, item, 0);
-    }
-    rt.close(common::slot::item);
-  };
 }
 
 // ---- money: one rounding for the lines, the totals, the journal and the form
@@ -315,7 +291,10 @@ class InvoicePostingFaults : public InvoiceEntryTest {
       f.fail_nth = nth;
       hm->dos().stop_commit_at(commit_stop);
     };
+    // The 4 widgets collected from the backorders confirmed as they stand,
+    // then 12 gadgets.
     start(std::string("2<Enter><Enter>Y<Enter><Enter>"
+                      "<Enter><Enter><Enter><Enter>"
                       "2<Enter>12<Enter><Enter><Enter><Enter>"
                       "<F1><Enter><Enter>5.00<Enter>Y<Enter>Y<Enter>") +
           (save ? "Y" : "N") + "<Enter><F1>");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,33 @@ inline common::DepartmentCosts cost_accumulators(plat::HeadlessMachine& hm) {
   const common::DepartmentCosts costs = common::read_department_costs(rt);
   rt.close(common::slot::address);
   return costs;
+}
+
+// The company's backorder list as C03SLE leaves it: `count` entries.
+inline common::BackorderList backorder_list(plat::HeadlessMachine& hm, int count) {
+  plat::Runtime rt(hm.machine(), "TEST");
+  return common::load_backorder_list(rt, prefix, count);
+}
+
+// Lays out a backorder list and its count, and the items' quantities on
+// backorder (by record A), before C03SLE starts.
+inline std::function<void(plat::Runtime&)> with_backorders(std::vector<common::BackorderEntry> entries,
+                                                           std::map<int, double> owed) {
+  return [entries, owed](plat::Runtime& rt) {
+    common::BackorderList list;
+    for (const auto& e : entries) list.insert(e);
+    common::write_backorder_list(rt, prefix, list);
+    common::StatusFile s = common::read_status_file(rt, prefix);
+    s.cell(common::status_cell::backorder_count) = float(list.count());
+    common::write_status_file(rt, prefix, s);
+    common::open_item_file(rt, prefix);
+    for (const auto& [record, quantity] : owed) {
+      common::Item item = common::read_item_at(rt, record);
+      item.b.qty_on_backorder = quantity;
+      common::write_item_at(rt, record, item, 0);
+    }
+    rt.close(common::slot::item);
+  };
 }
 
 class InvoiceEntryTest : public entry_fixture::EntryFixture {
@@ -144,7 +172,9 @@ class InvoiceEntryTest : public entry_fixture::EntryFixture {
     accounts.push_back({sec::customers, 9, "Other Customer"});
     test_support::write_ledger(rt, prefix, accounts, status);
 
-    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, index_capacity);
+    // Room in the index for every item of the company, at least the usual 20.
+    const int capacity = std::max(index_capacity, int(company.items.size()));
+    const common::IndexBlockRef block = test_support::set_up_entry_session(rt, company.today, capacity);
     test_support::session_block(rt).set_print_destination(uint8_t(company.print_destination));
     test_support::write_items(rt, prefix, test_support::numbered_items(company.items, make_item),
                               company.branch_count, status, block);

@@ -6,10 +6,10 @@
 // and a full data disk during the posting.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "common/cost_layers.h"
 #include "invoice_entry_fixture.h"
 
 namespace {
@@ -34,6 +34,22 @@ common::JournalEntryBuffer entry_of(common::JournalKind kind, std::string refere
     e.lines.push_back(common::JournalLine{int16_t(account), int16_t(subsidiary), amount, 0, 0});
   e.text = std::move(text);
   return e;
+}
+
+// Item `t` of the company after a sale that left the layer quantities
+// `layers`: `units` sold, at a cost of sales of `cost` and for `sales`
+// cents (added to the 123.45 of the year).
+common::Item after_sale(const it::TestItem& t, std::array<double, 3> layers, int units, double cost,
+                        double sales) {
+  common::Item item = make_item(t);
+  item.a.layer_qty = layers;
+  item.a.units_sold_ptd = int16_t(units);
+  item.a.units_sold_ytd = float(units);
+  item.b.cost_of_sales_ptd = cost;
+  item.b.cost_of_sales_ytd = cost;
+  item.b.sales_ptd = sales;
+  item.b.sales_ytd += sales;
+  return item;
 }
 
 // Customer 5, order reference PO77: 3 widgets at 10.00 less 10 % and 12
@@ -66,28 +82,27 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
   EXPECT_EQ(s.cell(cell::daily_invoice_count), 1);
   EXPECT_EQ(s.cell(cell::backorder_count), 1);
 
-  // The items as the sale on their layers leaves them (LIFO), with the
-  // sales at the net unit price and the gadgets owed.
-  common::DepartmentCosts costs{};
-  common::Item widget = make_item(company.items[0]);
-  common::sell_from_layers(widget, 3, 1, common::CostingMethod::lifo, costs);
-  widget.b.sales_ptd += 3 * 900;
-  widget.b.sales_ytd += 3 * 900;
-  common::Item gadget = make_item(company.items[1]);
-  common::sell_from_layers(gadget, 10, 2, common::CostingMethod::lifo, costs);
-  gadget.b.sales_ptd += 10 * 250;
-  gadget.b.sales_ytd += 10 * 250;
-  gadget.b.qty_on_backorder += 2;
+  // The items as the sale on their layers leaves them (LIFO: the 3
+  // widgets from the 6 at 1.00 of layer 1; the 10 gadgets all of layer 1
+  // at 1.00, which empties it, so the empty layers behind it shift up with
+  // their costs), with the units sold, the cost of sales, the sales at the
+  // net unit price (9.00 and 2.50) and the 2 gadgets owed.
+  const common::Item widget = after_sale(company.items[0], {3, 4, 0}, 3, 300, 2700);
+  common::Item gadget = after_sale(company.items[1], {0, 0, 0}, 10, 1000, 2500);
+  gadget.b.layer_cost = {0, 0, 0};
+  gadget.b.qty_on_backorder = 2;
   EXPECT_EQ(item_at(1), widget);
   EXPECT_EQ(item_at(3), gadget);
   EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 4, 0}));
   EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{0, 0, 0}));
   EXPECT_EQ(item_at(1).a.units_sold_ptd, 3);
 
+  // The cost of sales by department: 3.00 for the widgets (department 1),
+  // 10.00 for the gadgets (department 2).
   const common::DepartmentCosts accumulated = cost_accumulators(*hm);
   EXPECT_EQ(accumulated[0], 300);
   EXPECT_EQ(accumulated[1], 1000);
-  EXPECT_EQ(accumulated, costs);
+  EXPECT_EQ(accumulated, (common::DepartmentCosts{300, 1000}));
 
   // The backorder of the 2 gadgets not delivered.
   {
@@ -96,38 +111,37 @@ TEST_F(InvoiceEntryTest, AnAcceptedInvoiceIsPostedSavedAndHandedToTheFormsProgra
     EXPECT_EQ(list.entry(1), (common::BackorderEntry{10, 4, 2}));
   }
 
-  // The daily invoice copy.
-  common::DailyInvoiceRecord saved;
-  saved.invoice_number = "42";
-  saved.date = "03/15/86";
-  saved.customer_number = it::customer;
-  saved.customer_po = "PO77    ";
-  saved.lines = {{1, 3, 3, 1000}, {2, 12, 10, 250}};
-  saved.sales_tax = 260;
-  saved.amount_tendered = -2000;
-  saved.discount = -300;
-  const std::string text = common::daily_invoice_text(saved);
-  EXPECT_EQ(file(".VO"), Bytes(text.begin(), text.end()));
+  // The daily invoice copy: number, the session's date, customer, order
+  // reference, the two lines (item, ordered, sold, list price), the tax,
+  // the amount tendered and the discount, one value a line.
+  const std::string saved =
+      "42\r\n03/15/86\r\n 5\r\nPO77    \r\n 2\r\n"
+      " 1\r\n 3\r\n 3\r\n 1000\r\n"
+      " 2\r\n 12\r\n 10\r\n 250\r\n"
+      " 260\r\n-2000\r\n-300\r\n";
+  EXPECT_EQ(file(".VO"), Bytes(saved.begin(), saved.end()));
 
   // The hand-in block and the chain to the forms program, command 13 current.
   ASSERT_FALSE(road.empty());
   EXPECT_EQ(road.back(), "C03FRM");
   EXPECT_EQ(command_at_forms, 13);
-  common::InvoiceHandIn doc;
-  doc.last_line = 1;
-  doc.customer_number = it::customer;
-  doc.invoice_date = march_15_86;
-  doc.customer_po = "PO77    ";
-  doc.sales_tax = 260;
-  doc.amount_tendered = -2000;
-  doc.discount = -300;
-  doc.invoice_number = "42";
-  const std::vector<uint8_t> header = common::encode_hand_in_header(doc);
+  // The header: its length 44 (42 + the two characters of "42"), the last
+  // line 1, customer 5, the date 860315 (4-byte MBF), "PO77", the tax 2.60,
+  // the amount tendered -20.00 and the discount -3.00 (8-byte MBF), "42".
+  const Bytes header = {44,  0,   1,    0,    5, 0, 0xB0, 0x09, 0x52, 0x94, 'P',  'O',  '7', '7', ' ',
+                        ' ', ' ', ' ',  0,    0, 0, 0,    0,    0,    0x02, 0x89, 0,    0,   0,   0,
+                        0,   0,   0xFA, 0x8B, 0, 0, 0,    0,    0,    0,    0x96, 0x89, '4', '2'};
   EXPECT_EQ(hand_in_header, header);
   ASSERT_GE(hand_in_header.size(), 44u);
   EXPECT_EQ(hand_in_header[0], 44);  // 42 + the two characters of "42"
   EXPECT_EQ(hand_in_header[42], '4');
   EXPECT_EQ(hand_in_header[43], '2');
+  EXPECT_EQ(hand_in.customer_number, it::customer);
+  EXPECT_EQ(hand_in.invoice_date, march_15_86);
+  EXPECT_EQ(hand_in.sales_tax, 260);
+  EXPECT_EQ(hand_in.amount_tendered, -2000);
+  EXPECT_EQ(hand_in.discount, -300);
+  EXPECT_EQ(hand_in.invoice_number, "42");
   EXPECT_EQ(hand_in.lines.item[0], 1);
   EXPECT_EQ(hand_in.lines.item[1], 2);
   EXPECT_EQ(hand_in.lines.quantity[1], 12);
@@ -192,9 +206,11 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
     common::write_item_at(rt, 1, widget, 0);
     rt.close(common::slot::item);
   };
+  // The 4 widgets collected are confirmed at their quantity, price,
+  // discount and tax.
   start(
       "2<Enter><Enter>Y<Enter>"
-      "<Enter><F1><Enter>"
+      "<Enter><Enter><Enter><Enter><Enter><F1><Enter>"
       "<Enter><Enter>Y<Enter>N<Enter><F1>");
   run();
 
@@ -211,6 +227,46 @@ TEST_F(InvoiceEntryTest, ACustomersBackordersInStockBecomeANewInvoice) {
   }
   EXPECT_EQ(item_at(1).b.qty_on_backorder, 2);
   EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{2, 4, 0}));
+}
+
+// The lines collected from a customer's backorders are taken one by one at
+// their quantity, which shows the quantity owed: the first confirmed as it
+// stands, F2 there asks to flush and N keeps the line, the second changed
+// from 3 to 2; a new empty line follows them.
+TEST_F(InvoiceEntryTest, BackorderLinesAreConfirmedOrChangedOneByOne) {
+  company.print_destination = 0;
+  // Customer 5 owed 4 widgets and 3 gadgets, which the items count.
+  with_runtime = invoice_test::with_backorders({{10, 2, 4}, {10, 4, 3}}, {{1, 4}, {3, 3}});
+  start(
+      "2<Enter><Enter>Y<Enter><Enter>"
+      "<Enter><Enter><Enter><Enter>"
+      "<F2>N<Enter>2<Enter><Enter><Enter><Enter>"
+      "<F1><Enter><Enter><Enter>Y<Enter>N<Enter><F1>");
+  run();
+
+  // Each collected line at its quantity field, the quantity owed shown.
+  const auto at_quantity = [&](std::string_view entry, std::string_view item, std::string_view ordered) {
+    return std::any_of(shots.begin(), shots.end(), [&](const common_test::Shot& shot) {
+      return shot.row(9).find(entry) == 20 && shot.row(10).find(item) == 20 &&
+             shot.row(13).find(ordered) == 20;
+    });
+  };
+  EXPECT_TRUE(at_quantity("Entry Number--->1 OF 2", "Item Number----> 1", "Qty Ordered----> 4"));
+  EXPECT_TRUE(at_quantity("Entry Number--->2 OF 2", "Item Number----> 2", "Qty Ordered----> 3"));
+  EXPECT_TRUE(shown("Return to option menu? (Y/N)"));
+  EXPECT_TRUE(shown("Entry Number--->3 OF 2"));
+  EXPECT_TRUE(shown("2 Entries This Invoice"));
+
+  // 4 widgets and 2 gadgets at 2.50, tax 5 %.
+  EXPECT_EQ(file(".J"),
+            journal_bytes({entry_of(common::JournalKind::invoice_register, "42",
+                                    {{it::sales_1, -1000}, {it::sales_2, -500}, {it::sales_tax, -75}},
+                                    it::customer, "")}));
+  EXPECT_EQ(status().cell(cell::backorder_count), 0);
+  EXPECT_EQ(item_at(1).b.qty_on_backorder, 0);
+  EXPECT_EQ(item_at(3).b.qty_on_backorder, 0);
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{2, 4, 0}));
+  EXPECT_EQ(item_at(3).a.layer_qty, (std::array<double, 3>{8, 0, 0}));
 }
 
 TEST_F(InvoiceEntryTest, BackordersWithoutStockAreLeftAndNoneOnFileIsSaid) {
@@ -298,6 +354,26 @@ TEST_F(InvoiceEntryTest, RefusedInputsShowTheirMessages) {
     run();
     EXPECT_TRUE(shown(c.message));
   }
+}
+
+// Fifty lines fill an invoice: the item of a 51st line is refused with the
+// line limit's message, and what was typed ahead of it (an item number and
+// the keys that would end and accept the invoice) accepts nothing.
+TEST_F(InvoiceEntryTest, TheFiftyFirstItemIsRefusedAndKeysTypedAheadAcceptNothing) {
+  company.print_destination = 0;
+  company.items.clear();
+  std::string lines;
+  for (int n = 1; n <= 51; ++n) {
+    company.items.push_back({n, "Part " + std::to_string(n), 1, {1, 0, 0}, {100, 0, 0}, {}});
+    if (n <= 50) lines += std::to_string(n) + "<Enter><Enter><Enter><Enter><Enter>";
+  }
+  start("1<Enter>CASH<Enter><Enter>" + lines + "51<Enter><Enter><Enter><Enter>Y<Enter>");
+  run();
+  EXPECT_TRUE(shown(" Error: 50 Items Per Invoice Maximum"));
+  const common_test::Shot& last = shots.back();
+  EXPECT_EQ(last.row(9).find("Entry Number--->51 OF 50"), size_t(20));
+  EXPECT_TRUE(file(".J").empty());
+  EXPECT_EQ(status().cell(cell::last_invoice_number), 41);
 }
 
 TEST_F(InvoiceEntryTest, DailyInvoicesOfAnotherDateAreErasedAfterGo) {

@@ -230,6 +230,27 @@ TEST_F(MerchandiseReceivedTest, AReturnOfAnItemAlreadyInTheInvoiceIsRefused) {
   EXPECT_TRUE(shown("Item Number Already In Invoice"));
 }
 
+// Fifty entries fill a receipt: a 51st entry form opens and its item is
+// refused with the line limit's message. The keys typed ahead (an item
+// number, then what would take the distribution, the due date and the
+// question) accept nothing; F1 then ends the entry with the fifty.
+TEST_F(MerchandiseReceivedTest, TheFiftyFirstItemIsRefusedAndKeysTypedAheadAcceptNothing) {
+  std::string lines;
+  for (int n = 0; n < 50; ++n) lines += "1<Enter>1<Enter><Enter><Enter><Enter>";
+  start(accept_date + "1<Enter>10<Enter>L50<Enter>" + lines +
+        "2<Enter><Enter><Enter><Enter><Enter><Enter>Y<Enter>");
+  run();
+  EXPECT_TRUE(shown(" Error: 50 Items Per Invoice Maximum"));
+  const common_test::Shot& last = shots.back();
+  EXPECT_EQ(last.row(9).find("Entry Number--->51 OF 51"), size_t(22));
+  EXPECT_TRUE(file(".J").empty());
+  EXPECT_EQ(item_at(1).a.layer_qty, (std::array<double, 3>{3, 0, 0}));
+
+  start(accept_date + "1<Enter>10<Enter>L50<Enter>" + lines + "2<Enter> <F1>");
+  run();
+  EXPECT_TRUE(shown("50 Entries This Invoice"));
+}
+
 TEST_F(MerchandiseReceivedTest, AMarkupSetsTheListPrice) {
   start(accept_date + "1<Enter>10<Enter>M1<Enter>" +
         "3<Enter>1<Enter>4.00<Enter><Enter>25.00<Enter><Enter><Enter>" + finish_receipt + "<F1>");

@@ -282,6 +282,20 @@ TEST_F(PurchaseOrderTest, TheWorkingAreaStartsAtColumn21) {
   EXPECT_EQ(form.row(18).substr(21, 17), "Total PO-------> ");
 }
 
+// Fifty lines fill an order: a 51st entry form opens, its item is refused
+// with the line limit's message, and a "Y" typed ahead records nothing.
+TEST_F(PurchaseOrderTest, TheFiftyFirstItemIsRefusedAndKeysTypedAheadAcceptNothing) {
+  std::string lines;
+  for (int n = 0; n < 50; ++n) lines += "2<Enter><Enter><Enter>";
+  start(accept_date_and_number + "1<Enter>10<Enter>" + lines + "3<Enter>Y<Enter><Enter>");
+  run();
+  EXPECT_TRUE(shown(" Error: 50 Items Per PO Maximum"));
+  const common_test::Shot& last = shots.back();
+  EXPECT_EQ(last.row(9).find("Entry Number--->51 OF 51"), size_t(21));
+  EXPECT_TRUE(file(".PO").empty());
+  EXPECT_EQ(item_at(3).b.qty_on_order, 0);
+}
+
 // ---------------------------------------------------------------------------
 // A full disk
 

@@ -215,9 +215,9 @@ TEST_F(ConfigurationEditorTest, FilledPagesWriteTheConfigurationAndPromptFiles) 
   });
   ASSERT_NE(page, shots.end());
   EXPECT_TRUE(page->row(0).ends_with("2.72.2"));
-  EXPECT_TRUE(shown("    0   <-- Capital Income Account"));
-  EXPECT_TRUE(shown("    1   <-- Invoice Numbering Method"));
-  EXPECT_TRUE(shown(" 3900   <-- Capital Income Account"));
+  EXPECT_TRUE(shown("    0<-- Capital Income Account"));
+  EXPECT_TRUE(shown("    1<-- Invoice Numbering Method"));
+  EXPECT_TRUE(shown(" 3900<-- Capital Income Account"));
   EXPECT_TRUE(shown("Enter appropriate information"));
   EXPECT_TRUE(shown("3900: Capital Income"));
   EXPECT_TRUE(shown("2: Manual Invoice Numbering"));
@@ -331,6 +331,37 @@ std::string enters(int n) {
   std::string keys;
   for (int i = 0; i < n; ++i) keys += "<Enter>";
   return keys;
+}
+
+// The transfer accounts page: each line is the value right-aligned in five
+// characters, "<-- " and the label, from the column 26 left of the centre;
+// a value refused leaves the line as it was.
+TEST_F(ConfigurationEditorTest, EachAccountLineIsTheValueInFiveCharactersThenTheArrowAndTheLabel) {
+  start("2<Enter>3950<Enter> <BS><F1>", configured_company());
+  run();
+  const auto page = std::find_if(shots.begin(), shots.end(), [](const common_test::Shot& s) {
+    return s.row(21).find("Enter appropriate information") != std::string::npos;
+  });
+  ASSERT_NE(page, shots.end());
+  const std::vector<std::string> lines = {
+      " 3900<-- Capital Income Account",    " 1100<-- Invoice Register A/R Account",
+      "    2<-- Invoice Numbering Method",  " 1000<-- Invoice Register Cash Account",
+      " 2100<-- Sales Tax Payable Account", " 2000<-- Merchandise Purchased Journal A/P Account",
+      " 1200<-- Inventory Account",         "    4<-- Number of Departments",
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::string row = page->row(8 + int(i));
+    EXPECT_EQ(row, std::string(14, ' ') + lines[i]);
+  }
+  // 3950 is not an account of the ledger: the line shows the old value again.
+  EXPECT_TRUE(shown("Invalid Account Number"));
+  const auto again = std::find_if(shots.rbegin(), shots.rend(), [](const common_test::Shot& s) {
+    return s.row(21).find("Enter appropriate information") != std::string::npos;
+  });
+  ASSERT_NE(again, shots.rend());
+  EXPECT_EQ(again->row(8).substr(14, 32), " 3900<-- Capital Income Account");
+  EXPECT_EQ(road.back(), "C03QRN");
 }
 
 TEST_F(ConfigurationEditorTest, LoweringTheDepartmentCountKeepsTheOtherDepartmentsAccounts) {

@@ -197,9 +197,10 @@ TEST_F(LedgerPostingRun, AnOddCompanyNameAndAShortPageGiveTheOtherTitleAndASecon
             std::string::npos);
   const size_t page_2 = out.find("Page 2\r\n");
   ASSERT_NE(page_2, std::string::npos);
-  // 6100 would start on line 65 of 66: the page breaks before its blank line.
+  // 66 lines less the 6 at the foot: 5100 would start on line 61 of 60, so
+  // the page breaks before its blank line, after 5050's new balance.
   const size_t heading_2 = out.rfind('\f', page_2);
-  EXPECT_EQ(out.substr(heading_2 - 7, 7), "7.50 \r\n");
+  EXPECT_EQ(out.substr(heading_2 - 7, 7), "4.00 \r\n");
   EXPECT_EQ(file(".L"), posted_ledger());
 }
 
@@ -224,7 +225,8 @@ std::vector<std::vector<std::string>> pages_of(const std::string& out, int lines
 }
 
 TEST_F(LedgerPostingRun, PagesRunToThePageLengthWithTheAccountLineAndItsFirstLineTogether) {
-  // The general ledger above, line n of page 1 being golden line n: an
+  // The general ledger above, line n of page 1 being golden line n: the
+  // page length is the lines per page less the 6 kept free at the foot; an
   // account starts a new page when its line count + 1 reaches the page
   // length, a posted line (and the new balance) when the count has passed
   // it, the totals when the count + 3 reaches it. Every page but the last
@@ -236,10 +238,11 @@ TEST_F(LedgerPostingRun, PagesRunToThePageLengthWithTheAccountLineAndItsFirstLin
     size_t page_1_lines;       // golden lines on page 1
     std::string_view resumes;  // the first golden line of page 2 after its heading
   } cases[] = {
-      {66, 64, ""},  // 6100 would start on line 65
-      {63, 63, "                                                                   7.50 "},  // the balance
-      {62, 60, ""},                                                                          // 5100 on 61
-      {76, 72, "                                     ---------    ---------    --------"},   // the totals
+      {72, 64, ""},  // page length 66: 6100 would start on line 65
+      {69, 63,
+       "                                                                   7.50 "},         // 63: the balance
+      {68, 60, ""},                                                                         // 62: 5100 on 61
+      {82, 72, "                                     ---------    ---------    --------"},  // 76: the totals
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines_per_page);
@@ -256,6 +259,48 @@ TEST_F(LedgerPostingRun, PagesRunToThePageLengthWithTheAccountLineAndItsFirstLin
     const std::string resumes = c.resumes.empty() ? std::string() : " " + std::string(c.resumes);
     EXPECT_EQ(pages[1][heading_lines], resumes);
     EXPECT_EQ(pages[1].size(), heading_lines + golden.size() - c.page_1_lines);
+  }
+}
+
+TEST_F(LedgerPostingRun, TheFootOfEveryPageStaysFree) {
+  // The page ends at the report engine's page limit: the lines per page
+  // less the page-foot lines (session bytes 42 and 36). No page holds more
+  // lines than that, and the pages together hold the golden ledger's lines
+  // once each, every page after the first behind its own heading.
+  const std::vector<std::string> golden = pages_of(printed(general_ledger), 1000).at(0);
+  const size_t heading_lines = 9;
+  const struct {
+    int lines_per_page;
+    int page_foot_lines;
+    std::vector<size_t> page_lines;  // the lines printed on each page
+  } cases[] = {
+      {66, 6, {60, 24}},      // 5050's new balance is line 60 of 60
+      {40, 4, {36, 36, 21}},  // 2300's new balance is line 36 of 36
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines_per_page) + "/" + std::to_string(c.page_foot_lines));
+    printer.lines_per_page = c.lines_per_page;
+    printer.page_foot_lines = c.page_foot_lines;
+    start();
+    const auto pages = pages_of(printer_output(), c.lines_per_page);
+    std::vector<size_t> page_lines;
+    for (const auto& page : pages) page_lines.push_back(page.size());
+    EXPECT_EQ(page_lines, c.page_lines);
+    std::vector<std::string> body;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      EXPECT_LE(int(pages[p].size()), c.lines_per_page - c.page_foot_lines);
+      ASSERT_GT(pages[p].size(), heading_lines);
+      EXPECT_NE(pages[p][3].find("Page " + std::to_string(p + 1)), std::string::npos);
+      // A page after the first may start with the blank line before an account.
+      size_t from = heading_lines;
+      if (p > 0 && pages[p][from].empty()) ++from;
+      body.insert(body.end(), pages[p].begin() + std::ptrdiff_t(from), pages[p].end());
+    }
+    std::vector<std::string> golden_body(golden.begin() + std::ptrdiff_t(heading_lines), golden.end());
+    std::erase(golden_body, std::string());
+    std::erase(body, std::string());
+    EXPECT_EQ(body, golden_body);
   }
 }
 
