@@ -180,7 +180,7 @@ uint16_t peek_word(const plat::Runtime& rt, uint16_t segment, uint16_t address) 
 void poke_word(plat::Runtime& rt, const SharedContext& ctx, uint16_t address, double value,
                plat::SrcLoc loc) {
   if (!(value >= 0 && value <= 65535) || std::floor(value) != value)
-    rt.error(plat::err::illegal_function_call, loc);
+    plat::raise(plat::err::illegal_function_call, loc);
   const int high = int(std::floor(value / 256));
   const int low = int(value) - 256 * high;
   rt.poke(ctx.area_segment, address, low, loc);

@@ -13,7 +13,9 @@ namespace {
 
 // A caller broke the index's rules (an equal key met on insertion, a
 // position outside its section): the program stops.
-[[noreturn]] void broken_invariant() { plat::raise(plat::err::illegal_function_call); }
+[[noreturn]] void broken_invariant(std::source_location at = std::source_location::current()) {
+  plat::raise(plat::err::illegal_function_call, at);
+}
 
 void check_section(const LedgerIndex& index, const SectionStarts& starts, int k) {
   if (k < 0 || k > 5) broken_invariant();

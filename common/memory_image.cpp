@@ -25,7 +25,7 @@ void with_file_closed_after(plat::Runtime& rt, int file_number, const std::sourc
     return;
   }
   rt.trap([&] { rt.close(file_number, loc); });
-  rt.error(code, loc);
+  plat::raise(code, loc);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::vector<uint8_t> encode_memory_image(std::span<const uint8_t> data) {
 
 void write_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
                         std::span<const uint8_t> data, std::source_location loc) {
-  if (data.size() > size_t(largest_image)) rt.error(plat::err::illegal_function_call, loc);
+  if (data.size() > size_t(largest_image)) plat::raise(plat::err::illegal_function_call, loc);
   const std::vector<uint8_t> image = encode_memory_image(data);
   std::string bytes(image.size(), '\0');
   std::transform(image.begin(), image.end(), bytes.begin(), [](uint8_t b) { return char(b); });
@@ -52,7 +52,7 @@ void write_memory_image(plat::Runtime& rt, int file_number, std::string_view nam
 
 void write_memory_image(plat::Runtime& rt, int file_number, std::string_view name, uint16_t segment,
                         uint16_t offset, int length, std::source_location loc) {
-  if (length < 0 || length > largest_image) rt.error(plat::err::illegal_function_call, loc);
+  if (length < 0 || length > largest_image) plat::raise(plat::err::illegal_function_call, loc);
   std::vector<uint8_t> data(size_t(length), 0);
   for (int k = 0; k < length; ++k) data[size_t(k)] = uint8_t(rt.peek(segment, uint16_t(offset + k)));
   write_memory_image(rt, file_number, name, data, loc);
@@ -69,12 +69,13 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
   with_file_closed_after(rt, file_number, loc, [&] {
     int32_t record_number = 1;
     std::vector<uint8_t> record = rt.get(file_number, record_number, loc);
-    if (record[image_header::mark] != image_mark) rt.error(image_error_not_an_image, loc);
+    if (record[image_header::mark] != image_mark) plat::raise(image_error_not_an_image, loc);
     const int32_t length = uint16_t(word_at(record, image_header::data_length));
     const int32_t skip = mode == ImageLoad::skip_entry_0 ? std::min(entry_0_size, length) : 0;
     const int32_t taken = length - skip;
-    if (taken > capacity) rt.error(image_error_too_long, loc);
-    if (rt.lof(file_number, loc) < int64_t(image_header::size) + length) rt.error(image_error_cut_short, loc);
+    if (taken > capacity) plat::raise(image_error_too_long, loc);
+    if (rt.lof(file_number, loc) < int64_t(image_header::size) + length)
+      plat::raise(image_error_cut_short, loc);
 
     // Data byte k (from 0) lies at file position 7 + k; the next record is
     // read whenever the position passes the end of the current one.

@@ -57,7 +57,9 @@ inline std::string company_file(std::string_view prefix, std::string_view extens
 }
 
 // Stops the running program's current operation as a damaged file.
-[[noreturn]] inline void damaged_file() { plat::raise(damaged_file_error); }
+[[noreturn]] inline void damaged_file(std::source_location at = std::source_location::current()) {
+  plat::raise(damaged_file_error, at);
+}
 
 // Runs f, the reading of a company file kept as text: a file that ends
 // before its last value (62) or holds a number beyond the run-time's range

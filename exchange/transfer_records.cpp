@@ -22,7 +22,7 @@ TargetStatus read_target_status(plat::Runtime& rt, int slot, std::string_view na
   rt.open(slot, name, plat::FileMode::input);
   const int n = int(rt.input_number(slot));
   const int least = m == TargetModule::general_accounting ? 9 : 15;
-  if (n < least || n > 400) rt.error(plat::err::bad_file_mode);
+  if (n < least || n > 400) plat::raise(plat::err::bad_file_mode);
   s.cells.assign(size_t(n) + 1, 0.0F);
   for (int i = 1; i <= n; ++i) s.cells[size_t(i)] = float(rt.input_number(slot));
   for (int k = 0; k < target_start_count(m); ++k) s.starts.push_back(int(rt.input_number(slot)));

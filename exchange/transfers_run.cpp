@@ -106,7 +106,7 @@ bool Transfers::write_general_accounting_entry(common::JournalEntryBuffer entry)
     for (size_t i = 0; i < records.size(); ++i) rt().put(target_journal_slot, first + int(i), records[i]);
   });
   if (error == plat::err::disk_full) return false;
-  if (error != 0) rt().error(error);
+  if (error != 0) plat::raise(error);
   const int n = int(entry.lines.size()) - 1;
   const int texts = int(records.size()) - n - 2;
   t.cell(target_cell::ga_records_used) += float(n + texts + 2);
@@ -150,7 +150,7 @@ bool Transfers::write_receivables_entry(const common::JournalEntryBuffer& entry)
     for (size_t i = 2; i < records.size(); ++i) rt().put(target_journal_slot, first + int(i), records[i]);
   });
   if (error == plat::err::disk_full) return false;
-  if (error != 0) rt().error(error);
+  if (error != 0) plat::raise(error);
   if (indexed) t.cell(target_cell::ar_invoice_index_used) = float(index_record);
   t.ar_total = totals;
   t.cell(target_cell::ar_records_used) += float(n + 4);
@@ -183,7 +183,7 @@ bool Transfers::commit_status_files() {
     discard();
     return false;
   }
-  if (error != 0) rt().error(error);
+  if (error != 0) plat::raise(error);
   rt().kill(target_prefix_ + ".S");
   rt().rename(target_work + ".S", target_prefix_ + ".S");
   rt().kill(ic_prefix_ + ".S");

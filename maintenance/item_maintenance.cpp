@@ -12,7 +12,9 @@ using common::SortOrder;
 namespace cell = common::status_cell;
 
 namespace {
-[[noreturn]] void broken_invariant() { plat::raise(plat::err::illegal_function_call); }
+[[noreturn]] void broken_invariant(std::source_location at = std::source_location::current()) {
+  plat::raise(plat::err::illegal_function_call, at);
+}
 }  // namespace
 
 ItemMaintenance::ItemMaintenance(plat::Runtime& rt, std::string prefix, const common::IndexBlockRef& block,

@@ -238,7 +238,7 @@ void RecoverSpace::recover() {
     // would make it, empty, and copy nothing.
     for (std::string_view ext : order_file_extensions)
       if (!file_exists(rt(), common::company_file(names_.company, ext)))
-        rt().error(plat::err::file_not_found);
+        plat::raise(plat::err::file_not_found);
     // The copies and the swap are one write group: the disk holds the old
     // files or the rebuilt ones, and no copy of them ever reaches it, so a
     // failure leaves nothing behind to remove.

@@ -56,6 +56,8 @@ std::string error_text(int code) {
   }
 }
 
+void raise(int code, std::source_location at) { throw RuntimeError{code, int(at.line())}; }
+
 void raise(int code, int line) { throw RuntimeError{code, line}; }
 
 }  // namespace plat

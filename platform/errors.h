@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 
 namespace plat {
@@ -56,6 +57,13 @@ struct ProgramRestart {};
 // The key script is used up while a program waits for a key (headless runs).
 struct ScriptExhausted {};
 
-[[noreturn]] void raise(int code, int line = 0);
+// Raises the run-time's error `code` carrying the line of the caller's
+// source, the "line" of the terminal-error message (a run-time call
+// replaces it with the line of the program's own call).
+[[noreturn]] void raise(int code, std::source_location at = std::source_location::current());
+// The same with the line given: an error trapped and passed on keeps the
+// line it was raised at.
+[[noreturn]] void raise(int code, int line);
+[[noreturn]] inline void raise(const RuntimeError& e) { raise(e.code, e.line); }
 
 }  // namespace plat

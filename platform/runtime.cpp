@@ -164,7 +164,7 @@ void Runtime::set_date(std::string_view text, SrcLoc loc) {
 
 DateTime Runtime::now() const { return m_.clock().now(); }
 
-void Runtime::error(int code, SrcLoc loc) { throw RuntimeError{code, int(loc.line())}; }
+void Runtime::error(int code, SrcLoc loc) { plat::raise(code, loc); }
 
 void Runtime::chain(std::string_view file, SrcLoc loc) {
   std::string name(file);

@@ -126,7 +126,7 @@ void FinancialStatements::start() {
   period_text_ = period_date_text(last_posting_date_);
   // A report program reads the ledger; it never makes one.
   const std::string ledger = common::company_file(prefix_, ".L");
-  if (rt().find(ledger).empty()) rt().error(plat::err::file_not_found);
+  if (rt().find(ledger).empty()) plat::raise(plat::err::file_not_found);
   common::open_ledger_file(rt(), prefix_);
 
   if (command_ == schedules_command) return;
@@ -156,7 +156,7 @@ void FinancialStatements::load_ledger_index() {
   loaded_bytes_ =
       common::load_memory_image(rt(), common::slot::sequential, common::company_file(prefix_, ".X"), target);
   // Every entry the sections name must have come with the image.
-  if (wanted > loaded_bytes_) rt().error(common::damaged_file_error);
+  if (wanted > loaded_bytes_) plat::raise(common::damaged_file_error);
 }
 
 common::LedgerIndexEntry FinancialStatements::index_entry(int position) {
@@ -170,7 +170,7 @@ common::LedgerIndexEntry FinancialStatements::index_entry(int position) {
 
 common::LedgerRecord FinancialStatements::record_at(int position) {
   const int record = index_entry(position).record;
-  if (record < 1) rt().error(common::damaged_file_error);
+  if (record < 1) plat::raise(common::damaged_file_error);
   return common::read_ledger_record_at(rt(), record);
 }
 

@@ -533,7 +533,7 @@ void JournalReports::open_journal() {
     counters_ = {};
     if (status_.cell(common::status_cell::journal_records_used) != 0 ||
         status_.cell(common::status_cell::journal_entry_count) != 0)
-      rt().error(plat::err::file_not_found);
+      plat::raise(plat::err::file_not_found);
     return;
   }
   counters_ = common::checked_journal_counters(rt(), status_);
@@ -552,7 +552,7 @@ PrintedEntry JournalReports::read_entry(int head_record) {
 
 std::string JournalReports::ledger_name(int section, int number) {
   const int position = common::find_account(ledger_index_, status_.section_start, section, number);
-  if (position == 0) rt().error(common::damaged_file_error);
+  if (position == 0) plat::raise(common::damaged_file_error);
   return common::read_ledger_record(rt(), ledger_index_, position).name;
 }
 

@@ -156,7 +156,7 @@ void QueueRunner::shift_queue() {
 
 const CommandRow& QueueRunner::row_of(const launcher::QueueEntry& entry) {
   const CommandRow* row = find_command(entry);
-  if (row == nullptr) rt().error(plat::err::out_of_data);
+  if (row == nullptr) plat::raise(plat::err::out_of_data);
   return *row;
 }
 
