@@ -120,6 +120,9 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   if (!lock_machine_folder(folder, locks, error)) return fail(err, error);
   plat::MachineSettings settings;
   if (!prepare_machine_folder(folder, programs, settings, error)) return fail(err, error);
+  // A document is on the disk before its save is answered on the screen;
+  // the commits of a run that answers nothing on the way share the flushes.
+  settings.keep_commits_for_answer = true;
   if (!lock_drive_folders(settings, locks, error)) return fail(err, error);
   if (const std::string notice = unfinished_work_notice(settings); !notice.empty()) {
     err << notice;

@@ -74,6 +74,12 @@ Dos::~Dos() {
   flush_all_pending();
   for (auto& f : files_)
     if (f && f->scratch) drop_rewrite(*f);
+  try {
+    make_commits_durable();
+  } catch (const RuntimeError&) {
+    // Nothing is left to tell: what could not be written is lost with the
+    // session, as a kill loses it.
+  }
   (void)checkpoint_all();
 }
 
@@ -83,7 +89,10 @@ void Dos::add_drive(Drive d) {
   d.letter = upper(d.letter);
   if (d.free_bytes) d.faults.full_after = *d.free_bytes;
   const char letter = d.letter;
-  if (drives_.count(letter) != 0) (void)checkpoint(letter);
+  if (drives_.count(letter) != 0) {
+    if (kept_.count(letter) != 0) make_commits_durable();
+    (void)checkpoint(letter);
+  }
   hosts_.erase(letter);
   Drive& added = drives_[letter] = std::move(d);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = &added;
@@ -124,6 +133,7 @@ std::vector<char> Dos::held_back_drives() const {
 
 void Dos::remove_drive(char letter) {
   letter = upper(letter);
+  if (kept_.count(letter) != 0) make_commits_durable();
   (void)checkpoint(letter);
   hosts_.erase(letter);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = nullptr;
@@ -149,6 +159,10 @@ HostDrive& Dos::host_of(char letter) { return *hosts_.at(letter); }
 
 DriveFiles& Dos::files_of(char letter) {
   if (HeldWrites* h = held_of(letter)) return *h;
+  // Outside a group the commits kept for the answer stand over the disk,
+  // and what is written joins them.
+  if (!kept_.empty())
+    if (const auto kept = kept_.find(letter); kept != kept_.end()) return kept->second;
   return host_of(letter);
 }
 

@@ -170,6 +170,18 @@ class Dos {
   // commit ends with the checkpoint. Turning it off raises the error number
   // of a checkpoint that failed (its log is then kept for the next mount).
   void defer_flushes(bool on);
+  // Commits kept for the user's answer: while on, a commit that its drives
+  // have room for is kept in memory, over the disk (the program and every
+  // later one read it there), and made durable with everything committed
+  // since, at once, by make_commits_durable() before the program next waits
+  // for the user, or when what is kept grows large, and at the end. A
+  // session killed before that loses only documents whose save the user
+  // never saw answered; the disk holds each group whole or not at all.
+  // The checkpoints of the logs come when a log grows large and at the
+  // end, not at each program's end. For the session's machine; tests of
+  // the commit steps keep it off.
+  void keep_commits_for_answer(bool on);
+  void make_commits_durable();
   bool is_open(int number) const;
   FileMode mode_of(int number) const;
 
@@ -256,6 +268,13 @@ class Dos {
   // Appends the group's records, the first drive's last (raises, with
   // nothing of the group logged, when one cannot be appended).
   void log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step);
+  // Writes committed records through the drives' logs: one commit point
+  // for records over several drives, the files applied, the logs that are
+  // due checkpointed. Raises with nothing logged when a record cannot be.
+  void write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
+                          const std::function<void()>& step);
+  // The step hook of a test's stopped commit (stop_commit_at), or none.
+  std::function<void()> commit_step(int& steps);
   // The checkpoint of a drive's log; its error number, or 0.
   int checkpoint(char letter);
   int checkpoint_all();
@@ -297,6 +316,10 @@ class Dos {
   std::map<char, std::vector<char>> parts_of_;
   bool logs_pending_ = false;  // some log may be on the disk
   bool defer_ = false;
+  bool keep_for_answer_ = false;
+  // The commits kept for the user's answer, drive by drive: the files as
+  // they stand after them, over the disk.
+  std::map<char, HeldWrites> kept_;
   std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record
   std::string item_buffer_;             // a written item with its line end
 };

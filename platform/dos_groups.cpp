@@ -21,6 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dos_limits;
 
+// The commits kept for the answer are made durable sooner when they hold
+// more than this: a long run of them never grows without end.
+constexpr int64_t max_kept_bytes = int64_t{16} << 20;
+
 // A name for a group that spans drives, the same in the records of all of
 // them: never 0 (the mark of a group on one drive).
 uint64_t new_group_number() {
@@ -53,7 +57,10 @@ HeldWrites* Dos::held_of_found(char letter) {
   if (it == group_->drives.end()) {
     const Drive* d = drive(letter);
     if (d == nullptr) return nullptr;
-    it = group_->drives.emplace(letter, HeldWrites(d->folder)).first;
+    // A group starts from the commits kept for the answer, over the disk.
+    const auto kept = kept_.find(letter);
+    it = kept != kept_.end() ? group_->drives.emplace(letter, kept->second).first
+                             : group_->drives.emplace(letter, HeldWrites(d->folder)).first;
   }
   group_->last.remember(letter, &it->second);
   return &it->second;
@@ -137,34 +144,17 @@ void Dos::log_group(std::vector<std::pair<char, RedoRecord>>& records, const std
   }
 }
 
-void Dos::commit_group() {
-  if (!group_) return;
-  flush_all_pending();
-  if (!group_->outer.empty()) {
-    group_->outer.pop_back();  // the outer group holds them now
-    return;
-  }
-  // The group ends here whatever happens below.
-  const std::unique_ptr<Group> g = std::move(group_);
-  int steps = 0;
-  CommitStep step;
-  if (commit_stop_ > 0)
-    step = [this, &steps] {
-      if (++steps != commit_stop_) return;
-      stopped_ = true;
-      throw CommitStopped{steps};
-    };
-  std::vector<std::pair<char, RedoRecord>> records;
-  for (auto& [letter, h] : g->drives) {
-    if (h.empty() || drive(letter) == nullptr) continue;
-    h.settle_moves();
-    records.emplace_back(letter, RedoRecord{});
-    records.back().second.files = h.release_files();
-  }
-  if (records.empty()) {
-    after_group();
-    return;
-  }
+std::function<void()> Dos::commit_step(int& steps) {
+  if (commit_stop_ <= 0) return {};
+  return [this, &steps] {
+    if (++steps != commit_stop_) return;
+    stopped_ = true;
+    throw CommitStopped{steps};
+  };
+}
+
+void Dos::write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
+                             const std::function<void()>& step) {
   if (records.size() > 1) {
     const uint64_t number = new_group_number();
     const fs::path& first = drive(records.front().first)->folder;
@@ -203,7 +193,91 @@ void Dos::commit_group() {
   // The parts before the first drive, whose log keeps the commit's evidence
   // while a part waits.
   for (auto it = due.rbegin(); it != due.rend(); ++it) (void)checkpoint(*it);
+}
+
+void Dos::commit_group() {
+  if (!group_) return;
+  flush_all_pending();
+  if (!group_->outer.empty()) {
+    group_->outer.pop_back();  // the outer group holds them now
+    return;
+  }
+  // The group ends here whatever happens below.
+  const std::unique_ptr<Group> g = std::move(group_);
+  const bool moves =
+      std::any_of(g->drives.begin(), g->drives.end(), [](const auto& d) { return d.second.moves(); });
+  if (keep_for_answer_ && !moves) {
+    // Kept for the answer: only when the disks have room now for all of it
+    // (what was kept before included), so that what is taken is written.
+    for (auto& [letter, h] : g->drives) {
+      if (h.empty() || drive(letter) == nullptr) continue;
+      if (const int code = host_of(letter).log().room_for(h.files()); code != 0) {
+        after_group();
+        raise(code);
+      }
+    }
+    int64_t kept_bytes = 0;
+    for (auto& [letter, h] : g->drives) {
+      if (h.empty() || drive(letter) == nullptr) continue;
+      kept_.erase(letter);
+      kept_.emplace(letter, std::move(h));
+    }
+    for (const auto& [letter, h] : kept_)
+      for (const auto& [host, f] : h.files()) kept_bytes += int64_t(f.blocks.size()) * held_block_size;
+    after_group();
+    if (kept_bytes > max_kept_bytes) make_commits_durable();
+    return;
+  }
+  // A group that moves files, or any group while nothing is kept for the
+  // answer, goes through the logs now (with what was kept before it, which
+  // its held writes started from).
+  int steps = 0;
+  const auto step = commit_step(steps);
+  std::vector<std::pair<char, RedoRecord>> records;
+  for (auto& [letter, h] : g->drives) {
+    if (h.empty() || drive(letter) == nullptr) continue;
+    h.settle_moves();
+    records.emplace_back(letter, RedoRecord{});
+    records.back().second.files = h.release_files();
+    kept_.erase(letter);
+  }
+  if (!records.empty()) write_through_logs(records, step);
   after_group();
+}
+
+void Dos::keep_commits_for_answer(bool on) {
+  if (!on) make_commits_durable();
+  keep_for_answer_ = on;
+  if (on) defer_ = true;
+}
+
+void Dos::make_commits_durable() {
+  if (stopped_ || kept_.empty()) return;
+  int steps = 0;
+  const auto step = commit_step(steps);
+  std::vector<std::pair<char, RedoRecord>> records;
+  for (auto& [letter, h] : kept_) {
+    if (h.empty() || drive(letter) == nullptr) continue;
+    records.emplace_back(letter, RedoRecord{});
+    records.back().second.files = h.release_files();
+  }
+  kept_.clear();
+  try {
+    write_through_logs(records, step);
+  } catch (const RuntimeError&) {
+    // Not written: kept as they were, to be read on and tried again at the
+    // next answer.
+    for (auto& [letter, r] : records) {
+      HeldWrites kept(drive(letter)->folder);
+      kept.adopt(std::move(r.files));
+      kept_.emplace(letter, std::move(kept));
+    }
+    if (!group_) after_group();
+    throw;
+  }
+  // A group open over them reads them from its own copy: the disk took them
+  // without changing what the group sees.
+  if (!group_) after_group();
 }
 
 void Dos::defer_flushes(bool on) {

@@ -25,6 +25,12 @@ fs::path scratch_of(const fs::path& target) {
 
 uint64_t failures_seen = 0;
 
+namespace {
+uint64_t flushes_asked = 0;
+}  // namespace
+
+uint64_t flushes() { return flushes_asked; }
+
 int error_number(int e) {
   ++failures_seen;
   switch (e) {
@@ -131,6 +137,7 @@ bool flushing() {
 }
 
 int sync_file(int fd) {
+  ++flushes_asked;
   if (!flushing()) return 0;
   while (::fsync(fd) != 0) {
     if (errno == EINTR) continue;
@@ -141,8 +148,20 @@ int sync_file(int fd) {
 }
 
 int sync_data(int fd) {
+  ++flushes_asked;
   if (!flushing()) return 0;
   while (::fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) return 0;
+    return error_number(errno);
+  }
+  return 0;
+}
+
+int sync_filesystem(int fd) {
+  ++flushes_asked;
+  if (!flushing()) return 0;
+  while (::syncfs(fd) != 0) {
     if (errno == EINTR) continue;
     if (errno == EINVAL || errno == EROFS) return 0;
     return error_number(errno);
@@ -153,7 +172,10 @@ int sync_data(int fd) {
 void sync_folder(const fs::path& folder) { (void)sync_folder_checked(folder); }
 
 int sync_folder_checked(const fs::path& folder) {
-  if (!flushing()) return 0;
+  if (!flushing()) {
+    ++flushes_asked;
+    return 0;
+  }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return error_number(errno);
   const int code = sync_file(fd);

@@ -45,11 +45,18 @@ std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count);
 // files in throw-away folders, switch it off with INVCTL_NO_DISK_FLUSH=1;
 // nothing else changes with it.
 bool flushing();
+// How many flushes to the disk the process has asked for (counted also
+// while flushing is switched off): what a run costs in flushes.
+uint64_t flushes();
 // Flushes a file; the run-time's error number on a failure, else 0.
 int sync_file(int fd);
 // Flushes a file's bytes and what reading them back needs (its size), not
 // its times; the error number on a failure, else 0.
 int sync_data(int fd);
+// Flushes everything written to the file system that holds `fd`: the
+// bytes and names of every file at once, in one flush; the error number on
+// a failure, else 0.
+int sync_filesystem(int fd);
 // Flushes a folder's entries (a rename, a new or removed file).
 void sync_folder(const std::filesystem::path& folder);
 // The same, with the error number on a failure, else 0.

@@ -104,6 +104,7 @@ Key Keyboard::read() {
     typeahead_.pop_front();
     return k;
   }
+  if (on_wait_) on_wait_();
   if (before_wait_) before_wait_();
   if (source_ != nullptr) {
     if (auto k = source_->wait()) return *k;
@@ -132,6 +133,7 @@ void Keyboard::note_empty_poll() {
   // A program that only ever polls would spin forever on a used-up script.
   if (++empty_polls_ > idle_poll_limit && dynamic_cast<ScriptKeySource*>(source_) != nullptr) {
     empty_polls_ = 0;
+    if (on_wait_) on_wait_();
     if (before_wait_) before_wait_();
     throw ScriptExhausted{};
   }

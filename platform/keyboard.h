@@ -64,6 +64,10 @@ class Keyboard {
   void set_source(KeySource* source) { source_ = source; }
   // Called before every blocking wait (repaint, screen capture).
   void set_before_wait(std::function<void()> f) { before_wait_ = std::move(f); }
+  // Called before every blocking wait, before the hook above: the machine's
+  // own work that must be done before the user sees the screen and answers
+  // (the commits made since the last wait made durable).
+  void set_on_wait(std::function<void()> f) { on_wait_ = std::move(f); }
   // Blocking read; throws ScriptExhausted when no key will ever come.
   Key read();
   // Non-blocking read.
@@ -88,6 +92,7 @@ class Keyboard {
   KeySource* source_ = nullptr;
   std::deque<Key> typeahead_;
   std::function<void()> before_wait_;
+  std::function<void()> on_wait_;
   uint64_t empty_polls_ = 0;
 };
 

@@ -23,6 +23,17 @@ Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySour
   }
   for (const auto& d : settings_.drives) dos_.add_drive(d);
   dos_.set_current_drive(settings_.start_drive);
+  if (settings_.keep_commits_for_answer) {
+    dos_.keep_commits_for_answer(true);
+    // Before the user sees the screen and answers, what was committed is on
+    // the disk; what cannot be written yet stays kept for the next answer.
+    keyboard_.set_on_wait([this] {
+      try {
+        dos_.make_commits_durable();
+      } catch (const RuntimeError&) {
+      }
+    });
+  }
   if (!settings_.printer_file.empty()) printer_.set_file(settings_.printer_file);
   if (!settings_.serial_file.empty()) serial_.set_file(settings_.serial_file);
 }
@@ -33,6 +44,9 @@ Machine::~Machine() = default;
 // checkpoint that fails keeps its log for the next mount, and there is no
 // one left to tell.
 void Machine::end_deferred_flushes() {
+  // Commits kept for the answer stay kept, their logs unflushed, from one
+  // program to the next: the session's end (or a log grown large) flushes.
+  if (settings_.keep_commits_for_answer) return;
   try {
     dos_.defer_flushes(false);
   } catch (const RuntimeError&) {
@@ -103,7 +117,7 @@ Machine::ExecResult Machine::exec(std::string_view file_name, std::string_view c
     bool restart = false;
     // While the program runs its commits leave their files unflushed, kept
     // by the drive's log until its end (platform/write_group.h).
-    dos_.defer_flushes(true);
+    if (!settings_.keep_commits_for_answer) dos_.defer_flushes(true);
     try {
       try {
         instance->run(rt);

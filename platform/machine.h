@@ -31,6 +31,10 @@ struct MachineSettings {
   std::filesystem::path serial_file;
   uint16_t memory_top = 0xA000;
   MachineProfile profile;
+  // Commits kept in memory until the user's next answer (Dos::
+  // keep_commits_for_answer), as the invctl session runs; off, every
+  // commit reaches the disk before it returns.
+  bool keep_commits_for_answer = false;
 };
 
 class Machine {

@@ -193,13 +193,13 @@ fs::path RedoLog::peer_folder(const std::string& peer) const { return (folder_ /
 
 // Room for the record at the end of the log and for what its files add to
 // the disk, counted in the file system's blocks.
-int RedoLog::room_for(const RedoRecord& record, std::size_t length) const {
+int RedoLog::room_for(const std::map<std::string, HeldFile>& files, std::size_t length) const {
   struct statvfs st {};
   if (::statvfs(folder_.c_str(), &st) != 0) return 0;  // the writes find out
   const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
   const auto blocks = [unit](uint64_t bytes) { return (bytes + unit - 1) / unit; };
   uint64_t need = blocks(uint64_t(end_) + length) - blocks(uint64_t(end_));
-  for (const auto& [host, f] : record.files) {
+  for (const auto& [host, f] : files) {
     if (!f.present) continue;
     struct stat now {};
     const fs::path old = folder_ / (f.source.empty() ? host : f.source);
@@ -215,7 +215,7 @@ int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
   const std::size_t length = length_of(pieces);
-  if (const int code = room_for(record, length); code != 0) return code;
+  if (const int code = room_for(record.files, length); code != 0) return code;
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
@@ -247,11 +247,12 @@ int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
     } else {
       host::write_pieces(fd, start, pieces);
     }
-    code = host::sync_data(fd);
+    // A new log needs its name on the disk too: one flush of the file
+    // system takes both.
+    code = made ? host::sync_filesystem(fd) : host::sync_data(fd);
   } catch (const RuntimeError& e) {
     code = e.code;
   }
-  if (code == 0 && made) code = host::sync_folder_checked(folder_);
   if (code != 0) {
     // No part of the record may stay for a replay to find.
     if (made) {
@@ -397,14 +398,16 @@ int RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
   return 0;
 }
 
-int RedoLog::checkpoint(bool names_flushed) {
-  if (!pending_) return 0;
-  if (unfinished_ != 0) {
-    if (const int code = write_records_again(); code != 0) {
-      unfinished_ = code;
-      return code;
-    }
-    unfinished_ = 0;
+// Every file the records wrote, and the names as the groups left them,
+// reach the disk before the log goes: one file and its folder flushed each,
+// more at once by one flush of the file system.
+int RedoLog::flush_written(bool names_flushed) {
+  if (written_.size() > 1) {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return host::error_number(errno);
+    const int code = host::sync_filesystem(fd);
+    ::close(fd);
+    return code;
   }
   for (const std::string& host : written_) {
     const int fd = open_existing(folder_ / host);
@@ -416,9 +419,21 @@ int RedoLog::checkpoint(bool names_flushed) {
     ::close(fd);
     if (code != 0) return code;
   }
-  // The names as the groups left them reach the disk before the log goes.
   if (names_changed_ || !names_flushed)
     if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+  return 0;
+}
+
+int RedoLog::checkpoint(bool names_flushed) {
+  if (!pending_) return 0;
+  if (unfinished_ != 0) {
+    if (const int code = write_records_again(); code != 0) {
+      unfinished_ = code;
+      return code;
+    }
+    unfinished_ = 0;
+  }
+  if (const int code = flush_written(names_flushed); code != 0) return code;
   if (const std::vector<Evidence> waiting = still_waited_for(); !waiting.empty()) {
     if (const int code = keep_evidence_only(waiting); code != 0) return code;
   } else {

@@ -73,6 +73,11 @@ class RedoLog {
   // written but for its end (a kill there leaves it cut short), and the
   // record on the disk.
   int append(const RedoRecord& record, const CommitStep& step);
+  // Whether the disk has room now for a record and for what its files add:
+  // 0, or 61.
+  int room_for(const std::map<std::string, HeldFile>& files) const {
+    return room_for(files, redo_record_length(files));
+  }
   // Takes the last record appended off again (another drive of the group
   // could not log its part).
   void drop_last();
@@ -106,7 +111,8 @@ class RedoLog {
     std::vector<std::string> peers;
   };
   int write_records_again();
-  int room_for(const RedoRecord& record, std::size_t length) const;
+  int flush_written(bool names_flushed);
+  int room_for(const std::map<std::string, HeldFile>& files, std::size_t length) const;
   std::filesystem::path peer_folder(const std::string& peer) const;
   // The evidence of commits whose parts have not all been applied yet.
   std::vector<Evidence> still_waited_for() const;

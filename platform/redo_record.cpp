@@ -241,6 +241,24 @@ std::vector<iovec> RecordPieces::pieces() const {
   return out;
 }
 
+std::size_t redo_record_length(const RedoRecord& record) {
+  std::size_t n = redo_record_length(record.files);
+  for (const std::string& peer : record.peers) n += 8 + peer.size();
+  return n;
+}
+
+std::size_t redo_record_length(const std::map<std::string, HeldFile>& files) {
+  std::size_t n = sizeof magic_v3 + 4 * 8;  // magic, group, role, peer count, file count
+  for (const auto& [host, f] : files) {
+    n += 8 + host.size() + 1 + 8 + 8;  // name, kind, size, block count
+    if (kind_of(f) == Kind::moved) n += 8 + f.source.size();
+    if (!f.present) continue;
+    for (const auto& [b, block] : f.blocks)
+      if (const std::size_t kept = kept_bytes(f, b); kept > 0) n += 16 + kept;
+  }
+  return n + 8 + sizeof end_mark;  // sum, end mark
+}
+
 std::vector<uint8_t> encode_redo_record(const RedoRecord& record) {
   const RecordPieces pieces(record);
   std::vector<uint8_t> out;

@@ -68,6 +68,10 @@ class RecordPieces {
 };
 
 std::vector<uint8_t> encode_redo_record(const RedoRecord& record);
+// The bytes a record takes in its log, counted without writing it.
+std::size_t redo_record_length(const RedoRecord& record);
+// The same for a record of `files` alone on its drive.
+std::size_t redo_record_length(const std::map<std::string, HeldFile>& files);
 // The sum a record of version 2 or 3 ends with, over its bytes up to it.
 uint64_t redo_record_sum(std::span<const uint8_t> bytes);
 // The record at the start of `bytes` and its length in `used`; nullopt for

@@ -46,6 +46,14 @@ HeldFile* HeldWrites::find(const std::string& host) const {
 
 const HeldFile* HeldWrites::held(const std::string& host) const { return find(host); }
 
+void HeldWrites::adopt(std::map<std::string, HeldFile>&& files) {
+  last_.forget();
+  files_ = std::move(files);
+  growth_ = 0;
+  for (const auto& [host, f] : files_)
+    growth_ += (f.present ? f.size : 0) - std::max<int64_t>(0, disk_size(host));
+}
+
 int64_t HeldWrites::disk_size(const std::string& host) const {
   if (const auto it = disk_->sizes.find(host); it != disk_->sizes.end()) return it->second;
   struct stat st {};

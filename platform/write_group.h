@@ -92,6 +92,9 @@ class HeldWrites final : public DriveFiles {
     return std::move(files_);
   }
   const HeldFile* held(const std::string& host) const;
+  // Takes `files` as its held writes (the files taken out by
+  // release_files(), given back).
+  void adopt(std::map<std::string, HeldFile>&& files);
 
   // The file as the group sees it.
   bool present(const std::string& host) const;

@@ -20,6 +20,8 @@
 #include "e2e/receiving_machine.h"
 #include "launcher/launcher.h"
 #include "platform/headless.h"
+#include "platform/host_files.h"
+#include "platform/machine_folder.h"
 #include "platform/redo_log.h"
 #include "platform/runtime.h"
 #include "support/invctl_run.h"
@@ -232,6 +234,52 @@ TEST_F(SessionEdges, AJournalThatLinksOutOfTheMachineFolderIsRefusedAndNothingIs
   EXPECT_NE(screens.find("Terminal error  75"), std::string::npos) << screens;
   EXPECT_EQ(read_text(outside), outside_before);
   EXPECT_TRUE(fs::is_symlink(journal));
+}
+
+// The commits of a run that answers nothing on the way (Post Ledger's three
+// programs and the trial balance) are kept for the next answer: the whole
+// run flushes the disk at most three times, and leaves every company file
+// and report byte as a run that flushes at every commit does.
+TEST_F(SessionEdges, APostingRunFlushesAtMostThreeTimesAndWritesTheSameBytes) {
+  // A receipt gives the posting something to post.
+  run_here(company_and_dates() + "12<Enter>1<Enter><Enter><Enter><Enter><Enter>2<Enter><Enter>Y<Enter>" +
+               "INV-77<Enter><Enter><Enter><Enter><Enter><Enter>4<Enter>2<Enter><Enter><Enter><Enter>" +
+               "<F1><Enter>12.50<Enter><Enter><Enter><Enter>Y<Enter><F1>",
+           [](plat::DriveFaults&) {});
+  const fs::path copy = dir_ / "copy";
+  fs::copy(machine_, copy, fs::copy_options::recursive);
+  const std::string posting = company_and_dates() +
+                              "6<Enter>3<Enter>5<Enter>31<Enter>33<Enter>1<Enter><Enter>" +
+                              std::string(20, ' ');
+  const auto files_of = [](const fs::path& machine) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(machine / "C"))
+      if (e.path().filename().string().starts_with("I-"))
+        out[e.path().filename().string()] = read_text(e.path());
+    return out;
+  };
+  const auto run = [&](const fs::path& machine, bool keep) {
+    plat::MachineSettings settings;
+    std::string problem;
+    EXPECT_TRUE(plat::load_machine_settings(machine, settings, problem)) << problem;
+    settings.keep_commits_for_answer = keep;
+    const uint64_t before = plat::host::flushes();
+    {
+      plat::HeadlessMachine hm(programs_, posting, settings, machine);
+      launcher::Launcher launcher(hm.machine());
+      try {
+        launcher.run({});
+      } catch (const plat::ScriptExhausted&) {
+      }
+    }
+    return plat::host::flushes() - before;
+  };
+  const uint64_t kept = run(machine_, true);
+  const uint64_t each = run(copy, false);
+  EXPECT_LE(kept, 3u) << "a run that flushes at every commit flushed " << each << " times";
+  const auto ours = files_of(machine_);
+  EXPECT_NE(ours.at("I-ACME01.RPT").find("Trial Balance"), std::string::npos);
+  EXPECT_TRUE(ours == files_of(copy)) << "the same bytes, file for file";
 }
 
 }  // namespace

@@ -413,3 +413,111 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
 }
 
 }  // namespace
+
+namespace {
+
+// ---- commits kept for the answer ----
+
+class KeptCommitTest : public RedoLogTest {
+ protected:
+  void mount_keeping() {
+    mount("CD");
+    dos->keep_commits_for_answer(true);
+  }
+  void save(const std::string& path, const std::string& text) {
+    dos->begin_group();
+    dos->write_all(path, bytes_of(text));
+    dos->commit_group();
+  }
+};
+
+// A commit kept for the answer is read back at once by the program and by
+// every later one, but reaches the disk only when it is made durable (as
+// the machine does before it waits for the user): a kill before that loses
+// it, a kill after it keeps it, each drive whole.
+TEST_F(KeptCommitTest, KeptCommitsAreReadAtOnceAndReachTheDiskWholeWhenMadeDurable) {
+  restore('C', old_company());
+  const Folder c_before = snapshot('C');
+  mount_keeping();
+  save("C:I-OLD.S", "first\r\n");
+  save("D:G-OLD.S", "target\r\n");
+  dos->open(1, "C:I-OLD.J", FileMode::append);
+  dos->write_text(1, "after, outside a group");  // joins what is kept
+  dos->close(1);
+  EXPECT_EQ(dos->read_all("C:I-OLD.S"), bytes_of("first\r\n"));
+  EXPECT_EQ(dos->read_all("D:G-OLD.S"), bytes_of("target\r\n"));
+  EXPECT_EQ(snapshot('C'), c_before) << "nothing on the disk yet";
+  EXPECT_FALSE(fs::exists(file('D', "G-OLD.S")));
+
+  dos->stop_as_killed();
+  mount_keeping();
+  EXPECT_EQ(snapshot('C'), c_before) << "a kill before the answer loses the unanswered saves";
+  EXPECT_FALSE(fs::exists(file('D', "G-OLD.S")));
+
+  save("C:I-OLD.S", "first\r\n");
+  save("D:G-OLD.S", "target\r\n");
+  dos->make_commits_durable();
+  dos->stop_as_killed();
+  mount("CD");
+  EXPECT_EQ(slurp(file('C', "I-OLD.S")), "first\r\n");
+  EXPECT_EQ(slurp(file('D', "G-OLD.S")), "target\r\n");
+}
+
+// Killed at any step of making them durable, the commits kept over two
+// drives are there on both or on neither after the next start.
+TEST_F(KeptCommitTest, AKillAtAnyStepOfMakingThemDurableLeavesBothDrivesWholeOrAsBefore) {
+  int stopped = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    restore('C', old_company());
+    restore('D', {});
+    const Folder c_before = snapshot('C');
+    mount_keeping();
+    save("C:I-OLD.S", "mark 1\r\n");
+    save("D:G-OLD.S", "count 1\r\n");
+    dos->stop_commit_at(step);
+    try {
+      dos->make_commits_durable();
+      break;
+    } catch (const plat::CommitStopped&) {
+      ++stopped;
+    }
+    dos.reset();
+    mount("DC");
+    mount("CD");
+    const bool none = snapshot('C') == c_before && !fs::exists(file('D', "G-OLD.S"));
+    const bool all =
+        slurp(file('C', "I-OLD.S")) == "mark 1\r\n" && slurp(file('D', "G-OLD.S")) == "count 1\r\n";
+    EXPECT_TRUE(none || all);
+    EXPECT_EQ(none, step <= 3);
+  }
+  EXPECT_GE(stopped, 5);
+}
+
+// The bytes a record takes in its log are counted without writing it, for
+// every kind of file a record holds.
+TEST(RedoRecordLength, IsTheLengthOfTheRecordWritten) {
+  plat::RedoRecord r;
+  plat::HeldFile patch;
+  patch.size = 1300;
+  patch.blocks[0] = std::vector<uint8_t>(plat::held_block_size, 1);
+  patch.blocks[2] = std::vector<uint8_t>(plat::held_block_size, 2);
+  patch.blocks[9] = std::vector<uint8_t>(plat::held_block_size, 9);  // past the size: not kept
+  plat::HeldFile gone;
+  gone.present = false;
+  plat::HeldFile fresh;
+  fresh.fresh = true;
+  fresh.size = 3;
+  fresh.blocks[0] = std::vector<uint8_t>(plat::held_block_size, 7);
+  plat::HeldFile moved;
+  moved.source = "I-OLD.L";
+  moved.size = 4000;
+  r.files = {{"I-ACME.J", patch}, {"I-OLD.L", gone}, {"I-ACME.S", fresh}, {"I-NEW.L", moved}};
+  EXPECT_EQ(plat::redo_record_length(r), plat::encode_redo_record(r).size());
+  r.group = 77;
+  r.role = plat::RecordRole::commit;
+  r.peers = {"../D", "/elsewhere/B"};
+  EXPECT_EQ(plat::redo_record_length(r), plat::encode_redo_record(r).size());
+}
+
+}  // namespace
