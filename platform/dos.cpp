@@ -74,13 +74,11 @@ Dos::~Dos() {
   flush_all_pending();
   for (auto& f : files_)
     if (f && f->scratch) drop_rewrite(*f);
-  try {
-    make_commits_durable();
-  } catch (const RuntimeError&) {
-    // Nothing is left to tell: what could not be written is lost with the
-    // session, as a kill loses it.
-  }
-  (void)checkpoint_all();
+  // Nothing is left to tell: what could not be written is lost with the
+  // session, as a kill loses it, and a log that could not be checkpointed
+  // waits for the next mount.
+  (void)trap([this] { make_commits_durable(); });
+  (void)trap([this] { checkpoint_all(); });
 }
 
 // ---- drives ----
@@ -90,13 +88,13 @@ void Dos::add_drive(Drive d) {
   if (d.free_bytes) d.faults.full_after = *d.free_bytes;
   const char letter = d.letter;
   if (drives_.count(letter) != 0) {
-    if (kept_.count(letter) != 0) make_commits_durable();
-    (void)checkpoint(letter);
+    if (kept_.count(letter) != 0) (void)trap([this] { make_commits_durable(); });
+    (void)trap([&] { checkpoint(letter); });
   }
   hosts_.erase(letter);
   Drive& added = drives_[letter] = std::move(d);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = &added;
-  hosts_[letter] = std::make_unique<HostDrive>(added, [this, letter] { return checkpoint(letter); });
+  hosts_[letter] = std::make_unique<HostDrive>(added, [this, letter] { checkpoint(letter); });
   mount(added);
 }
 
@@ -114,7 +112,7 @@ void Dos::mount(Drive& d) {
   // A replay that fails keeps the log: every change of the drive's files
   // that it names tries it again first, and fails with it.
   RedoLog& log = host_of(d.letter).log();
-  (void)log.replay();
+  (void)trap([&] { log.replay(); });
   d.log_unfinished = log.unfinished() != 0;
   logs_pending_ = logs_pending_ || log.pending();
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -133,8 +131,8 @@ std::vector<char> Dos::held_back_drives() const {
 
 void Dos::remove_drive(char letter) {
   letter = upper(letter);
-  if (kept_.count(letter) != 0) make_commits_durable();
-  (void)checkpoint(letter);
+  if (kept_.count(letter) != 0) (void)trap([this] { make_commits_durable(); });
+  (void)trap([&] { checkpoint(letter); });
   hosts_.erase(letter);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = nullptr;
   drives_.erase(letter);

@@ -275,20 +275,22 @@ class Dos {
                           const std::function<void()>& step);
   // The step hook of a test's stopped commit (stop_commit_at), or none.
   std::function<void()> commit_step(int& steps);
-  // The checkpoint of a drive's log; its error number, or 0.
-  int checkpoint(char letter);
-  int checkpoint_all();
+  // The checkpoint of a drive's log (raises when it fails: the log is kept).
+  void checkpoint(char letter);
+  // Every drive's, the first failure raised after all were tried.
+  void checkpoint_all();
   void after_group();
   // ---- open files (dos_files.cpp) ----
   OpenFile& file(int number);
   const OpenFile& file(int number) const;
-  int finish(OpenFile& f);
+  // The close of an open file; raises the first failure (a write that
+  // failed before it first), the file closed anyway.
+  void finish(OpenFile& f);
   // A rewrite given up: its scratch copy goes, the old file stays.
   void drop_rewrite(OpenFile& f);
-  // Buffered sequential output: writes what a file has waiting (the error
-  // number of a failure, else 0); flush_pending keeps a failure for the
-  // close to raise.
-  int write_pending(OpenFile& f);
+  // Buffered sequential output: writes what a file has waiting (raises);
+  // flush_pending keeps a failure for the close to raise.
+  void write_pending(OpenFile& f);
   void flush_pending(OpenFile& f);
   void flush_all_pending() const;
   void write_sequential(int number, std::string_view bytes);

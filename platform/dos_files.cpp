@@ -101,45 +101,37 @@ void Dos::drop_rewrite(OpenFile& f) {
   f.forget_fd();
 }
 
-int Dos::finish(OpenFile& f) {
+void Dos::finish(OpenFile& f) {
   flush_pending(f);
   // Items that never reached the copy spoil it, as a failed write does.
   if (f.deferred_error != 0) f.broken = true;
   Drive* d = drive(f.drive);
   // An injected failure of a close: what it had left to write is lost, so a
   // file being written sequentially is not made or replaced.
-  if (f.mode != FileMode::input && d != nullptr && d->faults.counts(FaultOp::close)) {
-    try {
-      count_op(*d, FaultOp::close);
-    } catch (const RuntimeError& e) {
+  if (f.mode != FileMode::input && d != nullptr && d->faults.counts(FaultOp::close))
+    if (const int code = trap([&] { count_op(*d, FaultOp::close); }); code != 0) {
       drop_rewrite(f);
-      return e.code;
+      raise(code);
     }
-  }
   const int deferred = f.deferred_error;
+  int code = 0;
   if (!f.scratch) {
     f.forget_fd();
-    return deferred;
-  }
-  // A rewrite that failed keeps the old file; one that made a new file
-  // makes it with what was written, as DOS does.
-  if (f.broken && f.replaces) {
+  } else if (f.broken && f.replaces) {
+    // A rewrite that failed keeps the old file.
     drop_rewrite(f);
-    return deferred;
+  } else {
+    // One that made a new file makes it with what was written, as DOS does.
+    code = trap([&] { files_of(f.drive).finish_rewrite(f.ref, f.target); });  // the old file stays
+    f.scratch = false;
+    f.forget_fd();
   }
-  int code = 0;
-  try {
-    files_of(f.drive).finish_rewrite(f.ref, f.target);
-  } catch (const RuntimeError& e) {
-    code = e.code;  // the old file stays
-  }
-  f.scratch = false;
-  f.forget_fd();
-  return deferred != 0 ? deferred : code;
+  if (deferred != 0) raise(deferred);
+  if (code != 0) raise(code);
 }
 
-int Dos::write_pending(OpenFile& f) {
-  if (f.pending.empty()) return 0;
+void Dos::write_pending(OpenFile& f) {
+  if (f.pending.empty()) return;
   // The items leave the buffer whatever the outcome; the buffer keeps its
   // room for the items after them.
   struct Emptied {
@@ -150,19 +142,15 @@ int Dos::write_pending(OpenFile& f) {
   // and the old file stays. So does a failure before these items.
   const bool was_broken = f.broken;
   f.broken = true;
-  try {
-    const auto* data = reinterpret_cast<const uint8_t*>(f.pending.data());
-    files_of(f.drive).write(f.ref, f.pending_at, std::span<const uint8_t>(data, f.pending.size()),
-                            f.pending_restore);
-  } catch (const RuntimeError& e) {
-    return e.code;
-  }
+  const auto* data = reinterpret_cast<const uint8_t*>(f.pending.data());
+  files_of(f.drive).write(f.ref, f.pending_at, std::span<const uint8_t>(data, f.pending.size()),
+                          f.pending_restore);
   f.broken = was_broken;
-  return 0;
 }
 
 void Dos::flush_pending(OpenFile& f) {
-  if (const int code = write_pending(f); code != 0 && f.deferred_error == 0) f.deferred_error = code;
+  if (const int code = trap([&] { write_pending(f); }); code != 0 && f.deferred_error == 0)
+    f.deferred_error = code;
 }
 
 void Dos::flush_all_pending() const {
@@ -177,7 +165,7 @@ void Dos::close(int number) {
   if (number < 1 || number > max_file_number) raise(err::bad_file_number);
   if (!files_[number]) return;
   const auto f = std::move(files_[number]);
-  if (const int code = finish(*f); code != 0) raise(code);
+  finish(*f);
 }
 
 void Dos::close_all() {
@@ -185,7 +173,7 @@ void Dos::close_all() {
   for (auto& f : files_) {
     if (!f) continue;
     const auto closing = std::move(f);
-    if (const int code = finish(*closing); code != 0 && first == 0) first = code;
+    if (const int code = trap([&] { finish(*closing); }); code != 0 && first == 0) first = code;
   }
   if (first != 0) raise(first);
 }
@@ -237,8 +225,7 @@ void Dos::write_sequential(int number, std::string_view text) {
     f.pending_restore = f.size;
   }
   f.pending += text;
-  if (f.pending.size() >= OpenFile::pending_limit)
-    if (const int code = write_pending(f); code != 0) raise(code);
+  if (f.pending.size() >= OpenFile::pending_limit) write_pending(f);
   f.write_at = end;
   f.size = std::max(f.size, end);
   use_space(d, growth);

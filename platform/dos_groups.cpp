@@ -72,7 +72,7 @@ void Dos::begin_group() {
     // A group reads the files as its drive's log leaves them: one whose
     // records were not all written is written again first.
     for (const auto& [letter, host] : hosts_)
-      if (host->log().unfinished() != 0) (void)checkpoint(letter);
+      if (host->log().unfinished() != 0) (void)trap([&] { checkpoint(letter); });
     group_ = std::make_unique<Group>();
     return;
   }
@@ -130,9 +130,11 @@ void Dos::log_group(std::vector<std::pair<char, RedoRecord>>& records, const std
     // A log whose records are not all written may have given the group
     // files cut short to read: it is not committed on top of them. A
     // record that moves files stands alone in its log.
-    int code = log.unfinished();
-    if (code == 0 && log.pending() && (record.moves() || log.holds_moves())) code = checkpoint(letter);
-    if (code == 0) code = log.append(record, step);
+    const int code = trap([&] {
+      if (log.unfinished() != 0) raise(log.unfinished());
+      if (log.pending() && (record.moves() || log.holds_moves())) checkpoint(letter);
+      log.append(record, step);
+    });
     if (code != 0) {
       // Not every part is logged: none of the group is written.
       for (RedoLog* done : logged) done->drop_last();
@@ -186,13 +188,13 @@ void Dos::write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
       log.fail_applies(faults.fail_apply, faults.fail_apply_always);
       faults.fail_apply = 0;
     }
-    const int code = log.apply(record, step);
+    const int code = trap([&] { log.apply(record, step); });
     drive(letter)->log_unfinished = code != 0;
     if (code == 0 && (!defer_ || log.bytes() > max_log_bytes || log.holds_moves())) due.push_back(letter);
   }
   // The parts before the first drive, whose log keeps the commit's evidence
   // while a part waits.
-  for (auto it = due.rbegin(); it != due.rend(); ++it) (void)checkpoint(*it);
+  for (auto it = due.rbegin(); it != due.rend(); ++it) (void)trap([&] { checkpoint(*it); });
 }
 
 void Dos::commit_group() {
@@ -211,7 +213,7 @@ void Dos::commit_group() {
     // (what was kept before included), so that what is taken is written.
     for (auto& [letter, h] : g->drives) {
       if (h.empty() || drive(letter) == nullptr) continue;
-      if (const int code = host_of(letter).log().room_for(h.files()); code != 0) {
+      if (const int code = trap([&] { host_of(letter).log().check_room(h.files()); }); code != 0) {
         after_group();
         raise(code);
       }
@@ -262,9 +264,7 @@ void Dos::make_commits_durable() {
     records.back().second.files = h.release_files();
   }
   kept_.clear();
-  try {
-    write_through_logs(records, step);
-  } catch (const RuntimeError&) {
+  if (const int code = trap([&] { write_through_logs(records, step); }); code != 0) {
     // Not written: kept as they were, to be read on and tried again at the
     // next answer.
     for (auto& [letter, r] : records) {
@@ -273,7 +273,7 @@ void Dos::make_commits_durable() {
       kept_.emplace(letter, std::move(kept));
     }
     if (!group_) after_group();
-    throw;
+    raise(code);
   }
   // A group open over them reads them from its own copy: the disk took them
   // without changing what the group sees.
@@ -282,36 +282,35 @@ void Dos::make_commits_durable() {
 
 void Dos::defer_flushes(bool on) {
   defer_ = on;
-  if (on) return;
-  if (const int code = checkpoint_all(); code != 0) raise(code);
+  if (!on) checkpoint_all();
 }
 
-int Dos::checkpoint(char letter) {
+void Dos::checkpoint(char letter) {
   // After a commit stopped as by a kill only a mount finishes its group.
-  if (stopped_) return 0;
+  if (stopped_) return;
   // The parts of the groups this drive's log committed go first: while one
   // waits, the log keeps the evidence of the commit.
   if (const auto parts = parts_of_.find(letter); parts != parts_of_.end()) {
     const std::vector<char> waiting = std::move(parts->second);
     parts_of_.erase(parts);
     for (char part : waiting)
-      if (part != letter) (void)checkpoint(part);
+      if (part != letter) (void)trap([&] { checkpoint(part); });
   }
   const auto it = hosts_.find(letter);
-  if (it == hosts_.end() || !it->second->log().pending()) return 0;
+  if (it == hosts_.end() || !it->second->log().pending()) return;
   Drive* d = drive(letter);
-  const int code = it->second->log().checkpoint(d != nullptr && !d->names_unflushed);
+  const int code = trap([&] { it->second->log().checkpoint(d != nullptr && !d->names_unflushed); });
   if (code == 0 && d != nullptr) d->names_unflushed = false;  // the folder was flushed last
   logs_pending_ =
       std::any_of(hosts_.begin(), hosts_.end(), [](const auto& h) { return h.second->log().pending(); });
-  return code;
+  if (code != 0) raise(code);
 }
 
-int Dos::checkpoint_all() {
+void Dos::checkpoint_all() {
   int first = 0;
   for (auto& [letter, host] : hosts_)
-    if (const int code = checkpoint(letter); code != 0 && first == 0) first = code;
-  return first;
+    if (const int code = trap([&] { checkpoint(letter); }); code != 0 && first == 0) first = code;
+  if (first != 0) raise(first);
 }
 
 void Dos::finish_unfinished(Drive& d) {
@@ -323,7 +322,7 @@ void Dos::finish_unfinished(Drive& d) {
   }
   // Under an open group the disk must not change: only its commit (refused
   // while the log is unfinished) or a later read outside it tries again.
-  if (!group_) (void)checkpoint(d.letter);
+  if (!group_) (void)trap([&] { checkpoint(d.letter); });
   if (const int code = it->second->log().unfinished(); code != 0) raise(code);
   d.log_unfinished = false;
 }

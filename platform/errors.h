@@ -66,4 +66,17 @@ struct ScriptExhausted {};
 [[noreturn]] void raise(int code, int line);
 [[noreturn]] inline void raise(const RuntimeError& e) { raise(e.code, e.line); }
 
+// A local trap for the platform's own work, as a program sets one: runs `f`
+// and gives the run-time error number it raised, or 0. Every failure in the
+// platform is raised; where the work goes on after one, it is trapped.
+template <class F>
+int trap(F&& f) {
+  try {
+    f();
+    return 0;
+  } catch (const RuntimeError& e) {
+    return e.code;
+  }
+}
+
 }  // namespace plat

@@ -23,14 +23,13 @@ namespace {
 
 }  // namespace
 
-HostDrive::HostDrive(Drive& drive, std::function<int()> checkpoint)
+HostDrive::HostDrive(Drive& drive, std::function<void()> checkpoint)
     : drive_(drive), log_(drive.folder), checkpoint_(std::move(checkpoint)) {}
 
 const fs::path& HostDrive::folder() const { return drive_.folder; }
 
 void HostDrive::before_change(const std::string& host) {
-  if (!log_.pending() || !log_.touches(host)) return;
-  if (const int code = checkpoint_(); code != 0) raise(code);
+  if (log_.pending() && log_.touches(host)) checkpoint_();
 }
 
 void HostDrive::before_name_change(const std::string& host) {
@@ -108,19 +107,20 @@ void HostDrive::rename(const std::string& from, const std::string& to) {
 
 void HostDrive::finish_rewrite(FileRef& f, const std::string& target) {
   const fs::path scratch = folder() / f.host();
-  try {
-    before_change(target);
-  } catch (const RuntimeError&) {
+  if (const int code = trap([&] { before_change(target); }); code != 0) {
     drop_rewrite(f);  // the old file stays
-    throw;
+    raise(code);
   }
   // The copy is flushed to the disk, then moved over the file (and the
   // folder flushed): a kill at any moment leaves the old file or the new.
   const int fd = f.take_fd();
-  int code = fd >= 0 ? host::sync_file(fd) : 0;
+  int code = fd >= 0 ? trap([fd] { host::sync_file(fd); }) : 0;
   if (fd >= 0 && ::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
-  if (code == 0 && !fs::exists(scratch)) code = host::replace_whole(scratch, {});
-  if (code == 0) code = host::replace_by(scratch, folder() / target);
+  if (code == 0)
+    code = trap([&] {
+      if (!fs::exists(scratch)) host::replace_whole(scratch, {});
+      host::replace_by(scratch, folder() / target);
+    });
   if (code != 0) {
     ::unlink(scratch.c_str());
     raise(code);
@@ -135,7 +135,7 @@ void HostDrive::drop_rewrite(FileRef& f) {
 void HostDrive::write_whole(const std::string& host, std::span<const uint8_t> bytes) {
   before_change(host);
   // Written beside the file and moved over it: a failed write leaves the old contents.
-  if (const int code = host::replace_whole(folder() / host, bytes); code != 0) raise(code);
+  host::replace_whole(folder() / host, bytes);
 }
 
 std::map<std::string, std::string> HostDrive::list() { return dosname::visible_files(folder()); }

@@ -31,8 +31,8 @@ struct Drive;
 class HostDrive final : public DriveFiles {
  public:
   // `checkpoint` checkpoints the drive's log (with whatever must go before
-  // it) and gives the run-time's error number, or 0.
-  HostDrive(Drive& drive, std::function<int()> checkpoint);
+  // it); it raises when that fails.
+  HostDrive(Drive& drive, std::function<void()> checkpoint);
 
   // The drive's redo log.
   RedoLog& log() { return log_; }
@@ -64,7 +64,7 @@ class HostDrive final : public DriveFiles {
   int fd_of(FileRef& f, bool make);
   Drive& drive_;
   RedoLog log_;
-  std::function<int()> checkpoint_;
+  std::function<void()> checkpoint_;
 };
 
 }  // namespace plat

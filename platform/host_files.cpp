@@ -136,83 +136,72 @@ bool flushing() {
   return on;
 }
 
-int sync_file(int fd) {
+namespace {
+
+// One flush: `flush` is retried when interrupted; a file system that cannot
+// flush (or is read only) has nothing to flush.
+template <class Flush>
+void flush_with(Flush flush) {
   ++flushes_asked;
-  if (!flushing()) return 0;
-  while (::fsync(fd) != 0) {
+  if (!flushing()) return;
+  while (flush() != 0) {
     if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return 0;  // nothing a flush can do there
-    return error_number(errno);
+    if (errno == EINVAL || errno == EROFS) return;
+    raise(error_number(errno));
   }
-  return 0;
 }
 
-int sync_data(int fd) {
-  ++flushes_asked;
-  if (!flushing()) return 0;
-  while (::fdatasync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return 0;
-    return error_number(errno);
-  }
-  return 0;
+}  // namespace
+
+void sync_file(int fd) {
+  flush_with([fd] { return ::fsync(fd); });
 }
 
-int sync_filesystem(int fd) {
-  ++flushes_asked;
-  if (!flushing()) return 0;
-  while (::syncfs(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return 0;
-    return error_number(errno);
-  }
-  return 0;
+void sync_data(int fd) {
+  flush_with([fd] { return ::fdatasync(fd); });
 }
 
-void sync_folder(const fs::path& folder) { (void)sync_folder_checked(folder); }
+void sync_filesystem(int fd) {
+  flush_with([fd] { return ::syncfs(fd); });
+}
 
-int sync_folder_checked(const fs::path& folder) {
+void sync_folder(const fs::path& folder) {
   if (!flushing()) {
     ++flushes_asked;
-    return 0;
+    return;
   }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return error_number(errno);
-  const int code = sync_file(fd);
+  if (fd < 0) raise(error_number(errno));
+  const int code = trap([fd] { sync_file(fd); });
   ::close(fd);
-  return code;
+  if (code != 0) raise(code);
 }
 
-int replace_by(const fs::path& scratch, const fs::path& target) {
+void replace_by(const fs::path& scratch, const fs::path& target) {
   if (::rename(scratch.c_str(), target.c_str()) != 0) {
     const int e = errno;
     ::unlink(scratch.c_str());
-    return error_number(e);
+    raise(error_number(e));
   }
-  sync_folder(target.parent_path());
-  return 0;
+  (void)trap([&] { sync_folder(target.parent_path()); });
 }
 
-int replace_whole(const fs::path& target, std::span<const uint8_t> bytes) {
+void replace_whole(const fs::path& target, std::span<const uint8_t> bytes) {
   const fs::path scratch = scratch_of(target);
-  int code = 0;
-  try {
+  const int code = trap([&] {
     const int fd = open_file(scratch, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-    try {
+    int failed = trap([&] {
       write_at(fd, 0, bytes, 0);
-      code = sync_file(fd);
-    } catch (const RuntimeError& e) {
-      code = e.code;
-    }
-    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = error_number(errno);
-  } catch (const RuntimeError& e) {
-    code = e.code;
-  }
+      sync_file(fd);
+    });
+    if (::close(fd) != 0 && failed == 0 && errno != EINTR) failed = error_number(errno);
+    if (failed != 0) raise(failed);
+  });
   if (code != 0) {
     ::unlink(scratch.c_str());
-    return code;
+    raise(code);
   }
-  return replace_by(scratch, target);
+  replace_by(scratch, target);
 }
 
 }  // namespace plat::host

@@ -48,24 +48,22 @@ bool flushing();
 // How many flushes to the disk the process has asked for (counted also
 // while flushing is switched off): what a run costs in flushes.
 uint64_t flushes();
-// Flushes a file; the run-time's error number on a failure, else 0.
-int sync_file(int fd);
+// Flushes a file; raises.
+void sync_file(int fd);
 // Flushes a file's bytes and what reading them back needs (its size), not
-// its times; the error number on a failure, else 0.
-int sync_data(int fd);
+// its times; raises.
+void sync_data(int fd);
 // Flushes everything written to the file system that holds `fd`: the
-// bytes and names of every file at once, in one flush; the error number on
-// a failure, else 0.
-int sync_filesystem(int fd);
-// Flushes a folder's entries (a rename, a new or removed file).
+// bytes and names of every file at once, in one flush; raises.
+void sync_filesystem(int fd);
+// Flushes a folder's entries (a rename, a new or removed file); raises.
 void sync_folder(const std::filesystem::path& folder);
-// The same, with the error number on a failure, else 0.
-int sync_folder_checked(const std::filesystem::path& folder);
-// Moves a flushed scratch copy over its target and flushes the folder; the
-// error number on a failure (the scratch copy is then gone), else 0.
-int replace_by(const std::filesystem::path& scratch, const std::filesystem::path& target);
-// Writes a whole file through a flushed scratch copy and a rename; the error
-// number on a failure (the old file is then whole), else 0.
-int replace_whole(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+// Moves a flushed scratch copy over its target and flushes the folder (a
+// folder that cannot be flushed is no failure of the move); raises, with
+// the scratch copy gone.
+void replace_by(const std::filesystem::path& scratch, const std::filesystem::path& target);
+// Writes a whole file through a flushed scratch copy and a rename; raises,
+// with the old file whole.
+void replace_whole(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 }  // namespace plat::host

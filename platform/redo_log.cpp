@@ -44,37 +44,26 @@ std::size_t length_of(std::span<const iovec> pieces) {
   return n;
 }
 
-// The bytes of the log in `folder`; empty when there is none. False when it
+// The bytes of the log at `path`; empty when there is none; raises when it
 // is there but cannot be read.
-bool read_log(const fs::path& path, std::vector<uint8_t>& bytes, int& code) {
-  bytes.clear();
+std::vector<uint8_t> read_log(const fs::path& path) {
   const int fd = open_existing(path);
   if (fd < 0) {
-    code = errno == ENOENT ? 0 : host::error_number(errno);
-    return code == 0;
+    if (errno == ENOENT) return {};
+    raise(host::error_number(errno));
   }
   Closer closer(fd);
-  try {
-    bytes.resize(std::size_t(host::size_of(fd)));
-    bytes.resize(host::read_at(fd, 0, bytes.data(), bytes.size()));
-  } catch (const RuntimeError& e) {
-    code = e.code;
-    return false;
-  }
-  code = 0;
-  return true;
+  std::vector<uint8_t> bytes(std::size_t(host::size_of(fd)));
+  bytes.resize(host::read_at(fd, 0, bytes.data(), bytes.size()));
+  return bytes;
 }
 
 // Whether the log in `folder` holds a record of `group` in `role` (none
-// when there is no log); the error number when it cannot be read, else 0.
-int log_holds(const fs::path& folder, uint64_t group, RecordRole role, bool& holds) {
-  holds = false;
-  std::vector<uint8_t> bytes;
-  int code = 0;
-  if (!read_log(folder / std::string(redo_log_name), bytes, code)) return code;
-  for (const RedoRecord& r : decode_redo_log_records(bytes))
-    if (r.group == group && r.role == role) holds = true;
-  return 0;
+// when there is no log); raises when it cannot be read.
+bool log_holds(const fs::path& folder, uint64_t group, RecordRole role) {
+  for (const RedoRecord& r : decode_redo_log_records(read_log(folder / std::string(redo_log_name))))
+    if (r.group == group && r.role == role) return true;
+  return false;
 }
 
 // Writes a held file's blocks into an open host file: blocks that follow
@@ -111,73 +100,67 @@ bool holds_every_block(const HeldFile& f) {
 }
 
 // Nothing is written outside the drive's folder: a file there that is a
-// link leading out of it (or nowhere) is refused, not followed.
-int link_check(const fs::path& folder, const fs::path& path) {
+// link leading out of it (or nowhere) is refused (75), not followed.
+void refuse_link_out(const fs::path& folder, const fs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
   std::error_code target_ec, home_ec;
   const fs::path target = fs::canonical(path, target_ec);
   const fs::path home = fs::canonical(folder, home_ec);
-  if (target_ec || home_ec) return err::path_file_access_error;
-  const fs::path inside = target.lexically_relative(home);
-  if (inside.empty() || *inside.begin() == "..") return err::path_file_access_error;
-  return 0;
+  const fs::path inside = target_ec || home_ec ? fs::path() : target.lexically_relative(home);
+  if (inside.empty() || *inside.begin() == "..") raise(err::path_file_access_error);
 }
 
-// Applies one file's after-image in place, unflushed; the run-time's error
-// number or 0. Sets `entries_changed` when it made or removed a name in the
-// folder. A file moved from another name is in its place by now.
+// Applies one file's after-image in place, unflushed; raises. Sets
+// `entries_changed` when it made or removed a name in the folder. A file
+// moved from another name is in its place by now.
 //
 // A file needs no scratch copy and rename here: the record is on the disk
 // before the first file is touched, so a failure or a kill halfway through
 // a file leaves the log, and the next mount writes the file whole again (an
 // entry is the file's final state, never a change); the log is removed only
 // after every file is flushed.
-int apply_file(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+void apply_file(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
   const fs::path path = folder / host;
   if (!f.present) {
     if (::unlink(path.c_str()) == 0) {
       entries_changed = true;
-      return 0;
+      return;
     }
-    return errno == ENOENT ? 0 : host::error_number(errno);
+    if (errno != ENOENT) raise(host::error_number(errno));
+    return;
   }
-  if (const int code = link_check(folder, path); code != 0) return code;
+  refuse_link_out(folder, path);
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  try {
-    if (fd < 0 && errno != ENOENT) return host::error_number(errno);
-    if (fd < 0) {
-      fd = host::open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW);
-      entries_changed = true;
-    }
-  } catch (const RuntimeError& e) {
-    return e.code;
+  if (fd < 0 && errno != ENOENT) raise(host::error_number(errno));
+  if (fd < 0) {
+    fd = host::open_file(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+    entries_changed = true;
   }
-  int code = 0;
-  try {
+  int code = trap([&] {
     if (f.fresh && !holds_every_block(f) && ::ftruncate(fd, 0) != 0) raise(host::error_number(errno));
     write_blocks(fd, f);
-    if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) code = host::error_number(errno);
-  } catch (const RuntimeError& e) {
-    code = e.code;
-  }
+    if (host::size_of(fd) != f.size && ::ftruncate(fd, f.size) != 0) raise(host::error_number(errno));
+  });
   if (::close(fd) != 0 && code == 0 && errno != EINTR) code = host::error_number(errno);
-  return code;
+  if (code != 0) raise(code);
 }
 
 // Moves a file to its new name, replacing what had that name. Done already
 // when the old name is gone: a record that moves files is the only one of
 // its log, and its old names are gone in its final state.
-int apply_move(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+void apply_move(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
   const fs::path from = folder / f.source;
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return errno == ENOENT ? 0 : host::error_number(errno);
-  if (::rename(from.c_str(), (folder / host).c_str()) != 0) return host::error_number(errno);
+  if (::lstat(from.c_str(), &st) != 0) {
+    if (errno != ENOENT) raise(host::error_number(errno));
+    return;
+  }
+  if (::rename(from.c_str(), (folder / host).c_str()) != 0) raise(host::error_number(errno));
   entries_changed = true;
-  return 0;
 }
 
 }  // namespace
@@ -193,9 +176,9 @@ fs::path RedoLog::peer_folder(const std::string& peer) const { return (folder_ /
 
 // Room for the record at the end of the log and for what its files add to
 // the disk, counted in the file system's blocks.
-int RedoLog::room_for(const std::map<std::string, HeldFile>& files, std::size_t length) const {
+void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size_t length) const {
   struct statvfs st {};
-  if (::statvfs(folder_.c_str(), &st) != 0) return 0;  // the writes find out
+  if (::statvfs(folder_.c_str(), &st) != 0) return;  // the writes find out
   const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
   const auto blocks = [unit](uint64_t bytes) { return (bytes + unit - 1) / unit; };
   uint64_t need = blocks(uint64_t(end_) + length) - blocks(uint64_t(end_));
@@ -208,33 +191,27 @@ int RedoLog::room_for(const std::map<std::string, HeldFile>& files, std::size_t 
     if (wants > blocks(had)) need += wants - blocks(had);
   }
   need += room_slack_blocks + need / 64;
-  return need > uint64_t(st.f_bavail) ? err::disk_full : 0;
+  if (need > uint64_t(st.f_bavail)) raise(err::disk_full);
 }
 
-int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
+void RedoLog::append(const RedoRecord& record, const CommitStep& step) {
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
   const std::size_t length = length_of(pieces);
-  if (const int code = room_for(record.files, length); code != 0) return code;
+  check_room(record.files, length);
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
   int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  bool made = false;
-  if (fd < 0 && errno != ENOENT) return host::error_number(errno);
-  if (fd < 0) {
-    try {
-      fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-    } catch (const RuntimeError& e) {
-      return e.code;
-    }
-    made = true;
+  const bool made = fd < 0;
+  if (fd < 0 && errno != ENOENT) raise(host::error_number(errno));
+  if (made) {
+    fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     end_ = 0;
   }
   Closer closer(fd);
   const int64_t start = end_;
-  int code = 0;
-  try {
+  const int code = trap([&] {
     if (step && length > 8) {
       // For a test, the record without its end mark first: cut short there.
       iovec& last = pieces.back();
@@ -249,18 +226,19 @@ int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
     }
     // A new log needs its name on the disk too: one flush of the file
     // system takes both.
-    code = made ? host::sync_filesystem(fd) : host::sync_data(fd);
-  } catch (const RuntimeError& e) {
-    code = e.code;
-  }
+    if (made)
+      host::sync_filesystem(fd);
+    else
+      host::sync_data(fd);
+  });
   if (code != 0) {
     // No part of the record may stay for a replay to find.
     if (made) {
       ::unlink(path_.c_str());
     } else if (::ftruncate(fd, start) == 0) {
-      (void)host::sync_data(fd);
+      (void)trap([fd] { host::sync_data(fd); });
     }
-    return code;
+    raise(code);
   }
   last_start_ = start;
   end_ = start + int64_t(length);
@@ -268,65 +246,59 @@ int RedoLog::append(const RedoRecord& record, const CommitStep& step) {
   holds_moves_ = holds_moves_ || record.moves();
   if (record.role == RecordRole::commit) evidence_.push_back(Evidence{record.group, record.peers});
   if (step) step();  // on the disk: the group is committed (or its part logged)
-  return 0;
 }
 
 void RedoLog::drop_last() {
   if (end_ == last_start_) return;
   if (last_start_ == 0) {
     ::unlink(path_.c_str());
-    host::sync_folder(folder_);
+    (void)trap([this] { host::sync_folder(folder_); });
     end_ = 0;
     pending_ = unfinished_ != 0 || !written_.empty();
     return;
   }
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd >= 0) {
-    if (::ftruncate(fd, last_start_) == 0) (void)host::sync_data(fd);
+    if (::ftruncate(fd, last_start_) == 0) (void)trap([fd] { host::sync_data(fd); });
     ::close(fd);
   }
   end_ = last_start_;
 }
 
-int RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
+void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
   // Every file of the record counts as written from now on, also when the
   // apply stops before it: a change outside the groups checkpoints first.
   for (const auto& [host, f] : record.files) {
     const auto at = std::lower_bound(written_.begin(), written_.end(), host);
     if (at == written_.end() || *at != host) written_.insert(at, host);
   }
-  if (fail_apply_ != 0) {
-    unfinished_ = fail_apply_;
-    if (!fail_apply_always_) fail_apply_ = 0;
-    return unfinished_;
-  }
-  for (const auto& [host, f] : record.files) {
-    if (f.source.empty() || !f.present) continue;
-    bool changed = false;
-    const int code = apply_move(folder_, host, f, changed);
-    names_changed_ = names_changed_ || changed;
-    if (code != 0) {
-      unfinished_ = code;
-      return code;
+  const int code = trap([&] {
+    if (fail_apply_ != 0) {
+      const int failing = fail_apply_;
+      if (!fail_apply_always_) fail_apply_ = 0;
+      raise(failing);
     }
-  }
-  for (const auto& [host, f] : record.files) {
-    bool changed = false;
-    const int code = apply_file(folder_, host, f, changed);
-    names_changed_ = names_changed_ || changed;
-    if (code != 0) {
-      unfinished_ = code;
-      return code;
+    for (const auto& [host, f] : record.files) {
+      if (f.source.empty() || !f.present) continue;
+      bool changed = false;
+      apply_move(folder_, host, f, changed);
+      names_changed_ = names_changed_ || changed;
     }
-    if (step) step();
+    for (const auto& [host, f] : record.files) {
+      bool changed = false;
+      apply_file(folder_, host, f, changed);
+      names_changed_ = names_changed_ || changed;
+      if (step) step();
+    }
+  });
+  if (code != 0) {
+    unfinished_ = code;
+    raise(code);
   }
-  return 0;
 }
 
-int RedoLog::write_records_again() {
-  std::vector<uint8_t> bytes;
-  int code = 0;
-  if (!read_log(path_, bytes, code)) return code;
+void RedoLog::write_records_again() {
+  const std::vector<uint8_t> bytes = read_log(path_);
   // What wrote the records before, and the folder's names, are not known:
   // every file of the log is flushed, and the folder.
   names_changed_ = true;
@@ -337,18 +309,14 @@ int RedoLog::write_records_again() {
     const auto record = decode_redo_record(rest, used);
     if (!record) break;
     // A part whose group never reached its commit record was never
-    // committed: it is the last record of its log, and is dropped.
-    if (record->role == RecordRole::part) {
-      bool committed = false;
-      if (const int unread =
-              log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit, committed);
-          unread != 0)
-        return unread;  // not known yet: the log waits
-      if (!committed) break;
-    }
+    // committed: it is the last record of its log, and is dropped. A log
+    // of the commit that cannot be read leaves it undecided: the log waits.
+    if (record->role == RecordRole::part &&
+        !log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit))
+      break;
     if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
     holds_moves_ = holds_moves_ || record->moves();
-    if (const int failed = apply(*record, {}); failed != 0) return failed;
+    apply(*record, {});
     valid += used;
     rest = rest.subspan(used);
   }
@@ -356,13 +324,12 @@ int RedoLog::write_records_again() {
   if (valid < bytes.size()) {
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-      if (::ftruncate(fd, int64_t(valid)) == 0) (void)host::sync_data(fd);
+      if (::ftruncate(fd, int64_t(valid)) == 0) (void)trap([fd] { host::sync_data(fd); });
       ::close(fd);
     }
   }
   end_ = int64_t(valid);
   last_start_ = end_;
-  return 0;
 }
 
 std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
@@ -371,7 +338,7 @@ std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
     for (const std::string& peer : e.peers) {
       bool waits = false;
       // A part whose log cannot be read may still wait: the evidence stays.
-      if (log_holds(peer_folder(peer), e.group, RecordRole::part, waits) != 0 || waits) {
+      if (trap([&] { waits = log_holds(peer_folder(peer), e.group, RecordRole::part); }) != 0 || waits) {
         out.push_back(e);
         break;
       }
@@ -381,7 +348,7 @@ std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
 
 // The log with the files of its records gone: the commit records of the
 // groups whose parts still wait, so that their replay finds them committed.
-int RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
+void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
   std::vector<uint8_t> bytes;
   for (const Evidence& e : waiting) {
     RedoRecord r;
@@ -391,55 +358,51 @@ int RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
     const std::vector<uint8_t> one = encode_redo_record(r);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
-  if (const int code = host::replace_whole(path_, bytes); code != 0) return code;
+  host::replace_whole(path_, bytes);
   end_ = int64_t(bytes.size());
   last_start_ = end_;
   evidence_ = waiting;
-  return 0;
 }
 
 // Every file the records wrote, and the names as the groups left them,
 // reach the disk before the log goes: one file and its folder flushed each,
 // more at once by one flush of the file system.
-int RedoLog::flush_written(bool names_flushed) {
+void RedoLog::flush_written(bool names_flushed) {
   if (written_.size() > 1) {
     const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return host::error_number(errno);
-    const int code = host::sync_filesystem(fd);
-    ::close(fd);
-    return code;
+    if (fd < 0) raise(host::error_number(errno));
+    Closer closer(fd);
+    host::sync_filesystem(fd);
+    return;
   }
   for (const std::string& host : written_) {
     const int fd = open_existing(folder_ / host);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // removed by a group
-      return host::error_number(errno);
+      raise(host::error_number(errno));
     }
-    const int code = host::sync_file(fd);
-    ::close(fd);
-    if (code != 0) return code;
+    Closer closer(fd);
+    host::sync_file(fd);
   }
-  if (names_changed_ || !names_flushed)
-    if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
-  return 0;
+  if (names_changed_ || !names_flushed) host::sync_folder(folder_);
 }
 
-int RedoLog::checkpoint(bool names_flushed) {
-  if (!pending_) return 0;
+void RedoLog::checkpoint(bool names_flushed) {
+  if (!pending_) return;
   if (unfinished_ != 0) {
-    if (const int code = write_records_again(); code != 0) {
+    if (const int code = trap([this] { write_records_again(); }); code != 0) {
       unfinished_ = code;
-      return code;
+      raise(code);
     }
     unfinished_ = 0;
   }
-  if (const int code = flush_written(names_flushed); code != 0) return code;
+  flush_written(names_flushed);
   if (const std::vector<Evidence> waiting = still_waited_for(); !waiting.empty()) {
-    if (const int code = keep_evidence_only(waiting); code != 0) return code;
+    keep_evidence_only(waiting);
   } else {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return host::error_number(errno);
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) raise(host::error_number(errno));
     // And the log is gone for good before any later write.
-    if (const int code = host::sync_folder_checked(folder_); code != 0) return code;
+    host::sync_folder(folder_);
     evidence_.clear();
     end_ = 0;
     last_start_ = 0;
@@ -448,14 +411,13 @@ int RedoLog::checkpoint(bool names_flushed) {
   holds_moves_ = false;
   names_changed_ = false;
   written_.clear();
-  return 0;
 }
 
-int RedoLog::replay() {
-  if (!found_in(folder_)) return 0;
+void RedoLog::replay() {
+  if (!found_in(folder_)) return;
   pending_ = true;
   unfinished_ = err::device_io_error;  // not known to be written: written again
-  return checkpoint(false);
+  checkpoint(false);
 }
 
 }  // namespace plat

@@ -67,34 +67,32 @@ class RedoLog {
   bool touches(const std::string& host) const {
     return std::binary_search(written_.begin(), written_.end(), host);
   }
-  // Appends a group's record and flushes it: 0 once it is on the disk, else
-  // the run-time's error number (61 when the disk has no room for it and
-  // its files; the record is then taken off again). Steps: the record
-  // written but for its end (a kill there leaves it cut short), and the
-  // record on the disk.
-  int append(const RedoRecord& record, const CommitStep& step);
-  // Whether the disk has room now for a record and for what its files add:
-  // 0, or 61.
-  int room_for(const std::map<std::string, HeldFile>& files) const {
-    return room_for(files, redo_record_length(files));
+  // Appends a group's record and flushes it: on the disk when it returns.
+  // Raises (61 when the disk has no room for it and its files) with the
+  // record taken off again. Steps: the record written but for its end (a
+  // kill there leaves it cut short), and the record on the disk.
+  void append(const RedoRecord& record, const CommitStep& step);
+  // Raises 61 when the disk has no room now for a record of `files` and for
+  // what the files add.
+  void check_room(const std::map<std::string, HeldFile>& files) const {
+    check_room(files, redo_record_length(files));
   }
   // Takes the last record appended off again (another drive of the group
   // could not log its part).
   void drop_last();
   // Writes a committed record's files in place, unflushed (moves first); a
-  // step after each file. The error number on a failure: the log then stays
-  // until a checkpoint has written every record of it again.
-  int apply(const RedoRecord& record, const CommitStep& step);
+  // step after each file. Raises on a failure: the log then stays until a
+  // checkpoint has written every record of it again (unfinished()).
+  void apply(const RedoRecord& record, const CommitStep& step);
   // Flushes what the records wrote and removes the log (or keeps only the
-  // evidence of commits whose parts still wait on other drives); 0, or the
-  // error number with the log kept. `names_flushed`: no name of the folder
-  // was made or removed outside the groups since the folder was last
-  // flushed.
-  int checkpoint(bool names_flushed);
+  // evidence of commits whose parts still wait on other drives); raises
+  // with the log kept. `names_flushed`: no name of the folder was made or
+  // removed outside the groups since the folder was last flushed.
+  void checkpoint(bool names_flushed);
   // At the mount: a log found in the folder is written again record by
   // record, flushed, and removed; one with no complete record is dropped.
-  // The error number when that failed (the log is kept: pending()).
-  int replay();
+  // Raises when that failed (the log is kept: pending()).
+  void replay();
   // Whether a log is in the folder (without reading it).
   static bool found_in(const std::filesystem::path& folder);
   // Tests: the next apply (and with `always` every one after it, replays
@@ -110,13 +108,13 @@ class RedoLog {
     uint64_t group = 0;
     std::vector<std::string> peers;
   };
-  int write_records_again();
-  int flush_written(bool names_flushed);
-  int room_for(const std::map<std::string, HeldFile>& files, std::size_t length) const;
+  void write_records_again();
+  void flush_written(bool names_flushed);
+  void check_room(const std::map<std::string, HeldFile>& files, std::size_t length) const;
   std::filesystem::path peer_folder(const std::string& peer) const;
   // The evidence of commits whose parts have not all been applied yet.
   std::vector<Evidence> still_waited_for() const;
-  int keep_evidence_only(const std::vector<Evidence>& waiting);
+  void keep_evidence_only(const std::vector<Evidence>& waiting);
   std::filesystem::path folder_;
   std::filesystem::path path_;
   int64_t end_ = 0;         // where the next record goes
