@@ -51,6 +51,38 @@ int find_account(const LedgerIndex& index, const SectionStarts& starts, int kind
   return 0;
 }
 
+SectionPositions::SectionPositions(const LedgerIndex& index, const SectionStarts& starts, int kind)
+    : index_(index), starts_(starts), kind_(kind) {
+  if (kind < 0 || kind > 5) broken_invariant();
+  const int first = starts[size_t(kind)];
+  const int end = starts[size_t(kind) + 1];
+  if (first >= end) return;
+  check_section(index, starts, kind);
+  // Whole numbers have even keys (a heading's key is odd).
+  int lowest = INT16_MAX, highest = INT16_MIN;
+  for (int p = first; p < end; ++p) {
+    const int key = index.entries[size_t(p)].key;
+    if (p > first && key < index.entries[size_t(p) - 1].key) in_order_ = false;
+    if (key % 2 != 0) continue;
+    lowest = std::min(lowest, key / 2);
+    highest = std::max(highest, key / 2);
+  }
+  if (!in_order_ || lowest > highest) return;
+  lowest_ = lowest;
+  positions_.assign(size_t(highest - lowest + 1), 0);
+  // From the end, so that the first entry of a number is the one kept.
+  for (int p = end - 1; p >= first; --p) {
+    const int key = index.entries[size_t(p)].key;
+    if (key % 2 == 0) positions_[size_t(key / 2 - lowest)] = int16_t(p);
+  }
+}
+
+int SectionPositions::find(int number) const {
+  if (!in_order_) return find_account(index_, starts_, kind_, number);
+  const int64_t at = int64_t(number) - lowest_;
+  return at >= 0 && at < int64_t(positions_.size()) ? positions_[size_t(at)] : 0;
+}
+
 int insertion_position(const LedgerIndex& index, const SectionStarts& starts, int k, double number) {
   check_section(index, starts, k);
   const int16_t key = ledger_key(number);

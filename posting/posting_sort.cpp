@@ -213,18 +213,15 @@ PostingSort::PostingSort(const common::CompanyConfig& config, const common::Prom
 }
 
 int PostingSort::position_of(int section, int number, int record) const {
-  int16_t* kept = nullptr;
-  if (section >= 0 && size_t(section) < found_.size() && number >= INT16_MIN && number <= INT16_MAX) {
-    std::vector<int16_t>& found = found_[size_t(section)];
-    if (found.empty()) found.assign(size_t(1) << 16, 0);
-    kept = &found[size_t(number - INT16_MIN)];
-    if (*kept != 0) return *kept;
+  int p = 0;
+  if (section >= 0 && size_t(section) < sections_.size()) {
+    std::optional<common::SectionPositions>& positions = sections_[size_t(section)];
+    if (!positions) positions.emplace(index_, starts_, section);
+    p = positions->find(number);
+  } else {
+    p = common::find_account(index_, starts_, section, number);
   }
-  const int p = common::find_account(index_, starts_, section, number);
-  if (p >= 1 && p < positions()) {
-    if (kept != nullptr) *kept = int16_t(p);
-    return p;
-  }
+  if (p >= 1 && p < this->positions()) return p;
   if (complain_) {
     namespace sec = common::ledger_section;
     const char* what = section == sec::customers ? "Customer "

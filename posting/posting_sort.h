@@ -143,10 +143,10 @@ class PostingSort {
   std::vector<int16_t> first_, last_;
   std::vector<std::array<int16_t, 2>> links_;
   std::vector<std::array<bool, 2>> joined_;
-  // The positions found so far, by section (accounts, customers, vendors)
-  // and number + 32768; 0 not looked up yet. The index does not change
-  // during the sort, so a number's position is looked up once.
-  mutable std::array<std::vector<int16_t>, 3> found_;
+  // The positions of the accounts, customers and vendors, each table made
+  // when its section is first looked in: the index does not change during
+  // the sort.
+  mutable std::array<std::optional<common::SectionPositions>, 3> sections_;
   std::function<void(const std::string&)> complain_;
 };
 
