@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "common/company_code.h"
+#include "common/decoded_files.h"
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
@@ -15,6 +17,7 @@
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "posting/posted_entries.h"
 #include "posting/posting_screen.h"
 
 namespace posting {
@@ -347,6 +350,7 @@ void PostingSortPhase::main() {
   std::vector<uint8_t> journal;
   common::read_journal_records(rt(), counters.records_used, journal);
   common::JournalEntryBuffer entry;  // read into again for every entry
+  PostedEntries posted(counters.records_used);
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
   std::string status_text;  // made again for every entry, in the same room
   for (int e = 1; e <= counters.entry_count; ++e) {
@@ -362,6 +366,7 @@ void PostingSortPhase::main() {
     int next = 0;
     common::read_journal_entry(journal, head, entry, &next);
     sort.add_entry(entry, head);
+    posted.add(entry, head);
     head = next;
   }
 
@@ -395,6 +400,10 @@ void PostingSortPhase::main() {
   screen().locate_clear_line(status_row, 0);
   rt().close(common::slot::ledger);
   write_block(address, encode_work_area(area));
+  // The journal is what the ledger posting reads next: what it prints of
+  // each entry is made already.
+  common::keep_decoded(common::company_file(prefix, ".J"), std::move(journal),
+                       std::make_shared<const PostedEntries>(std::move(posted)));
   chain_to_program("GLP");
 }
 
