@@ -2,7 +2,10 @@
 #include "common/ledger_index.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
+#include "common/decoded_files.h"
 #include "common/memory_image.h"
 #include "common/record_access.h"
 #include "common/record_bytes.h"
@@ -154,19 +157,35 @@ std::vector<uint8_t> ledger_index_bytes(const LedgerIndex& index) {
   return out;
 }
 
+namespace {
+
+// An index image decoded and checked against the starts it was loaded with.
+struct CheckedIndex {
+  SectionStarts starts{};
+  LedgerIndex index;
+};
+
+}  // namespace
+
 LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const SectionStarts& starts) {
   if (!section_starts_valid(starts)) damaged_file();
-  std::vector<uint8_t> data =
-      read_memory_image(rt, slot::sequential, company_file(prefix, ".X"), 4 * ledger_index_max_entries);
+  const std::string name = company_file(prefix, ".X");
+  std::vector<uint8_t> data = read_memory_image(rt, slot::sequential, name, 4 * ledger_index_max_entries);
+  // The programs of a queue run load the same index one after the other.
+  if (const auto kept = find_decoded<CheckedIndex>(name, data); kept && kept->starts == starts)
+    return kept->index;
   const size_t count = size_t(starts[ledger_section::end]);
   if (data.size() < 4 * count) damaged_file();
-  LedgerIndex index;
+  auto checked = std::make_shared<CheckedIndex>();
+  checked->starts = starts;
+  LedgerIndex& index = checked->index;
   index.entries.resize(count);
   for (size_t i = 0; i < count; ++i) {
     index.entries[i].key = word_at(data, 4 * i);
     index.entries[i].record = word_at(data, 4 * i + 2);
   }
   check_ledger_index(index, starts);
+  keep_decoded<CheckedIndex>(name, std::move(data), checked);
   return index;
 }
 
