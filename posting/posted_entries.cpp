@@ -6,7 +6,18 @@
 
 namespace posting {
 
-PostedEntries::PostedEntries(int records_used) : place_of_head_(size_t(std::max(records_used, 0)) + 1, -1) {}
+namespace {
+// A folio is about as long as this: its text, code and reference end before
+// column 44.
+constexpr size_t folio_room = 40;
+}  // namespace
+
+PostedEntries::PostedEntries(int records_used, int expected_entries)
+    : place_of_head_(size_t(std::max(records_used, 0)) + 1, -1) {
+  const auto n = size_t(std::clamp(expected_entries, 0, std::max(records_used, 0)));
+  entries_.reserve(n);
+  folios_.reserve(n * folio_room);
+}
 
 int32_t PostedEntries::add(const common::JournalEntryBuffer& entry, int head) {
   const size_t at = folios_.size();

@@ -19,8 +19,9 @@ namespace posting {
 
 class PostedEntries {
  public:
-  // Room for the entries of a journal of `records_used` records.
-  explicit PostedEntries(int records_used);
+  // Room for the entries of a journal of `records_used` records; room made
+  // at once for `expected_entries` of them.
+  explicit PostedEntries(int records_used, int expected_entries = 0);
 
   // Adds `entry`, read from head record `head`; its place.
   int32_t add(const common::JournalEntryBuffer& entry, int head);

@@ -350,7 +350,7 @@ void PostingSortPhase::main() {
   std::vector<uint8_t> journal;
   common::read_journal_records(rt(), counters.records_used, journal);
   common::JournalEntryBuffer entry;  // read into again for every entry
-  PostedEntries posted(counters.records_used);
+  PostedEntries posted(counters.records_used, counters.entry_count);
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
   std::string status_text;  // made again for every entry, in the same room
   for (int e = 1; e <= counters.entry_count; ++e) {
