@@ -164,8 +164,9 @@ void LedgerPosting::main() {
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
   // The journal does not change while the ledger is posted: it is read in
   // one pass, and every entry and detail is taken from there.
-  common::read_journal_records(rt(), records_used_, journal_);
-  kept_ = common::find_decoded<PostedEntries>(common::company_file(prefix_, ".J"), journal_);
+  const std::string journal_file = common::company_file(prefix_, ".J");
+  journal_ = common::read_journal_records_as_kept(rt(), journal_file, records_used_);
+  kept_ = common::find_decoded<PostedEntries>(journal_file, *journal_);
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,
@@ -246,7 +247,7 @@ bool LedgerPosting::post_account(Report& report, int position) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
     // The detail, then its entry (read the first time one of its lines is
     // posted).
-    const auto bytes = common::journal_record(journal_, r);
+    const auto bytes = common::journal_record(*journal_, r);
     const int line = uint8_t(bytes[jo::line_marker] - common::journal_detail_marker_base);
     if (common::word_at(bytes, jo::account_number) != number) common::damaged_file();
     const int head = r - 1 - line;
@@ -293,7 +294,7 @@ LedgerPosting::PostedEntry LedgerPosting::posted_entry(int head) {
   if (!read_) read_.emplace(records_used_);
   int32_t place = read_->place_of(head);
   if (place < 0) {
-    common::read_journal_entry(journal_, head, entry_);
+    common::read_journal_entry(*journal_, head, entry_);
     place = read_->add(entry_, head);
   }
   return {read_->lines(place), read_->folio(place)};

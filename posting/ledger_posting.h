@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/decoded_files.h"
 #include "common/journal_file.h"
 #include "common/ledger_index.h"
 #include "common/module_program.h"
@@ -77,7 +78,7 @@ class LedgerPosting : public common::ModuleProgram {
   std::vector<bool> summary_used_;
   std::shared_ptr<const PostedEntries> kept_;  // the sort phase's, null when none for this journal
   std::optional<PostedEntries> read_;          // those read here
-  std::vector<uint8_t> journal_;               // its records 1 .. records_used_, back to back
+  common::KeptBytes journal_;                  // its records 1 .. records_used_, back to back
   common::JournalEntryBuffer entry_;           // the entry read last, its room used again
   common::ReportLine out_;                     // the posted line as it is printed
   int records_used_ = 0;
