@@ -23,8 +23,10 @@ int32_t PostedEntries::add(const common::JournalEntryBuffer& entry, int head) {
   const size_t at = folios_.size();
   append_posted_line(entry, folios_);
   const auto place = int32_t(entries_.size());
-  entries_.push_back({int32_t(entry.lines.size()), uint32_t(at), uint32_t(folios_.size() - at)});
-  if (head >= 0 && size_t(head) < place_of_head_.size()) place_of_head_[size_t(head)] = place;
+  entries_.push_back({uint32_t(at), uint16_t(std::min<size_t>(folios_.size() - at, UINT16_MAX)),
+                      uint8_t(std::min<size_t>(entry.lines.size(), UINT8_MAX))});
+  if (head >= 0 && size_t(head) < place_of_head_.size() && place <= INT16_MAX)
+    place_of_head_[size_t(head)] = int16_t(place);
   return place;
 }
 

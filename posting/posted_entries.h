@@ -36,12 +36,14 @@ class PostedEntries {
   }
 
  private:
+  // Eight bytes an entry, two a record: a journal holds at most 16,383
+  // entries (each a head and a line at least), of at most 127 lines.
   struct Entry {
-    int32_t lines = 0;
     uint32_t folio_at = 0;
-    uint32_t folio_size = 0;
+    uint16_t folio_size = 0;
+    uint8_t lines = 0;
   };
-  std::vector<int32_t> place_of_head_;  // by record: the place in entries_, -1 none
+  std::vector<int16_t> place_of_head_;  // by record: the place in entries_, -1 none
   std::vector<Entry> entries_;
   std::string folios_;  // back to back
 };
