@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,51 @@ TEST(DecodedFiles, KeptAgainReplacesAndTheOldestGo) {
   }
   EXPECT_NE(common::find_decoded<Sum>("C:T-KEEP03.J", b), nullptr);
   EXPECT_EQ(common::find_decoded<Sum>("C:T-KEEP04.X", x), nullptr);
+}
+
+// A file read as kept hands back the kept bytes themselves when it holds
+// them, and what it holds otherwise, wherever the difference lies; every
+// read stays within the pieces asked for.
+TEST(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
+  Bytes kept(10000);
+  for (size_t i = 0; i < kept.size(); ++i) kept[i] = uint8_t(i * 13 + 1);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<size_t> changed;  // bytes of the file that differ from the kept ones
+    bool kept_handed_back;
+  };
+  const std::vector<Case> cases = {{"the same bytes", "C:T-READ01.J", {}, true},
+                                   {"the first byte", "C:T-READ01.J", {0}, false},
+                                   {"a byte of a middle piece", "C:T-READ01.J", {4500}, false},
+                                   {"the last byte", "C:T-READ01.J", {9999}, false},
+                                   {"another file", "C:T-READ02.J", {}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    common::keep_decoded("C:T-READ01.J", kept, sum_of(kept));
+    Bytes file = kept;
+    for (size_t at : c.changed) file[at] ^= 0x40;
+    size_t largest_read = 0;
+    const auto read = [&](size_t offset, std::span<uint8_t> out) {
+      largest_read = std::max(largest_read, out.size());
+      std::copy_n(file.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
+    };
+    const common::KeptBytes got = common::read_as_kept(c.file, file.size(), 1000, read);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(*got, file);
+    // The kept bytes themselves come back each time, read through pieces;
+    // bytes read are a room of their own each time.
+    EXPECT_EQ(common::read_as_kept(c.file, file.size(), 1000, read) == got, c.kept_handed_back);
+    if (c.kept_handed_back) {
+      EXPECT_EQ(largest_read, 1000u);
+    }
+  }
+  // Nothing to read: the reader is still asked once (an unopened file fails).
+  int reads = 0;
+  const common::KeptBytes none =
+      common::read_as_kept("C:T-READ03.J", 0, 1000, [&](size_t, std::span<uint8_t>) { ++reads; });
+  EXPECT_TRUE(none->empty());
+  EXPECT_EQ(reads, 1);
 }
 
 }  // namespace
