@@ -268,7 +268,7 @@ void contest(const Contest& c, int runs, const JournalMix& mix,
     fail("the floor's printout differs from the posting's report: compare " + c.floor_report().string() +
          " with " + c.report().string());
   std::printf(
-      "floor: the same printout (%zu bytes) from the same company, one write, one flush: "
+      "floor: the same printout (%zu bytes) from the same company, one flush: "
       "%7.1f ms wall, %7.1f ms CPU\n",
       report.size(), floor.wall_median() * 1e3, floor.cpu_median() * 1e3);
   std::printf("flush count of the posting run: %s\n", c.flush_count().c_str());

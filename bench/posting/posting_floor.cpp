@@ -1,13 +1,14 @@
 // The floor of Post Ledger + Trial Balance: the least a program has to do
 // to print what the posting and the trial balance print from the same
-// company. It reads the company files it needs in one read each (status,
-// configuration, prompt accounts, ledger index, ledger, journal), decodes
-// every journal entry once with the system's own decoders, sorts the lines
-// by account with the posting's own sort, lays out the I/C General Ledger
-// and the trial balance page by page as the report file gets them, and
-// writes the whole printout in one write and one flush. It changes no
-// company file and runs no emulated machine: what the posting costs beyond
-// this is the price of the machine, the files kept whole and the screen.
+// company. It maps the company files it needs (status, configuration,
+// prompt accounts, ledger index, ledger, journal) instead of copying them,
+// decodes every journal entry once with the system's own decoders, sorts
+// the lines by account with the posting's own sort and keeps each entry's
+// folio as the posting does, lays out the I/C General Ledger and the trial
+// balance page by page as the report file gets them, writes the printout
+// through one 64 KiB buffer and flushes it once. It changes no company file
+// and runs no emulated machine: what the posting costs beyond this is the
+// price of the machine, the files kept whole and the screen.
 //
 //   posting_floor DRIVE_FOLDER PREFIX MM/DD/YY OUT
 //
@@ -18,6 +19,8 @@
 // no form feeds. With INVCTL_NO_DISK_FLUSH=1 the flush is left out, as
 // invctl leaves out its own.
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -41,6 +44,7 @@
 #include "common/status_file.h"
 #include "platform/numbers.h"
 #include "posting/ledger_posting.h"
+#include "posting/posted_entries.h"
 #include "posting/posting_sort.h"
 #include "reports/financial_statements.h"
 #include "reports/inventory_listings.h"
@@ -62,21 +66,34 @@ constexpr int first_line_count = 73;
   std::exit(1);
 }
 
-std::string read_file(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY);
-  if (fd < 0) fail("cannot open " + name);
-  std::string out;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  if (size < 0) fail("cannot read " + name);
-  out.resize(size_t(size));
-  if (::pread(fd, out.data(), out.size(), 0) != ssize_t(out.size())) fail("cannot read " + name);
-  ::close(fd);
-  return out;
-}
+// A company file mapped into memory, read-only, for as long as it lives.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) fail("cannot open " + name);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail("cannot read " + name);
+    size_ = size_t(st.st_size);
+    if (size_ > 0) {
+      void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED) fail("cannot map " + name);
+      data_ = static_cast<const uint8_t*>(p);
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
-std::span<const uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
 
 // The lines of a text file written one item a line (CR LF).
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -94,21 +111,25 @@ double number_of(std::string_view line) { return std::strtod(std::string(line).c
 
 // What the posting and the trial balance read of the company.
 struct Company {
-  std::string name;
+  explicit Company(const std::string& prefix) : ledger(prefix + ".L"), journal_file(prefix + ".J") {}
   common::CompanyConfig config;
   common::PromptAccounts prompts;
   common::SectionStarts starts{};
   int records_used = 0;
   int entry_count = 0;
   common::LedgerIndex index;
-  std::string ledger;   // the ledger file's bytes
-  std::string journal;  // the journal file's bytes
+  MappedFile ledger;
+  MappedFile journal_file;
+  std::span<const uint8_t> journal;  // its records 1 .. records_used
+  common::LedgerRecord record(int r) const {
+    return common::decode_ledger_record(
+        ledger.bytes().subspan(size_t(r - 1) * common::ledger_record_length, common::ledger_record_length));
+  }
 };
 
-Company read_company(const std::string& prefix) {
-  Company c;
-  const std::string status_text = read_file(prefix + ".S");
-  const std::vector<std::string_view> status = lines_of(status_text);
+void read_company(const std::string& prefix, Company& c) {
+  const MappedFile status_file(prefix + ".S");
+  const std::vector<std::string_view> status = lines_of(status_file.text());
   if (status.empty()) fail("no status file");
   const size_t cells = size_t(number_of(status[0]));
   if (status.size() < cells + 9) fail("status file cut short");
@@ -116,37 +137,42 @@ Company read_company(const std::string& prefix) {
   c.entry_count = int(number_of(status[size_t(common::status_cell::journal_entry_count)]));
   for (size_t s = 0; s < c.starts.size(); ++s) c.starts[s] = int16_t(number_of(status[cells + 1 + s]));
 
-  const std::string config_text = read_file(prefix + ".CNF");
-  const std::vector<std::string_view> config = lines_of(config_text);
+  const MappedFile config_file(prefix + ".CNF");
+  const std::vector<std::string_view> config = lines_of(config_file.text());
   if (config.size() < size_t(1 + common::config_number::count)) fail("configuration cut short");
   common::split_config_line1(config[0], c.config);
   for (size_t i = 0; i < c.config.numbers.size(); ++i) c.config.numbers[i] = float(number_of(config[1 + i]));
 
-  const std::string prompts_text = read_file(prefix + ".P");
-  const std::vector<std::string_view> prompts = lines_of(prompts_text);
+  const MappedFile prompts_file(prefix + ".P");
+  const std::vector<std::string_view> prompts = lines_of(prompts_file.text());
   if (prompts.size() < c.prompts.accounts.size()) fail("prompt accounts cut short");
   for (size_t i = 0; i < c.prompts.accounts.size(); ++i)
     c.prompts.accounts[i] = int16_t(number_of(prompts[i]));
 
-  const std::string image = read_file(prefix + ".X");
+  const MappedFile image(prefix + ".X");
   const size_t entries = size_t(c.starts[common::ledger_section::end]);
-  if (image.size() < size_t(common::image_header::size) + 4 * entries) fail("ledger index cut short");
-  const auto index_bytes = bytes_of(image).subspan(common::image_header::size);
+  if (image.bytes().size() < size_t(common::image_header::size) + 4 * entries) fail("ledger index cut short");
+  const auto index_bytes = image.bytes().subspan(common::image_header::size);
   for (size_t e = 0; e < entries; ++e)
     c.index.entries.push_back({common::word_at(index_bytes, 4 * e), common::word_at(index_bytes, 4 * e + 2)});
 
-  c.ledger = read_file(prefix + ".L");
-  c.journal = read_file(prefix + ".J");
-  if (c.journal.size() < size_t(c.records_used) * common::journal_record_length) fail("journal cut short");
-  c.journal.resize(size_t(c.records_used) * common::journal_record_length);
-  return c;
+  const size_t journal_bytes = size_t(c.records_used) * common::journal_record_length;
+  if (c.journal_file.bytes().size() < journal_bytes) fail("journal cut short");
+  c.journal = c.journal_file.bytes().first(journal_bytes);
 }
 
 // The report file as the report engine fills it: lines behind the left
 // margin, blank lines, pages filled with blank lines, page headings.
 class Printout {
  public:
-  explicit Printout(std::string& out) : out_(out) {}
+  // Written to `fd` through one buffer of this size.
+  static constexpr size_t buffer_bytes = 64 * 1024;
+  explicit Printout(int fd) : fd_(fd) { out_.reserve(buffer_bytes); }
+  // Writes what the buffer holds.
+  void write_out() {
+    if (::write(fd_, out_.data(), out_.size()) != ssize_t(out_.size())) fail("cannot write the printout");
+    out_.clear();
+  }
 
   // A report starts: its margin and its page heading.
   void start(int margin, std::function<void(Printout&)> heading) {
@@ -157,6 +183,7 @@ class Printout {
   }
   void line(std::string_view text) {
     ++count_;
+    if (out_.size() + size_t(margin_) + text.size() + line_end.size() > buffer_bytes) write_out();
     out_.append(size_t(margin_), ' ');
     out_ += text;
     out_ += line_end;
@@ -169,6 +196,7 @@ class Printout {
   }
   void blank() {
     ++count_;
+    if (out_.size() + line_end.size() > buffer_bytes) write_out();
     out_ += line_end;
   }
   // Fills the page so that the next line is the first of a page.
@@ -187,7 +215,8 @@ class Printout {
   int page() const { return page_; }
 
  private:
-  std::string& out_;
+  int fd_;
+  std::string out_;
   std::function<void(Printout&)> heading_;
   int margin_ = 0;
   int count_ = first_line_count;
@@ -214,11 +243,8 @@ class GeneralLedger {
   std::string as_of_;
   Printout& p_;
   std::optional<posting::PostingSort> sort_;
-  // By detail record: the folio of its entry (a place in texts_) and its amount.
-  std::vector<std::pair<uint32_t, uint32_t>> folio_;
-  std::vector<double> amount_;
-  std::string texts_;
-  ReportLine line_;  // the posted line, its room used again
+  std::optional<posting::PostedEntries> entries_;  // each entry's folio
+  ReportLine line_;                                // the posted line, its room used again
 };
 
 void GeneralLedger::heading(Printout& p) {
@@ -239,20 +265,14 @@ void GeneralLedger::heading(Printout& p) {
 
 void GeneralLedger::sort_journal() {
   sort_.emplace(c_.config, c_.prompts, c_.index, c_.starts, c_.records_used);
-  folio_.assign(size_t(c_.records_used) + 1, {0, 0});
-  amount_.assign(size_t(c_.records_used) + 1, 0);
+  entries_.emplace(c_.records_used, c_.entry_count);
   common::JournalEntryBuffer entry;
   int head = 1;
   for (int e = 0; e < c_.entry_count; ++e) {
     int next = 0;
-    common::read_journal_entry(bytes_of(c_.journal), head, entry, &next);
+    common::read_journal_entry(c_.journal, head, entry, &next);
     sort_->add_entry(entry, head);
-    const size_t at = texts_.size();
-    posting::append_posted_line(entry, texts_);
-    for (size_t j = 0; j < entry.lines.size(); ++j) {
-      folio_[size_t(head) + 1 + j] = {uint32_t(at), uint32_t(texts_.size() - at)};
-      amount_[size_t(head) + 1 + j] = entry.lines[j].amount;
-    }
+    entries_->add(entry, head);
     head = next;
   }
 }
@@ -284,8 +304,7 @@ void GeneralLedger::print(std::vector<double>& period_by_record) {
   double total_forward = 0, total_current = 0, total_balance = 0;
   for (int position = 1; position < c_.starts[common::ledger_section::customers]; ++position) {
     const int record = c_.index.entries[size_t(position)].record;
-    const common::LedgerRecord account = common::decode_ledger_record(bytes_of(c_.ledger).subspan(
-        size_t(record - 1) * common::ledger_record_length, common::ledger_record_length));
+    const common::LedgerRecord account = c_.record(record);
     if (account.number != std::floor(account.number) || account.number < 999) continue;
     if (p_.count() + 1 >= lines_per_page) p_.page_break();
     total_forward += account.balance_forward;
@@ -298,10 +317,15 @@ void GeneralLedger::print(std::vector<double>& period_by_record) {
       printed = true;
       posted(text, amount);
     };
+    // A detail's entry begins its line number + 1 records before it.
     for (int r = sort_->first()[size_t(position)]; r != 0;
-         r = sort_->links()[size_t(r)][posting::account_chain])
-      post(std::string_view(texts_).substr(folio_[size_t(r)].first, folio_[size_t(r)].second),
-           amount_[size_t(r)]);
+         r = sort_->links()[size_t(r)][posting::account_chain]) {
+      const auto detail = common::journal_record(c_.journal, r);
+      const int head =
+          r - 1 - (detail[common::journal_offset::line_marker] - common::journal_detail_marker_base);
+      post(entries_->folio(entries_->place_of(head)),
+           common::amount_at(detail, common::journal_offset::amount));
+    }
     for (size_t k = 0; k < summaries.size(); ++k) {
       if (used[k] || summaries[k].account != int(account.number)) continue;
       used[k] = true;
@@ -358,8 +382,7 @@ void print_trial_balance(const Company& c, std::string_view as_of,
   int group_lines = 0;
   for (int position = 6; position < c.starts[common::ledger_section::customers]; ++position) {
     const common::LedgerIndexEntry entry = c.index.entries[size_t(position)];
-    const common::LedgerRecord r = common::decode_ledger_record(bytes_of(c.ledger).subspan(
-        size_t(entry.record - 1) * common::ledger_record_length, common::ledger_record_length));
+    const common::LedgerRecord r = c.record(entry.record);
     if (entry.key % 2 != 0) {
       caption = r.name;
       group_lines = 0;
@@ -403,18 +426,16 @@ void print_trial_balance(const Company& c, std::string_view as_of,
 
 int main(int argc, char** argv) {
   if (argc != 5) fail("usage: posting_floor DRIVE_FOLDER PREFIX MM/DD/YY OUT");
-  const Company company = read_company(std::string(argv[1]) + "/" + argv[2]);
+  Company company(std::string(argv[1]) + "/" + argv[2]);
+  read_company(std::string(argv[1]) + "/" + argv[2], company);
   const std::string_view as_of = argv[3];
-  std::string out;
-  out.reserve(size_t(company.records_used) * 80 + (1 << 16));
-  Printout printout(out);
-  std::vector<double> period_by_record(company.ledger.size() / common::ledger_record_length + 1, 0);
-  GeneralLedger(company, as_of, printout).print(period_by_record);
-  print_trial_balance(company, as_of, period_by_record, printout);
-
   const int fd = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(std::string("cannot create ") + argv[4]);
-  if (::write(fd, out.data(), out.size()) != ssize_t(out.size())) fail("cannot write the printout");
+  Printout printout(fd);
+  std::vector<double> period_by_record(company.ledger.bytes().size() / common::ledger_record_length + 1, 0);
+  GeneralLedger(company, as_of, printout).print(period_by_record);
+  print_trial_balance(company, as_of, period_by_record, printout);
+  printout.write_out();
   const char* no_flush = std::getenv("INVCTL_NO_DISK_FLUSH");
   if ((no_flush == nullptr || std::string_view(no_flush) != "1") && ::fsync(fd) != 0) fail("cannot flush");
   ::close(fd);
