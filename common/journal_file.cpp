@@ -251,6 +251,15 @@ void read_journal_records(plat::Runtime& rt, int records_used, std::vector<uint8
   rt.get_records(slot::sequential, 1, records);
 }
 
+KeptBytes read_journal_records_as_kept(plat::Runtime& rt, std::string_view name, int records_used) {
+  // 1,024 records (17 KiB) at a time.
+  constexpr size_t piece = size_t(1024) * journal_record_length;
+  const size_t size = size_t(std::max(records_used, 0)) * journal_record_length;
+  return read_as_kept(name, size, piece, [&](size_t offset, std::span<uint8_t> out) {
+    rt.get_records(slot::sequential, int32_t(offset / journal_record_length) + 1, out);
+  });
+}
+
 void read_journal_entry(std::span<const uint8_t> records, int head_record, JournalEntryBuffer& e,
                         int* next_record) {
   read_entry([&](int r) { return journal_record(records, r); }, head_record,

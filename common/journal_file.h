@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/decoded_files.h"
 #include "common/status_file.h"
 #include "platform/runtime.h"
 
@@ -181,6 +182,12 @@ void read_journal_entry(plat::Runtime& rt, int head_record, int records_used, Jo
 // 1 .. `records_used` of the open journal file, read in one pass into
 // `records` (17 bytes each, back to back; its room is used again).
 void read_journal_records(plat::Runtime& rt, int records_used, std::vector<uint8_t>& records);
+// The same records when they are, byte for byte, the bytes kept for the
+// journal file `name` (common/decoded_files.h): those are handed back, the
+// file read through a small piece of memory to compare them, instead of a
+// copy of their own. The ledger posting reads the journal the sort phase
+// left this way.
+KeptBytes read_journal_records_as_kept(plat::Runtime& rt, std::string_view name, int records_used);
 // Record `r` (from 1) of such records; the caller sees to it that it is there.
 inline std::span<const uint8_t, journal_record_length> journal_record(std::span<const uint8_t> records,
                                                                       int r) {

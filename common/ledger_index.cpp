@@ -2,7 +2,10 @@
 #include "common/ledger_index.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
+#include "common/decoded_files.h"
 #include "common/memory_image.h"
 #include "common/record_access.h"
 #include "common/record_bytes.h"
@@ -51,6 +54,38 @@ int find_account(const LedgerIndex& index, const SectionStarts& starts, int kind
   for (int p = first; p < end; ++p)
     if (index.entries[size_t(p)].key / 2.0 == number) return p;
   return 0;
+}
+
+SectionPositions::SectionPositions(const LedgerIndex& index, const SectionStarts& starts, int kind)
+    : index_(index), starts_(starts), kind_(kind) {
+  if (kind < 0 || kind > 5) broken_invariant();
+  const int first = starts[size_t(kind)];
+  const int end = starts[size_t(kind) + 1];
+  if (first >= end) return;
+  check_section(index, starts, kind);
+  // Whole numbers have even keys (a heading's key is odd).
+  int lowest = INT16_MAX, highest = INT16_MIN;
+  for (int p = first; p < end; ++p) {
+    const int key = index.entries[size_t(p)].key;
+    if (p > first && key < index.entries[size_t(p) - 1].key) in_order_ = false;
+    if (key % 2 != 0) continue;
+    lowest = std::min(lowest, key / 2);
+    highest = std::max(highest, key / 2);
+  }
+  if (!in_order_ || lowest > highest) return;
+  lowest_ = lowest;
+  positions_.assign(size_t(highest - lowest + 1), 0);
+  // From the end, so that the first entry of a number is the one kept.
+  for (int p = end - 1; p >= first; --p) {
+    const int key = index.entries[size_t(p)].key;
+    if (key % 2 == 0) positions_[size_t(key / 2 - lowest)] = int16_t(p);
+  }
+}
+
+int SectionPositions::find(int number) const {
+  if (!in_order_) return find_account(index_, starts_, kind_, number);
+  const int64_t at = int64_t(number) - lowest_;
+  return at >= 0 && at < int64_t(positions_.size()) ? positions_[size_t(at)] : 0;
 }
 
 int insertion_position(const LedgerIndex& index, const SectionStarts& starts, int k, double number) {
@@ -124,19 +159,35 @@ std::vector<uint8_t> ledger_index_bytes(const LedgerIndex& index) {
   return out;
 }
 
+namespace {
+
+// An index image decoded and checked against the starts it was loaded with.
+struct CheckedIndex {
+  SectionStarts starts{};
+  LedgerIndex index;
+};
+
+}  // namespace
+
 LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const SectionStarts& starts) {
   if (!section_starts_valid(starts)) damaged_file();
-  std::vector<uint8_t> data =
-      read_memory_image(rt, slot::sequential, company_file(prefix, ".X"), 4 * ledger_index_max_entries);
+  const std::string name = company_file(prefix, ".X");
+  std::vector<uint8_t> data = read_memory_image(rt, slot::sequential, name, 4 * ledger_index_max_entries);
+  // The programs of a queue run load the same index one after the other.
+  if (const auto kept = find_decoded<CheckedIndex>(name, data); kept && kept->starts == starts)
+    return kept->index;
   const size_t count = size_t(starts[ledger_section::end]);
   if (data.size() < 4 * count) damaged_file();
-  LedgerIndex index;
+  auto checked = std::make_shared<CheckedIndex>();
+  checked->starts = starts;
+  LedgerIndex& index = checked->index;
   index.entries.resize(count);
   for (size_t i = 0; i < count; ++i) {
     index.entries[i].key = word_at(data, 4 * i);
     index.entries[i].record = word_at(data, 4 * i + 2);
   }
   check_ledger_index(index, starts);
+  keep_decoded<CheckedIndex>(name, std::move(data), checked);
   return index;
 }
 

@@ -43,6 +43,26 @@ LedgerIndex new_company_ledger_index();
 // Position of `number` in section `kind`: the first entry whose key halved
 // equals it; 0 for an empty section (the table is not looked at) or no match.
 int find_account(const LedgerIndex& index, const SectionStarts& starts, int kind, double number);
+// The positions of one section's numbers for a program that looks up
+// thousands of them in an index that does not change meanwhile (the
+// posting): the section is gone through once, then a number takes one step.
+// find() answers what find_account() answers for the index and starts
+// given, which must outlive the table.
+class SectionPositions {
+ public:
+  SectionPositions(const LedgerIndex& index, const SectionStarts& starts, int kind);
+  int find(int number) const;
+
+ private:
+  const LedgerIndex& index_;
+  const SectionStarts& starts_;
+  int kind_ = 0;
+  // A section out of order (damaged) is searched as find_account searches it.
+  bool in_order_ = true;
+  int lowest_ = 0;                  // the lowest number of the section
+  std::vector<int16_t> positions_;  // by number - lowest_: its first entry, 0 none
+};
+
 // The first entry of section k whose key is above number x 2, else the
 // section's end. Meeting an equal key is a broken invariant (error 5).
 int insertion_position(const LedgerIndex& index, const SectionStarts& starts, int k, double number);

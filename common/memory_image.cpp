@@ -67,28 +67,24 @@ std::vector<uint8_t> read_memory_image(plat::Runtime& rt, int file_number, std::
 
   std::vector<uint8_t> data;
   with_file_closed_after(rt, file_number, loc, [&] {
-    int32_t record_number = 1;
-    std::vector<uint8_t> record = rt.get(file_number, record_number, loc);
-    if (record[image_header::mark] != image_mark) plat::raise(image_error_not_an_image, loc);
-    const int32_t length = uint16_t(word_at(record, image_header::data_length));
+    const std::vector<uint8_t> first = rt.get(file_number, 1, loc);
+    if (first[image_header::mark] != image_mark) plat::raise(image_error_not_an_image, loc);
+    const int32_t length = uint16_t(word_at(first, image_header::data_length));
     const int32_t skip = mode == ImageLoad::skip_entry_0 ? std::min(entry_0_size, length) : 0;
     const int32_t taken = length - skip;
     if (taken > capacity) plat::raise(image_error_too_long, loc);
     if (rt.lof(file_number, loc) < int64_t(image_header::size) + length)
       plat::raise(image_error_cut_short, loc);
 
-    // Data byte k (from 0) lies at file position 7 + k; the next record is
-    // read whenever the position passes the end of the current one.
-    data.reserve(size_t(taken));
-    for (int32_t k = skip; k < length; ++k) {
-      const int32_t position = image_header::size + k;
-      const int32_t wanted = position / image_record_length + 1;
-      if (wanted != record_number) {
-        record_number = wanted;
-        record = rt.get(file_number, record_number, loc);
-      }
-      data.push_back(record[size_t(position % image_record_length)]);
-    }
+    // Data byte k (from 0) lies at file position 7 + k: the records that
+    // hold the header and the data are read in one pass, and the data is
+    // taken from behind the header.
+    const int32_t end = image_header::size + length;
+    const int32_t records = (end + image_record_length - 1) / image_record_length;
+    data.resize(size_t(records) * image_record_length);
+    rt.get_records(file_number, 1, data, loc);
+    data.erase(data.begin() + end, data.end());
+    data.erase(data.begin(), data.begin() + image_header::size + skip);
   });
   return data;
 }
@@ -104,7 +100,14 @@ int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view n
 int32_t load_memory_image(plat::Runtime& rt, int file_number, std::string_view name,
                           const MemoryTarget& target, ImageLoad mode, std::source_location loc) {
   const std::vector<uint8_t> data = read_memory_image(rt, file_number, name, target.capacity, mode, loc);
-  for (size_t k = 0; k < data.size(); ++k) rt.poke(target.segment, uint16_t(target.offset + k), data[k], loc);
+  // Byte k goes to segment:(offset + k), the offset wrapping at the end of
+  // the segment as a poke's does: written in at most two runs.
+  const auto bytes = std::span<const uint8_t>(data);
+  const size_t before_wrap = std::min<size_t>(bytes.size(), 0x10000 - size_t(target.offset));
+  plat::Memory& memory = rt.memory();
+  memory.write(plat::linear(target.segment, target.offset), bytes.first(before_wrap));
+  // An image holds at most 65535 bytes: what wraps fits below the offset.
+  memory.write(plat::linear(target.segment, 0), bytes.subspan(before_wrap));
   return int32_t(data.size());
 }
 

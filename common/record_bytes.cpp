@@ -6,14 +6,6 @@
 
 namespace common {
 
-int16_t word_at(std::span<const uint8_t> b, size_t off) {
-  return plat::int16_from(std::span<const uint8_t, 2>(b.subspan(off, 2)));
-}
-void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
-  const auto w = plat::int16_bytes(v);
-  b[off] = w[0];
-  b[off + 1] = w[1];
-}
 void append_word(std::vector<uint8_t>& out, int16_t v) {
   const auto w = plat::int16_bytes(v);
   out.insert(out.end(), w.begin(), w.end());

@@ -13,8 +13,15 @@
 
 namespace common {
 
-int16_t word_at(std::span<const uint8_t> b, size_t off);
-void put_word(std::span<uint8_t> b, size_t off, int16_t v);
+// Little-endian, as the files keep them; inline, for records read by the
+// thousand.
+inline int16_t word_at(std::span<const uint8_t> b, size_t off) {
+  return int16_t(uint16_t(b[off] | (b[off + 1] << 8)));
+}
+inline void put_word(std::span<uint8_t> b, size_t off, int16_t v) {
+  b[off] = uint8_t(uint16_t(v) & 0xFFu);
+  b[off + 1] = uint8_t(uint16_t(v) >> 8);
+}
 // Adds the word's two bytes at the end of `out`.
 void append_word(std::vector<uint8_t>& out, int16_t v);
 

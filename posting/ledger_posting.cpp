@@ -7,6 +7,7 @@
 #include "common/company_code.h"
 #include "common/company_config.h"
 #include "common/date_text.h"
+#include "common/decoded_files.h"
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
@@ -163,8 +164,9 @@ void LedgerPosting::main() {
   records_used_ = common::checked_journal_counters(rt(), status_).records_used;
   // The journal does not change while the ledger is posted: it is read in
   // one pass, and every entry and detail is taken from there.
-  common::read_journal_records(rt(), records_used_, journal_);
-  entry_of_head_.assign(size_t(records_used_) + 1, -1);
+  const std::string journal_file = common::company_file(prefix_, ".J");
+  journal_ = common::read_journal_records_as_kept(rt(), journal_file, records_used_);
+  kept_ = common::find_decoded<PostedEntries>(journal_file, *journal_);
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,
@@ -245,14 +247,14 @@ bool LedgerPosting::post_account(Report& report, int position) {
     if (r < 1 || r > records_used_ || steps >= records_used_) common::damaged_file();
     // The detail, then its entry (read the first time one of its lines is
     // posted).
-    const auto bytes = common::journal_record(journal_, r);
+    const auto bytes = common::journal_record(*journal_, r);
     const int line = uint8_t(bytes[jo::line_marker] - common::journal_detail_marker_base);
     if (common::word_at(bytes, jo::account_number) != number) common::damaged_file();
     const int head = r - 1 - line;
     if (head < 1) common::damaged_file();
-    const PostedEntry& entry = posted_[size_t(posted_entry(head))];
+    const PostedEntry entry = posted_entry(head);
     if (line >= entry.lines) common::damaged_file();
-    if (!post(posted_text(entry), common::amount_at(bytes, jo::amount))) return false;
+    if (!post(entry.folio, common::amount_at(bytes, jo::amount))) return false;
     r = area_.mode == LinkMode::company_files ? common::word_at(bytes, jo::account_chain_link)
                                               : area_.links.at(size_t(r))[account_chain];
   }
@@ -284,16 +286,18 @@ bool LedgerPosting::post_account(Report& report, int position) {
   return true;
 }
 
-int32_t LedgerPosting::posted_entry(int head) {
-  int32_t& kept = entry_of_head_[size_t(head)];
-  if (kept >= 0) return kept;
-  common::JournalEntryBuffer& entry = entry_;
-  common::read_journal_entry(journal_, head, entry);
-  const size_t at = posted_texts_.size();
-  append_posted_line(entry, posted_texts_);
-  kept = int32_t(posted_.size());
-  posted_.push_back({int32_t(entry.lines.size()), uint32_t(at), uint32_t(posted_texts_.size() - at)});
-  return kept;
+LedgerPosting::PostedEntry LedgerPosting::posted_entry(int head) {
+  if (kept_) {
+    const int32_t place = kept_->place_of(head);
+    if (place >= 0) return {kept_->lines(place), kept_->folio(place)};
+  }
+  if (!read_) read_.emplace(records_used_);
+  int32_t place = read_->place_of(head);
+  if (place < 0) {
+    common::read_journal_entry(*journal_, head, entry_);
+    place = read_->add(entry_, head);
+  }
+  return {read_->lines(place), read_->folio(place)};
 }
 
 bool LedgerPosting::print_account_line(Report& report, const common::LedgerRecord& account,

@@ -10,15 +10,18 @@
 // again; only a posting that went through marks the journal as posted.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/decoded_files.h"
 #include "common/journal_file.h"
 #include "common/ledger_index.h"
 #include "common/module_program.h"
 #include "common/report.h"
 #include "common/status_file.h"
+#include "posting/posted_entries.h"
 #include "posting/posting_sort.h"
 
 namespace posting {
@@ -59,18 +62,14 @@ class LedgerPosting : public common::ModuleProgram {
   static bool past_page_end(common::Report& report);
   static bool break_page_when(common::Report& report, bool due);
   // What the posting needs of the entry whose head is record `head`: its
-  // line count and its print line, read from the journal the first time
-  // one of its lines is posted and kept for the entry's other lines. The
-  // print lines are kept back to back in one text.
+  // line count and its folio, as the sort phase kept them for this very
+  // journal, else read from the journal the first time one of its lines is
+  // posted and kept for the entry's other lines.
   struct PostedEntry {
     int32_t lines = 0;
-    uint32_t text_at = 0;
-    uint32_t text_size = 0;
+    std::string_view folio;
   };
-  int32_t posted_entry(int head);  // its place in posted_
-  std::string_view posted_text(const PostedEntry& entry) const {
-    return std::string_view(posted_texts_).substr(entry.text_at, entry.text_size);
-  }
+  PostedEntry posted_entry(int head);
 
   std::string prefix_;
   std::string as_of_date_;
@@ -79,12 +78,11 @@ class LedgerPosting : public common::ModuleProgram {
   common::LedgerIndex index_;
   PostingWorkArea area_;
   std::vector<bool> summary_used_;
-  std::vector<int32_t> entry_of_head_;  // by head record: the place in posted_, -1 not read yet
-  std::vector<PostedEntry> posted_;
-  std::string posted_texts_;
-  std::vector<uint8_t> journal_;      // its records 1 .. records_used_, back to back
-  common::JournalEntryBuffer entry_;  // the entry read last, its room used again
-  common::ReportLine out_;            // the posted line as it is printed
+  std::shared_ptr<const PostedEntries> kept_;  // the sort phase's, null when none for this journal
+  std::optional<PostedEntries> read_;          // those read here
+  common::KeptBytes journal_;                  // its records 1 .. records_used_, back to back
+  common::JournalEntryBuffer entry_;           // the entry read last, its room used again
+  common::ReportLine out_;                     // the posted line as it is printed
   int records_used_ = 0;
   double total_forward_ = 0;
   double total_current_ = 0;

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "common/company_code.h"
+#include "common/decoded_files.h"
 #include "common/field_editor.h"
 #include "common/ledger_file.h"
 #include "common/record_access.h"
@@ -15,6 +17,7 @@
 #include "launcher/shared_memory.h"
 #include "platform/numbers.h"
 #include "platform/runtime.h"
+#include "posting/posted_entries.h"
 #include "posting/posting_screen.h"
 
 namespace posting {
@@ -213,18 +216,15 @@ PostingSort::PostingSort(const common::CompanyConfig& config, const common::Prom
 }
 
 int PostingSort::position_of(int section, int number, int record) const {
-  int16_t* kept = nullptr;
-  if (section >= 0 && size_t(section) < found_.size() && number >= INT16_MIN && number <= INT16_MAX) {
-    std::vector<int16_t>& found = found_[size_t(section)];
-    if (found.empty()) found.assign(size_t(1) << 16, 0);
-    kept = &found[size_t(number - INT16_MIN)];
-    if (*kept != 0) return *kept;
+  int p = 0;
+  if (section >= 0 && size_t(section) < sections_.size()) {
+    std::optional<common::SectionPositions>& positions = sections_[size_t(section)];
+    if (!positions) positions.emplace(index_, starts_, section);
+    p = positions->find(number);
+  } else {
+    p = common::find_account(index_, starts_, section, number);
   }
-  const int p = common::find_account(index_, starts_, section, number);
-  if (p >= 1 && p < positions()) {
-    if (kept != nullptr) *kept = int16_t(p);
-    return p;
-  }
+  if (p >= 1 && p < this->positions()) return p;
   if (complain_) {
     namespace sec = common::ledger_section;
     const char* what = section == sec::customers ? "Customer "
@@ -350,6 +350,7 @@ void PostingSortPhase::main() {
   std::vector<uint8_t> journal;
   common::read_journal_records(rt(), counters.records_used, journal);
   common::JournalEntryBuffer entry;  // read into again for every entry
+  PostedEntries posted(counters.records_used, counters.entry_count);
   const std::string of_entries = ":" + numeric_text(counters.entry_count);
   std::string status_text;  // made again for every entry, in the same room
   for (int e = 1; e <= counters.entry_count; ++e) {
@@ -365,6 +366,7 @@ void PostingSortPhase::main() {
     int next = 0;
     common::read_journal_entry(journal, head, entry, &next);
     sort.add_entry(entry, head);
+    posted.add(entry, head);
     head = next;
   }
 
@@ -398,6 +400,10 @@ void PostingSortPhase::main() {
   screen().locate_clear_line(status_row, 0);
   rt().close(common::slot::ledger);
   write_block(address, encode_work_area(area));
+  // The journal is what the ledger posting reads next: what it prints of
+  // each entry is made already.
+  common::keep_decoded(common::company_file(prefix, ".J"), std::move(journal),
+                       std::make_shared<const PostedEntries>(std::move(posted)));
   chain_to_program("GLP");
 }
 
@@ -437,7 +443,8 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
   // byte, and a record whose links are already right is not written.
   namespace jo = common::journal_offset;
   const int records_used = int(journal.size() / common::journal_record_length);
-  std::vector<int> changed;
+  ChangedRuns journal_runs(rt(), common::slot::sequential, common::journal_record_length);
+  journal_runs.records = journal;
   for (int r = 1; r <= records_used; ++r) {
     const std::array<bool, 2>& joined = sort.joined()[size_t(r)];
     if (!joined[account_chain] && !joined[subsidiary_chain]) continue;
@@ -451,13 +458,17 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
       common::put_word(bytes, at, link);
       links_changed = true;
     }
-    if (links_changed) changed.push_back(r);
+    if (links_changed) journal_runs.add(r);
   }
-  put_changed_records(common::slot::sequential, common::journal_record_length, journal, changed);
+  journal_runs.put();
+  write_chain_ends(sort, index, starts);
+}
 
+void PostingSortPhase::write_chain_ends(const PostingSort& sort, const common::LedgerIndex& index,
+                                        const common::SectionStarts& starts) {
   // A ledger record is written only when its chain head or tail changes,
   // and then only those two words change: the rest stays byte for byte.
-  // The records the chains reach are read in one pass.
+  // The records the chains reach are read a piece at a time, in order.
   namespace lo = common::ledger_offset;
   int ledger_records = 0;
   for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
@@ -465,38 +476,51 @@ void PostingSortPhase::write_chains_to_files(const PostingSort& sort, const comm
       common::damaged_file();
     ledger_records = std::max(ledger_records, int(index.entries[size_t(p)].record));
   }
-  std::vector<uint8_t> ledger(size_t(ledger_records) * common::ledger_record_length);
-  rt().get_records(common::slot::ledger, 1, ledger);
-  changed.clear();
-  for (int p = starts[0]; p < starts[chained_sections_end]; ++p) {
-    const int record = index.entries[size_t(p)].record;
-    const auto bytes = std::span(ledger).subspan(size_t(record - 1) * common::ledger_record_length,
-                                                 common::ledger_record_length);
-    const int16_t first = sort.first()[size_t(p)], last = sort.last()[size_t(p)];
-    if (word_at(bytes, lo::aux_1) == first && word_at(bytes, lo::aux_2) == last) continue;
-    common::put_word(bytes, lo::aux_1, first);
-    common::put_word(bytes, lo::aux_2, last);
-    changed.push_back(record);
+  // Every record belongs to one entry of the index at most.
+  std::vector<int16_t> position_of_record(size_t(ledger_records) + 1, 0);
+  for (int p = starts[0]; p < starts[chained_sections_end]; ++p)
+    position_of_record[size_t(index.entries[size_t(p)].record)] = int16_t(p);
+  constexpr int piece_records = 512;
+  std::vector<uint8_t> piece(size_t(std::min(ledger_records, piece_records)) * common::ledger_record_length);
+  ChangedRuns runs(rt(), common::slot::ledger, common::ledger_record_length);
+  for (int from = 1; from <= ledger_records; from += piece_records) {
+    const int count = std::min(piece_records, ledger_records - from + 1);
+    runs.records = std::span(piece).first(size_t(count) * common::ledger_record_length);
+    runs.first_record = from;
+    rt().get_records(common::slot::ledger, from, runs.records);
+    for (int record = from; record < from + count; ++record) {
+      const int p = position_of_record[size_t(record)];
+      if (p == 0) continue;
+      const auto bytes = runs.records.subspan(size_t(record - from) * common::ledger_record_length,
+                                              common::ledger_record_length);
+      const int16_t first = sort.first()[size_t(p)], last = sort.last()[size_t(p)];
+      if (word_at(bytes, lo::aux_1) == first && word_at(bytes, lo::aux_2) == last) continue;
+      common::put_word(bytes, lo::aux_1, first);
+      common::put_word(bytes, lo::aux_2, last);
+      runs.add(record);
+    }
+    runs.put();
   }
-  std::sort(changed.begin(), changed.end());
-  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  put_changed_records(common::slot::ledger, common::ledger_record_length, ledger, changed);
 }
 
-void PostingSortPhase::put_changed_records(int file, int record_length, std::span<const uint8_t> records,
-                                           const std::vector<int>& changed) {
+void PostingSortPhase::ChangedRuns::add(int record) {
   // Records that did not change between two that did are written with
   // them when together they take less than a sector: the sector is
   // written either way, and one write takes the place of many.
-  const auto length = size_t(record_length);
-  for (size_t i = 0; i < changed.size();) {
-    const int first = changed[i];
-    int last = first;
-    for (++i; i < changed.size() && size_t(changed[i] - last - 1) * length < sector_bytes; ++i)
-      last = changed[i];
-    rt().put_records(file, first,
-                     records.subspan(size_t(first - 1) * length, size_t(last - first + 1) * length));
+  if (first_ != 0 && size_t(record - last_ - 1) * length_ < sector_bytes) {
+    last_ = record;
+    return;
   }
+  put();
+  first_ = last_ = record;
+}
+
+void PostingSortPhase::ChangedRuns::put() {
+  if (first_ == 0) return;
+  rt_.put_records(
+      file_, first_,
+      records.subspan(size_t(first_ - first_record) * length_, size_t(last_ - first_ + 1) * length_));
+  first_ = 0;
 }
 
 }  // namespace posting

@@ -143,10 +143,10 @@ class PostingSort {
   std::vector<int16_t> first_, last_;
   std::vector<std::array<int16_t, 2>> links_;
   std::vector<std::array<bool, 2>> joined_;
-  // The positions found so far, by section (accounts, customers, vendors)
-  // and number + 32768; 0 not looked up yet. The index does not change
-  // during the sort, so a number's position is looked up once.
-  mutable std::array<std::vector<int16_t>, 3> found_;
+  // The positions of the accounts, customers and vendors, each table made
+  // when its section is first looked in: the index does not change during
+  // the sort.
+  mutable std::array<std::optional<common::SectionPositions>, 3> sections_;
   std::function<void(const std::string&)> complain_;
 };
 
@@ -168,10 +168,28 @@ class PostingSortPhase : public common::ModuleProgram {
   // the links.
   void write_chains_to_files(const PostingSort& sort, const common::LedgerIndex& index,
                              const common::SectionStarts& starts, std::vector<uint8_t>& journal);
-  // Writes the records `changed` (ascending) of the open file `file`, whose
-  // records 1 .. are `records`, back to back.
-  void put_changed_records(int file, int record_length, std::span<const uint8_t> records,
-                           const std::vector<int>& changed);
+  // The heads and tails of the chains into the ledger records.
+  void write_chain_ends(const PostingSort& sort, const common::LedgerIndex& index,
+                        const common::SectionStarts& starts);
+  // The changed records of an open file, given one by one in ascending
+  // order, put in runs: `records` holds the file's records from
+  // `first_record` on.
+  class ChangedRuns {
+   public:
+    ChangedRuns(plat::Runtime& rt, int file, int record_length)
+        : rt_(rt), file_(file), length_(size_t(record_length)) {}
+    void add(int record);
+    // Puts the run not yet put.
+    void put();
+    std::span<uint8_t> records;
+    int first_record = 1;
+
+   private:
+    plat::Runtime& rt_;
+    int file_;
+    size_t length_;
+    int first_ = 0, last_ = 0;  // the run not yet put; 0 none
+  };
 };
 
 }  // namespace posting

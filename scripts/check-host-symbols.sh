@@ -19,7 +19,9 @@ done | sort -u >"$tmp/defined"
 for l in $libs; do
   nm -uC "$build/libinv_$l.a" 2>/dev/null | sed -nE 's/^ *[Uw] //p'
 done | sort -u >"$tmp/undefined"
-allowed='^(std::|__gnu_cxx::|__cxa_|__cxxabiv1|__gxx_personality|_Unwind_|operator (new|delete)|typeinfo for |typeinfo name for |vtable for |VTT for |construction vtable for |guard variable for |__dso_handle|__stack_chk_fail|_GLOBAL_OFFSET_TABLE_|__once_proxy|__tls_get_addr|pthread_once|__pthread_key_create|__errno_location|__assert_fail)'
+# A shared_ptr's count is kept without atomics while the C library says the
+# process has one thread (__libc_single_threaded).
+allowed='^(std::|__gnu_cxx::|__cxa_|__cxxabiv1|__gxx_personality|_Unwind_|operator (new|delete)|typeinfo for |typeinfo name for |vtable for |VTT for |construction vtable for |guard variable for |__dso_handle|__stack_chk_fail|_GLOBAL_OFFSET_TABLE_|__once_proxy|__tls_get_addr|pthread_once|__pthread_key_create|__errno_location|__assert_fail|__libc_single_threaded)'
 # clang turns a memcmp that only asks "equal?" into bcmp.
 allowed+='|^(mem(cpy|move|set|cmp|chr)|bcmp|str(len|cmp|ncmp|chr|rchr|str|tod|tof|tol|toul|toll|toull)|__isoc(23|99)_str\w+)$'
 allowed+='|^(floor|ceil|pow|fabs|frexp|ldexp|modf|fmod|log10|trunc|round|nearbyint|lround|llround|sqrt|exp|log|rint|lrint)[fl]?$'

@@ -189,6 +189,35 @@ TEST(LedgerIndexOps, FindMeetsEveryAccountOfALargeSectionInOrderOrNot) {
   EXPECT_EQ(common::find_account(index, s, 1, 10), 3000);
 }
 
+// The table of a section's positions answers what find_account answers for
+// every number, in a section in order, with headings, with a number twice
+// (the first entry counts), out of order (damaged), and in an empty section.
+TEST(LedgerIndexOps, SectionPositionsAnswerAsFindAccountDoes) {
+  struct Case {
+    const char* what;
+    std::vector<int16_t> keys;  // section 1, positions 1..
+  };
+  const std::vector<Case> cases = {
+      {"in order", {2, 4, 8, 40, 9998}},    {"headings", {1997, 1998, 2000, 2999, 3000}},
+      {"a number twice", {4, 6, 6, 6, 10}}, {"negative numbers", {-40, -2, 0, 2}},
+      {"out of order", {10, 2, 8, 2, 4}},   {"empty", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LedgerIndex index;
+    index.entries.push_back({0, 0});
+    index.entries.push_back({2000, 1});  // section 0
+    for (int16_t key : c.keys) index.entries.push_back({key, int16_t(index.entries.size())});
+    const auto end = int16_t(index.entries.size());
+    const SectionStarts s{1, 2, end, end, end, end, end, end};
+    const common::SectionPositions positions(index, s, 1);
+    for (int number = -30; number <= 5010; ++number)
+      ASSERT_EQ(positions.find(number), common::find_account(index, s, 1, number)) << number;
+  }
+  EXPECT_THROW(common::SectionPositions(LedgerIndex{}, SectionStarts{1, 3, 3, 3, 3, 3, 3, 3}, 0),
+               plat::RuntimeError);
+}
+
 TEST(LedgerIndexOps, InsertionPositionsAndHeadings) {
   LedgerIndex index = common::new_company_ledger_index();
   SectionStarts s{1, 18, 18, 18, 18, 18, 18, 18};

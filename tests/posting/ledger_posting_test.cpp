@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 
+#include "common/decoded_files.h"
 #include "post_ledger_company.h"
 
 namespace {
@@ -185,6 +186,37 @@ TEST_F(LedgerPostingRun, PostingAgainWritesTheSameLedgerAndPrintsTheSameReport) 
   EXPECT_EQ(file(".L"), ledger);
   EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
   EXPECT_EQ(status().cell(common::status_cell::last_journal_entry_number), 18);  // no second transfer
+}
+
+// The sort phase keeps each entry's folio for the journal it leaves; the
+// ledger posting takes them only for the very bytes it reads. With nothing
+// kept, or with folios kept for a journal one byte away from it, the
+// ledger posting reads the entries itself and prints the same ledger.
+TEST_F(LedgerPostingRun, KeptFoliosAreTakenOnlyForTheVeryJournalRead) {
+  const std::string journal = std::string(prefix) + ".J";
+  for (const bool other_bytes : {false, true}) {
+    SCOPED_TRACE(other_bytes ? "folios kept for other bytes" : "nothing kept");
+    at_start = [&](const std::string& program) {
+      if (program != "C03GLP") return;
+      std::vector<uint8_t> bytes = file(".J");
+      if (!other_bytes) {
+        common::keep_decoded(journal, {}, std::make_shared<const posting::PostedEntries>(0));
+        return;
+      }
+      // Folios that would show wherever they were printed.
+      const int records = int(bytes.size() / common::journal_record_length);
+      auto wrong = std::make_shared<posting::PostedEntries>(records);
+      common::JournalEntryBuffer entry;
+      entry.reference = "WRONG";
+      entry.lines.resize(common::journal_max_lines);
+      for (int head = 1; head <= records; ++head) wrong->add(entry, head);
+      bytes.back() ^= 1;
+      common::keep_decoded<posting::PostedEntries>(journal, bytes, wrong);
+    };
+    start();
+    EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
+    EXPECT_EQ(file(".L"), posted_ledger());
+  }
 }
 
 TEST_F(LedgerPostingRun, AnOddCompanyNameAndAShortPageGiveTheOtherTitleAndASecondPage) {
