@@ -13,8 +13,8 @@
 //
 // This is the one place where decodings are kept across programs: a program
 // keeps no cache of its own for another program. What is kept is immutable
-// and lives for the process (one store per thread), the last few decodings
-// only.
+// and lives in the machine's store (plat::DecodedStore) for the session,
+// the last few decodings only.
 #pragma once
 
 #include <cstdint>
@@ -25,28 +25,28 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/decoded_store.h"
+#include "platform/runtime.h"
+
 namespace common {
 
-using KeptBytes = std::shared_ptr<const std::vector<uint8_t>>;
-
-namespace decoded_files {
-std::shared_ptr<const void> find(std::string_view file, std::type_index type, std::span<const uint8_t> bytes);
-void keep(std::string_view file, std::type_index type, KeptBytes bytes, std::shared_ptr<const void> value);
-}  // namespace decoded_files
+using KeptBytes = plat::DecodedStore::Bytes;
 
 // The T kept for `file` as the decoding of exactly `bytes`; null when none.
 template <class T>
-std::shared_ptr<const T> find_decoded(std::string_view file, std::span<const uint8_t> bytes) {
-  return std::static_pointer_cast<const T>(decoded_files::find(file, typeid(T), bytes));
+std::shared_ptr<const T> find_decoded(plat::Runtime& rt, std::string_view file,
+                                      std::span<const uint8_t> bytes) {
+  return std::static_pointer_cast<const T>(rt.decoded_store().find(file, typeid(T), bytes));
 }
 
 // Keeps `value` as the decoding of `bytes` (what the file holds now, as read
 // or as just written whole) in place of the T kept for `file` before. `value`
 // must depend on nothing but those bytes.
 template <class T>
-void keep_decoded(std::string_view file, std::vector<uint8_t> bytes, std::shared_ptr<const T> value) {
-  decoded_files::keep(file, typeid(T), std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
-                      std::move(value));
+void keep_decoded(plat::Runtime& rt, std::string_view file, std::vector<uint8_t> bytes,
+                  std::shared_ptr<const T> value) {
+  rt.decoded_store().keep(file, typeid(T), std::make_shared<const std::vector<uint8_t>>(std::move(bytes)),
+                          std::move(value));
 }
 
 // The first `size` bytes of `file`, which `read(offset, out)` reads in
@@ -54,7 +54,7 @@ void keep_decoded(std::string_view file, std::vector<uint8_t> bytes, std::shared
 // kept for, these kept bytes are handed back: the file is read through one
 // piece of memory and compared, and no copy of it is made. Otherwise the
 // bytes as read.
-KeptBytes read_as_kept(std::string_view file, size_t size, size_t piece,
+KeptBytes read_as_kept(plat::Runtime& rt, std::string_view file, size_t size, size_t piece,
                        const std::function<void(size_t offset, std::span<uint8_t> out)>& read);
 
 }  // namespace common

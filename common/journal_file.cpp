@@ -255,7 +255,7 @@ KeptBytes read_journal_records_as_kept(plat::Runtime& rt, std::string_view name,
   // 1,024 records (17 KiB) at a time.
   constexpr size_t piece = size_t(1024) * journal_record_length;
   const size_t size = size_t(std::max(records_used, 0)) * journal_record_length;
-  return read_as_kept(name, size, piece, [&](size_t offset, std::span<uint8_t> out) {
+  return read_as_kept(rt, name, size, piece, [&](size_t offset, std::span<uint8_t> out) {
     rt.get_records(slot::sequential, int32_t(offset / journal_record_length) + 1, out);
   });
 }

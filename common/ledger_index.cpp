@@ -174,7 +174,7 @@ LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const 
   const std::string name = company_file(prefix, ".X");
   std::vector<uint8_t> data = read_memory_image(rt, slot::sequential, name, 4 * ledger_index_max_entries);
   // The programs of a queue run load the same index one after the other.
-  if (const auto kept = find_decoded<CheckedIndex>(name, data); kept && kept->starts == starts)
+  if (const auto kept = find_decoded<CheckedIndex>(rt, name, data); kept && kept->starts == starts)
     return kept->index;
   const size_t count = size_t(starts[ledger_section::end]);
   if (data.size() < 4 * count) damaged_file();
@@ -187,7 +187,7 @@ LedgerIndex load_ledger_index(plat::Runtime& rt, std::string_view prefix, const 
     index.entries[i].record = word_at(data, 4 * i + 2);
   }
   check_ledger_index(index, starts);
-  keep_decoded<CheckedIndex>(name, std::move(data), checked);
+  keep_decoded<CheckedIndex>(rt, name, std::move(data), checked);
   return index;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/decoded_store.h"
 #include "platform/devices.h"
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -51,6 +52,7 @@ class Machine {
   Clock& clock() { return clock_; }
   Printer& printer() { return printer_; }
   SerialPort& serial() { return serial_; }
+  DecodedStore& decoded() { return decoded_; }
   Display* display() { return display_; }
   const ProgramTable& programs() const { return programs_; }
   const MachineSettings& settings() const { return settings_; }
@@ -94,6 +96,7 @@ class Machine {
   Clock clock_;
   Printer printer_;
   SerialPort serial_;
+  DecodedStore decoded_;
   std::map<uint32_t, FarEntry> far_entries_;
   std::string running_;
   int started_ = 0;

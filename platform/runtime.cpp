@@ -21,6 +21,7 @@ auto Runtime::at(SrcLoc loc, F&& f) -> decltype(f()) {
 }
 
 Memory& Runtime::memory() { return m_.memory(); }
+DecodedStore& Runtime::decoded_store() { return m_.decoded(); }
 const Memory& Runtime::memory() const { return m_.memory(); }
 
 int Runtime::peek(uint16_t segment, uint16_t offset) const { return m_.memory().byte(segment, offset); }

@@ -22,6 +22,8 @@
 
 namespace plat {
 
+class DecodedStore;
+
 // Only named here: a program never sees the Machine (platform/machine.h is
 // for the platform's own owners and the tests).
 class Machine;
@@ -37,6 +39,10 @@ class Runtime {
   // the Machine itself (and so never a drive's host folder); the platform's
   // own owners and the tests take it through RuntimeMachine.
   const std::string& program_name() const { return name_; }
+
+  // What the programs of the session decoded from files, kept for the next
+  // one that reads the same bytes (common/decoded_files.h).
+  DecodedStore& decoded_store();
 
   // ---- absolute memory ----
   // The 1 MiB image, for the typed views over the shared blocks.

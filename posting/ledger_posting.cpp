@@ -166,7 +166,7 @@ void LedgerPosting::main() {
   // one pass, and every entry and detail is taken from there.
   const std::string journal_file = common::company_file(prefix_, ".J");
   journal_ = common::read_journal_records_as_kept(rt(), journal_file, records_used_);
-  kept_ = common::find_decoded<PostedEntries>(journal_file, *journal_);
+  kept_ = common::find_decoded<PostedEntries>(rt(), journal_file, *journal_);
 
   // The posting is one document: the rewritten ledger records and the
   // status file that marks the journal posted are written together, or,

@@ -402,7 +402,7 @@ void PostingSortPhase::main() {
   write_block(address, encode_work_area(area));
   // The journal is what the ledger posting reads next: what it prints of
   // each entry is made already.
-  common::keep_decoded(common::company_file(prefix, ".J"), std::move(journal),
+  common::keep_decoded(rt(), common::company_file(prefix, ".J"), std::move(journal),
                        std::make_shared<const PostedEntries>(std::move(posted)));
   chain_to_program("GLP");
 }

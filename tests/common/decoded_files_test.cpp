@@ -6,9 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
+#include "platform/runtime.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The session's store of decodings, as a program reaches it.
+class DecodedFiles : public ::testing::Test {
+ protected:
+  plat::ProgramTable programs;
+  plat::HeadlessMachine hm{programs};
+  plat::Runtime rt{hm.machine(), "TEST"};
+};
 
 struct Sum {
   int total = 0;
@@ -26,12 +37,12 @@ std::shared_ptr<const Sum> sum_of(const Bytes& bytes) {
 // A decoding is found only for the same file, the same type and the very
 // same bytes: one byte changed anywhere, a byte more or less, another file
 // or another type finds nothing.
-TEST(DecodedFiles, FoundOnlyForTheVerySameBytes) {
+TEST_F(DecodedFiles, FoundOnlyForTheVerySameBytes) {
   Bytes bytes(70000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
   const auto kept = sum_of(bytes);
-  common::keep_decoded("C:T-KEEP01.J", bytes, kept);
-  EXPECT_EQ(common::find_decoded<Sum>("C:T-KEEP01.J", bytes), kept);
+  common::keep_decoded(rt, "C:T-KEEP01.J", bytes, kept);
+  EXPECT_EQ(common::find_decoded<Sum>(rt, "C:T-KEEP01.J", bytes), kept);
 
   struct Case {
     const char* what;
@@ -51,35 +62,35 @@ TEST(DecodedFiles, FoundOnlyForTheVerySameBytes) {
                                     {"another file", "C:T-KEEP02.J", bytes}};
   for (const Case& c : misses) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(common::find_decoded<Sum>(c.file, c.bytes), nullptr);
+    EXPECT_EQ(common::find_decoded<Sum>(rt, c.file, c.bytes), nullptr);
   }
-  EXPECT_EQ(common::find_decoded<Count>("C:T-KEEP01.J", bytes), nullptr);
+  EXPECT_EQ(common::find_decoded<Count>(rt, "C:T-KEEP01.J", bytes), nullptr);
 }
 
 // Keeping again for a file replaces what was kept; the oldest decodings go
 // when more files are kept, the ones found lately stay.
-TEST(DecodedFiles, KeptAgainReplacesAndTheOldestGo) {
+TEST_F(DecodedFiles, KeptAgainReplacesAndTheOldestGo) {
   const Bytes a{1, 2, 3}, b{4, 5, 6};
-  common::keep_decoded("C:T-KEEP03.J", a, sum_of(a));
-  common::keep_decoded("C:T-KEEP03.J", b, sum_of(b));
-  EXPECT_EQ(common::find_decoded<Sum>("C:T-KEEP03.J", a), nullptr);
-  ASSERT_NE(common::find_decoded<Sum>("C:T-KEEP03.J", b), nullptr);
-  EXPECT_EQ(common::find_decoded<Sum>("C:T-KEEP03.J", b)->total, 15);
+  common::keep_decoded(rt, "C:T-KEEP03.J", a, sum_of(a));
+  common::keep_decoded(rt, "C:T-KEEP03.J", b, sum_of(b));
+  EXPECT_EQ(common::find_decoded<Sum>(rt, "C:T-KEEP03.J", a), nullptr);
+  ASSERT_NE(common::find_decoded<Sum>(rt, "C:T-KEEP03.J", b), nullptr);
+  EXPECT_EQ(common::find_decoded<Sum>(rt, "C:T-KEEP03.J", b)->total, 15);
 
   const Bytes x{9};
-  common::keep_decoded("C:T-KEEP04.X", x, sum_of(x));
+  common::keep_decoded(rt, "C:T-KEEP04.X", x, sum_of(x));
   for (int f = 0; f < 3; ++f) {
-    EXPECT_NE(common::find_decoded<Sum>("C:T-KEEP03.J", b), nullptr);  // found: stays
-    common::keep_decoded("C:T-OTHER" + std::to_string(f), x, sum_of(x));
+    EXPECT_NE(common::find_decoded<Sum>(rt, "C:T-KEEP03.J", b), nullptr);  // found: stays
+    common::keep_decoded(rt, "C:T-OTHER" + std::to_string(f), x, sum_of(x));
   }
-  EXPECT_NE(common::find_decoded<Sum>("C:T-KEEP03.J", b), nullptr);
-  EXPECT_EQ(common::find_decoded<Sum>("C:T-KEEP04.X", x), nullptr);
+  EXPECT_NE(common::find_decoded<Sum>(rt, "C:T-KEEP03.J", b), nullptr);
+  EXPECT_EQ(common::find_decoded<Sum>(rt, "C:T-KEEP04.X", x), nullptr);
 }
 
 // A file read as kept hands back the kept bytes themselves when it holds
 // them, and what it holds otherwise, wherever the difference lies; every
 // read stays within the pieces asked for.
-TEST(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
+TEST_F(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
   Bytes kept(10000);
   for (size_t i = 0; i < kept.size(); ++i) kept[i] = uint8_t(i * 13 + 1);
   struct Case {
@@ -95,7 +106,7 @@ TEST(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
                                    {"another file", "C:T-READ02.J", {}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    common::keep_decoded("C:T-READ01.J", kept, sum_of(kept));
+    common::keep_decoded(rt, "C:T-READ01.J", kept, sum_of(kept));
     Bytes file = kept;
     for (size_t at : c.changed) file[at] ^= 0x40;
     size_t largest_read = 0;
@@ -103,12 +114,12 @@ TEST(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
       largest_read = std::max(largest_read, out.size());
       std::copy_n(file.begin() + std::ptrdiff_t(offset), out.size(), out.begin());
     };
-    const common::KeptBytes got = common::read_as_kept(c.file, file.size(), 1000, read);
+    const common::KeptBytes got = common::read_as_kept(rt, c.file, file.size(), 1000, read);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(*got, file);
     // The kept bytes themselves come back each time, read through pieces;
     // bytes read are a room of their own each time.
-    EXPECT_EQ(common::read_as_kept(c.file, file.size(), 1000, read) == got, c.kept_handed_back);
+    EXPECT_EQ(common::read_as_kept(rt, c.file, file.size(), 1000, read) == got, c.kept_handed_back);
     if (c.kept_handed_back) {
       EXPECT_EQ(largest_read, 1000u);
     }
@@ -116,7 +127,7 @@ TEST(DecodedFiles, ReadAsKeptGivesTheKeptBytesOnlyWhenTheFileHoldsThem) {
   // Nothing to read: the reader is still asked once (an unopened file fails).
   int reads = 0;
   const common::KeptBytes none =
-      common::read_as_kept("C:T-READ03.J", 0, 1000, [&](size_t, std::span<uint8_t>) { ++reads; });
+      common::read_as_kept(rt, "C:T-READ03.J", 0, 1000, [&](size_t, std::span<uint8_t>) { ++reads; });
   EXPECT_TRUE(none->empty());
   EXPECT_EQ(reads, 1);
 }

@@ -198,9 +198,10 @@ TEST_F(LedgerPostingRun, KeptFoliosAreTakenOnlyForTheVeryJournalRead) {
     SCOPED_TRACE(other_bytes ? "folios kept for other bytes" : "nothing kept");
     at_start = [&](const std::string& program) {
       if (program != "C03GLP") return;
+      plat::Runtime rt(hm->machine(), "TEST");
       std::vector<uint8_t> bytes = file(".J");
       if (!other_bytes) {
-        common::keep_decoded(journal, {}, std::make_shared<const posting::PostedEntries>(0));
+        common::keep_decoded(rt, journal, {}, std::make_shared<const posting::PostedEntries>(0));
         return;
       }
       // Folios that would show wherever they were printed.
@@ -211,7 +212,7 @@ TEST_F(LedgerPostingRun, KeptFoliosAreTakenOnlyForTheVeryJournalRead) {
       entry.lines.resize(common::journal_max_lines);
       for (int head = 1; head <= records; ++head) wrong->add(entry, head);
       bytes.back() ^= 1;
-      common::keep_decoded<posting::PostedEntries>(journal, bytes, wrong);
+      common::keep_decoded<posting::PostedEntries>(rt, journal, bytes, wrong);
     };
     start();
     EXPECT_EQ(printer_output(), "\f" + printed(general_ledger) + "\f");
