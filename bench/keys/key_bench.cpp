@@ -190,6 +190,9 @@ SessionResult run_session(const fs::path& machine, const std::vector<Stretch>& s
   plat::MachineSettings settings;
   std::string error;
   if (!plat::load_machine_settings(machine, settings, error)) fail(error);
+  // As invctl runs: a save is made durable before the next key is waited
+  // for, and that is counted with the saving key.
+  settings.keep_commits_for_answer = true;
   TimedKeys keys(r.keys, begin);
   plat::HeadlessDisplay display;
   plat::Machine m(settings, programs, &keys, &display);

@@ -55,6 +55,9 @@ using common::ReportLine;
 
 constexpr int lines_per_page = 66;
 constexpr int page_foot_lines = 6;
+// The I/C General Ledger breaks its pages at the engine's body limit: the
+// foot of each page stays free.
+constexpr int ledger_page_length = lines_per_page - page_foot_lines;
 constexpr int session_left_margin = 0;
 constexpr std::string_view line_end = "\r\n";
 // The report engine's line count at the start of a report: the first page
@@ -288,7 +291,7 @@ void GeneralLedger::account_line(const common::LedgerRecord& account, bool with_
 }
 
 void GeneralLedger::posted(std::string_view text, double amount) {
-  if (p_.count() > lines_per_page) p_.page_break();
+  if (p_.count() > ledger_page_length) p_.page_break();
   line_.assign(text);
   common::AmountFitChars chars;
   line_.place_right_aligned(60, common::format_amount_fit(chars, amount));
@@ -306,7 +309,7 @@ void GeneralLedger::print(std::vector<double>& period_by_record) {
     const int record = c_.index.entries[size_t(position)].record;
     const common::LedgerRecord account = c_.record(record);
     if (account.number != std::floor(account.number) || account.number < 999) continue;
-    if (p_.count() + 1 >= lines_per_page) p_.page_break();
+    if (p_.count() + 1 >= ledger_page_length) p_.page_break();
     total_forward += account.balance_forward;
     double period = 0;
     bool printed = false;
@@ -332,7 +335,7 @@ void GeneralLedger::print(std::vector<double>& period_by_record) {
       post(posting::summary_line(summaries[k]).text(), summaries[k].amount);
     }
     if (printed) {
-      if (p_.count() > lines_per_page) p_.page_break();
+      if (p_.count() > ledger_page_length) p_.page_break();
       ReportLine l;
       l.place_right_aligned(72, fit(account.balance_forward + period));
       p_.line(l);
@@ -343,7 +346,7 @@ void GeneralLedger::print(std::vector<double>& period_by_record) {
     period_by_record[size_t(record)] = posted_period;
     total_balance += posted_period + plat::nearest(account.balance_forward);
   }
-  if (p_.count() + 3 >= lines_per_page) p_.page_break();
+  if (p_.count() + 3 >= ledger_page_length) p_.page_break();
   ReportLine l;
   l.place_at_column(36, "  ---------    ---------    --------");
   p_.line(l);
