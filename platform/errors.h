@@ -69,12 +69,14 @@ struct ScriptExhausted {};
 // A local trap for the platform's own work, as a program sets one: runs `f`
 // and gives the run-time error number it raised, or 0. Every failure in the
 // platform is raised; where the work goes on after one, it is trapped.
+// `caught`, when given, takes the error trapped.
 template <class F>
-int trap(F&& f) {
+int trap(F&& f, RuntimeError* caught = nullptr) {
   try {
     f();
     return 0;
   } catch (const RuntimeError& e) {
+    if (caught != nullptr) *caught = e;
     return e.code;
   }
 }

@@ -133,13 +133,7 @@ class Runtime {
   // Local trap: runs f, returns the run-time error number it raised, or 0.
   template <class F>
   int trap(F&& f) {
-    try {
-      f();
-      return 0;
-    } catch (const RuntimeError& e) {
-      last_error_ = e;
-      return e.code;
-    }
+    return plat::trap(std::forward<F>(f), &last_error_);
   }
   const RuntimeError& last_error() const { return last_error_; }
   // With trapping off, the platform's own report ends the program.

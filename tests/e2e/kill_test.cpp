@@ -171,20 +171,8 @@ class KillTest : public ::testing::Test {
   pid_t start(const std::string& keys, const fs::path& screens) {
     const fs::path key_file = dir_ / "keys.txt";
     write_text(key_file, keys);
-    const std::vector<std::string> args = {INVCTL_BINARY,     "--machine", machine_.string(), "--keys",
-                                           key_file.string(), "--screens", screens.string()};
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return test_support::spawn_invctl(
+        {"--machine", machine_.string(), "--keys", key_file.string(), "--screens", screens.string()});
   }
   // Runs a whole session; returns its screens.
   std::string session(const std::string& keys) {

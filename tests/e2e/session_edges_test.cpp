@@ -26,8 +26,6 @@
 #include "platform/runtime.h"
 #include "support/invctl_run.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,20 +76,8 @@ class SessionEdges : public test_support::InvctlSessionTest {
   // Starts invctl headless on the machine folder; its pid. Its screens go to
   // `screens`, its stderr to `errors`.
   pid_t start(const fs::path& keys, const fs::path& screens, const fs::path& errors) {
-    const std::vector<std::string> args = {INVCTL_BINARY, "--machine", machine_.string(), "--keys",
-                                           keys.string(), "--screens", screens.string()};
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return test_support::spawn_invctl(
+        {"--machine", machine_.string(), "--keys", keys.string(), "--screens", screens.string()}, errors);
   }
 
   const plat::ProgramTable programs_ = app::make_program_table();

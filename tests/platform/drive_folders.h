@@ -22,6 +22,22 @@ inline std::vector<uint8_t> bytes_of(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+// Commits `dos`'s open group with the commit stopped at `step`, as a kill
+// there would stop it; the process is then gone (`dos` reset). False when
+// stopped, true when the commit had fewer steps and completed.
+inline bool commit_killed_at(std::unique_ptr<plat::Dos>& dos, int step) {
+  dos->stop_commit_at(step);
+  bool completed = true;
+  try {
+    dos->commit_group();
+  } catch (const plat::CommitStopped& s) {
+    EXPECT_EQ(s.step, step);
+    completed = false;
+  }
+  dos.reset();  // the process is gone; nothing of it runs on
+  return completed;
+}
+
 class DriveFolders : public ::testing::Test {
  protected:
   DriveFolders() {
@@ -54,18 +70,7 @@ class DriveFolders : public ::testing::Test {
   // Commits the open group with the commit stopped at `step`, as a kill
   // there would stop it; the process is then gone. False when stopped,
   // true when the commit had fewer steps and completed.
-  bool commit_killed_at(int step) {
-    dos->stop_commit_at(step);
-    bool completed = true;
-    try {
-      dos->commit_group();
-    } catch (const plat::CommitStopped& s) {
-      EXPECT_EQ(s.step, step);
-      completed = false;
-    }
-    dos.reset();
-    return completed;
-  }
+  bool commit_killed_at(int step) { return testutil::commit_killed_at(dos, step); }
   // Every file of a drive's folder written anew as `f` holds them.
   void restore(char letter, const Folder& f) {
     std::filesystem::remove_all(folder(letter));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drive_folders.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
@@ -61,18 +62,7 @@ class WriteGroupTest : public ::testing::Test {
   // Commits the open group with the commit stopped at `step`, as a kill
   // there would stop it; the process is then gone. False when stopped,
   // true when the commit had fewer steps and completed.
-  bool commit_killed_at(int step) {
-    dos->stop_commit_at(step);
-    bool completed = true;
-    try {
-      dos->commit_group();
-    } catch (const plat::CommitStopped& s) {
-      EXPECT_EQ(s.step, step);
-      completed = false;
-    }
-    dos.reset();  // the process is gone; nothing of it runs on
-    return completed;
-  }
+  bool commit_killed_at(int step) { return testutil::commit_killed_at(dos, step); }
 
   // A company of three files: records of 4 bytes, a status text, a list.
   void lay_out_company() {

@@ -3,7 +3,9 @@
 // of sessions on one machine folder.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace test_support {
 
@@ -62,6 +67,26 @@ class ScratchFolder {
 };
 
 #ifdef INVCTL_BINARY
+// Starts invctl with `args` (what follows the command's name), reading
+// nothing, its output dropped and its errors written to `errors`; its pid.
+inline pid_t spawn_invctl(const std::vector<std::string>& args,
+                          const std::filesystem::path& errors = "/dev/null") {
+  std::vector<std::string> all = {INVCTL_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 // The command that runs invctl headless on `machine` with the key script
 // `keys`, every screen at a key wait written to `screens`, stdin from
 // /dev/null; the caller adds where stdout and stderr go.
