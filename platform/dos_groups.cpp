@@ -57,10 +57,9 @@ HeldWrites* Dos::held_of_found(char letter) {
   if (it == group_->drives.end()) {
     const Drive* d = drive(letter);
     if (d == nullptr) return nullptr;
-    // A group starts from the commits kept for the answer, over the disk.
-    const auto kept = kept_.find(letter);
-    it = kept != kept_.end() ? group_->drives.emplace(letter, kept->second).first
-                             : group_->drives.emplace(letter, HeldWrites(d->folder)).first;
+    it = group_->drives.emplace(letter, HeldWrites(d->folder)).first;
+    // A group is held over the commits kept for the answer, over the disk.
+    if (const auto kept = kept_.find(letter); kept != kept_.end()) it->second.set_below(&kept->second);
   }
   group_->last.remember(letter, &it->second);
   return &it->second;
@@ -204,16 +203,22 @@ void Dos::commit_group() {
     group_->outer.pop_back();  // the outer group holds them now
     return;
   }
+  const bool moves = std::any_of(group_->drives.begin(), group_->drives.end(),
+                                 [](const auto& d) { return d.second.moves(); });
+  // A group that moves files is written at once: what was kept for the
+  // answer before it reaches the disk first, and the group then stands
+  // over the disk itself.
+  if (keep_for_answer_ && moves) make_commits_durable();
   // The group ends here whatever happens below.
   const std::unique_ptr<Group> g = std::move(group_);
-  const bool moves =
-      std::any_of(g->drives.begin(), g->drives.end(), [](const auto& d) { return d.second.moves(); });
   if (keep_for_answer_ && !moves) {
     // Kept for the answer: only when the disks have room now for all of it
     // (what was kept before included), so that what is taken is written.
     for (auto& [letter, h] : g->drives) {
       if (h.empty() || drive(letter) == nullptr) continue;
-      if (const int code = trap([&] { host_of(letter).log().check_room(h.files()); }); code != 0) {
+      const auto kept = kept_.find(letter);
+      const auto* more = kept != kept_.end() ? &kept->second.files() : nullptr;
+      if (const int code = trap([&] { host_of(letter).log().check_room(h.files(), more); }); code != 0) {
         after_group();
         raise(code);
       }
@@ -221,8 +226,10 @@ void Dos::commit_group() {
     int64_t kept_bytes = 0;
     for (auto& [letter, h] : g->drives) {
       if (h.empty() || drive(letter) == nullptr) continue;
-      kept_.erase(letter);
-      kept_.emplace(letter, std::move(h));
+      if (const auto kept = kept_.find(letter); kept != kept_.end())
+        kept->second.absorb(std::move(h));
+      else
+        kept_.emplace(letter, std::move(h));
     }
     for (const auto& [letter, h] : kept_)
       for (const auto& [host, f] : h.files()) kept_bytes += int64_t(f.blocks.size()) * held_block_size;
@@ -241,7 +248,6 @@ void Dos::commit_group() {
     h.settle_moves();
     records.emplace_back(letter, RedoRecord{});
     records.back().second.files = h.release_files();
-    kept_.erase(letter);
   }
   if (!records.empty()) write_through_logs(records, step);
   after_group();
@@ -263,20 +269,21 @@ void Dos::make_commits_durable() {
     records.emplace_back(letter, RedoRecord{});
     records.back().second.files = h.release_files();
   }
-  kept_.clear();
   if (const int code = trap([&] { write_through_logs(records, step); }); code != 0) {
-    // Not written: kept as they were, to be read on and tried again at the
-    // next answer.
-    for (auto& [letter, r] : records) {
-      HeldWrites kept(drive(letter)->folder);
-      kept.adopt(std::move(r.files));
-      kept_.emplace(letter, std::move(kept));
-    }
+    // Not written: kept as they were, to be read on (by a group open over
+    // them too) and tried again at the next answer.
+    for (auto& [letter, r] : records) kept_.at(letter).adopt(std::move(r.files));
     if (!group_) after_group();
     raise(code);
   }
-  // A group open over them reads them from its own copy: the disk took them
-  // without changing what the group sees.
+  // A group open over them reads the disk from now on: it holds the same
+  // bytes now.
+  if (group_) {
+    for (auto& [letter, h] : group_->drives) h.set_below(nullptr);
+    for (auto& outer : group_->outer)
+      for (auto& [letter, h] : outer) h.set_below(nullptr);
+  }
+  kept_.clear();
   if (!group_) after_group();
 }
 

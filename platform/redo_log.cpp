@@ -176,20 +176,27 @@ fs::path RedoLog::peer_folder(const std::string& peer) const { return (folder_ /
 
 // Room for the record at the end of the log and for what its files add to
 // the disk, counted in the file system's blocks.
-void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size_t length) const {
+void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size_t length,
+                         const std::map<std::string, HeldFile>* more) const {
   struct statvfs st {};
   if (::statvfs(folder_.c_str(), &st) != 0) return;  // the writes find out
   const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
   const auto blocks = [unit](uint64_t bytes) { return (bytes + unit - 1) / unit; };
   uint64_t need = blocks(uint64_t(end_) + length) - blocks(uint64_t(end_));
-  for (const auto& [host, f] : files) {
-    if (!f.present) continue;
+  const auto grown = [&](const std::string& host, const HeldFile& f) {
+    if (!f.present) return;
     struct stat now {};
     const fs::path old = folder_ / (f.source.empty() ? host : f.source);
     const uint64_t had = ::stat(old.c_str(), &now) == 0 ? uint64_t(now.st_size) : 0;
     const uint64_t wants = blocks(uint64_t(f.size));
     if (wants > blocks(had)) need += wants - blocks(had);
-  }
+  };
+  // A file in both counts at the larger of its two sizes.
+  for (const auto& [host, f] : files)
+    if (more == nullptr || !more->contains(host) || more->at(host).size < f.size) grown(host, f);
+  if (more != nullptr)
+    for (const auto& [host, f] : *more)
+      if (!files.contains(host) || files.at(host).size <= f.size) grown(host, f);
   need += room_slack_blocks + need / 64;
   if (need > uint64_t(st.f_bavail)) raise(err::disk_full);
 }

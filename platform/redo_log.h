@@ -72,10 +72,11 @@ class RedoLog {
   // record taken off again. Steps: the record written but for its end (a
   // kill there leaves it cut short), and the record on the disk.
   void append(const RedoRecord& record, const CommitStep& step);
-  // Raises 61 when the disk has no room now for a record of `files` and for
-  // what the files add.
-  void check_room(const std::map<std::string, HeldFile>& files) const {
-    check_room(files, redo_record_length(files));
+  // Raises 61 when the disk has no room now for a record of `files` (and of
+  // `more`, written over them) and for what the files add.
+  void check_room(const std::map<std::string, HeldFile>& files,
+                  const std::map<std::string, HeldFile>* more = nullptr) const {
+    check_room(files, redo_record_length(files) + (more != nullptr ? redo_record_length(*more) : 0), more);
   }
   // Takes the last record appended off again (another drive of the group
   // could not log its part).
@@ -110,7 +111,8 @@ class RedoLog {
   };
   void write_records_again();
   void flush_written(bool names_flushed);
-  void check_room(const std::map<std::string, HeldFile>& files, std::size_t length) const;
+  void check_room(const std::map<std::string, HeldFile>& files, std::size_t length,
+                  const std::map<std::string, HeldFile>* more = nullptr) const;
   std::filesystem::path peer_folder(const std::string& peer) const;
   // The evidence of commits whose parts have not all been applied yet.
   std::vector<Evidence> still_waited_for() const;

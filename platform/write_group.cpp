@@ -51,7 +51,24 @@ void HeldWrites::adopt(std::map<std::string, HeldFile>&& files) {
   files_ = std::move(files);
   growth_ = 0;
   for (const auto& [host, f] : files_)
-    growth_ += (f.present ? f.size : 0) - std::max<int64_t>(0, disk_size(host));
+    growth_ += (f.present ? f.size : 0) - std::max<int64_t>(0, base_size(host));
+}
+
+int64_t HeldWrites::base_size(const std::string& host) const {
+  if (below_ != nullptr)
+    if (const HeldFile* f = below_->held(host)) return f->present ? f->size : -1;
+  if (below_ != nullptr) return below_->base_size(host);
+  return disk_size(host);
+}
+
+void HeldWrites::read_base(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const {
+  if (below_ == nullptr) {
+    read_disk(host, offset, out, count);
+    return;
+  }
+  // Past the end of the file below, a file grown here holds zeros.
+  const std::size_t got = below_->read(host, offset, out, count);
+  std::fill(out + got, out + count, uint8_t{0});
 }
 
 int64_t HeldWrites::disk_size(const std::string& host) const {
@@ -69,21 +86,22 @@ bool HeldWrites::room_for(int64_t bytes) const {
     if (::statvfs(folder_.c_str(), &st) != 0) return true;  // the commit finds out
     free_bytes_ = int64_t(uint64_t(st.f_bavail) * st.f_frsize);
   }
-  return growth() + bytes <= *free_bytes_;
+  return (below_ != nullptr ? below_->growth() : 0) + growth() + bytes <= *free_bytes_;
 }
 
 bool HeldWrites::present(const std::string& host) const {
   if (const HeldFile* f = held(host)) return f->present;
-  return disk_size(host) >= 0;
+  return base_size(host) >= 0;
 }
 
 int64_t HeldWrites::size(const std::string& host) {
   if (const HeldFile* f = held(host)) return f->present ? f->size : -1;
-  return disk_size(host);
+  return base_size(host);
 }
 
 bool HeldWrites::name_taken(const std::string& host) {
   if (const HeldFile* f = held(host)) return f->present;
+  if (below_ != nullptr) return const_cast<HeldWrites*>(below_)->name_taken(host);
   struct stat st {};
   return ::lstat((folder_ / host).c_str(), &st) == 0;
 }
@@ -100,7 +118,7 @@ std::optional<std::string> HeldWrites::host_name_of(const std::string& name) {
 }
 
 std::map<std::string, std::string> HeldWrites::list() {
-  auto files = dosname::visible_files(folder_);
+  auto files = below_ != nullptr ? const_cast<HeldWrites*>(below_)->list() : dosname::visible_files(folder_);
   for (const auto& [host, f] : files_) {
     const std::string name = dosname::visible_name(host);
     if (name.empty()) continue;
@@ -119,7 +137,7 @@ std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* o
   const bool on_disk = f == nullptr || !f->fresh;
   // A file moved here holds the bytes of the disk file it comes from.
   const std::string& disk_name = f != nullptr && !f->source.empty() ? f->source : host;
-  const int64_t size = f != nullptr ? f->size : std::max<int64_t>(0, disk_size(host));
+  const int64_t size = f != nullptr ? f->size : std::max<int64_t>(0, base_size(host));
   const auto n = std::size_t(std::clamp<int64_t>(size - offset, 0, int64_t(count)));
   std::size_t done = 0;
   while (done < n) {
@@ -131,7 +149,7 @@ std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* o
     if (held_block != nullptr)
       std::copy_n(held_block->begin() + std::ptrdiff_t(within), chunk, out + done);
     else if (on_disk)
-      read_disk(disk_name, at, out + done, chunk);
+      read_base(disk_name, at, out + done, chunk);
     else
       std::fill_n(out + done, chunk, uint8_t{0});  // a gap in a new file
     done += chunk;
@@ -180,7 +198,7 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
 std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
   const HeldFile* f = held(host);
   std::vector<uint8_t> out(
-      std::size_t(f != nullptr ? (f->present ? f->size : 0) : std::max<int64_t>(0, disk_size(host))));
+      std::size_t(f != nullptr ? (f->present ? f->size : 0) : std::max<int64_t>(0, base_size(host))));
   out.resize(read(host, 0, out.data(), out.size()));
   return out;
 }
@@ -190,7 +208,7 @@ std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {
 HeldFile& HeldWrites::touch(const std::string& host) {
   if (HeldFile* f = find(host)) return *f;
   HeldFile f;
-  const int64_t on_disk = disk_size(host);
+  const int64_t on_disk = base_size(host);
   f.present = on_disk >= 0;
   f.size = std::max<int64_t>(0, on_disk);
   return files_.emplace(host, std::move(f)).first->second;
@@ -237,7 +255,7 @@ void HeldWrites::create(const std::string& host) {
 void HeldWrites::remove(const std::string& host) {
   HeldFile& f = touch(host);
   growth_ -= held_bytes(f);
-  if (disk_size(host) < 0) {
+  if (base_size(host) < 0) {
     // Made by the group and gone again (a scratch copy moved to its name):
     // the disk has nothing to remove, the log nothing to say.
     last_.forget();
@@ -271,7 +289,7 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
   if (const HeldFile* f = find(from)) {
     moved = *f;
   } else {
-    moved.size = std::max<int64_t>(0, disk_size(from));
+    moved.size = std::max<int64_t>(0, base_size(from));
   }
   if (moved.source.empty()) moved.source = from;
   if (moved.source == to) moved.source.clear();  // back where it was
@@ -280,6 +298,29 @@ void HeldWrites::rename(const std::string& from, const std::string& to) {
   growth_ -= held_bytes(t);
   t = std::move(moved);
   growth_ += held_bytes(t);
+}
+
+void HeldWrites::absorb(HeldWrites&& upper) {
+  for (auto& [host, f] : upper.files_) {
+    HeldFile* kept = find(host);
+    if (kept == nullptr || f.fresh || !f.present || !f.source.empty()) {
+      // The file as the upper writes leave it, whole.
+      if (kept == nullptr)
+        files_.emplace(host, std::move(f));
+      else
+        *kept = std::move(f);
+      continue;
+    }
+    // Blocks written over the file as held here.
+    for (auto& [n, block] : f.blocks) kept->blocks[n] = std::move(block);
+    kept->size = f.size;
+  }
+  upper.files_.clear();
+  upper.last_.forget();
+  last_.forget();
+  growth_ = 0;
+  for (const auto& [host, f] : files_)
+    growth_ += (f.present ? f.size : 0) - std::max<int64_t>(0, base_size(host));
 }
 
 bool HeldWrites::moves() const {

@@ -95,6 +95,17 @@ class HeldWrites final : public DriveFiles {
   // Takes `files` as its held writes (the files taken out by
   // release_files(), given back).
   void adopt(std::map<std::string, HeldFile>&& files);
+  // Held over `below` (the commits kept for the answer) instead of straight
+  // over the disk: what it does not hold is read there. Null: the disk.
+  void set_below(const HeldWrites* below) {
+    below_ = below;
+    disk_ = std::make_shared<DiskView>();
+    last_.forget();
+  }
+  const HeldWrites* below() const { return below_; }
+  // Takes the writes held over this one (set_below(this)) into it, as if
+  // they had been made here: the upper writes are then empty.
+  void absorb(HeldWrites&& upper);
 
   // The file as the group sees it.
   bool present(const std::string& host) const;
@@ -151,6 +162,10 @@ class HeldWrites final : public DriveFiles {
   // a host file there (-1: none) and its bytes are read once, into a view
   // the copies of a nested group share.
   int64_t disk_size(const std::string& host) const;
+  // The size of a file before this group's writes: as the writes below
+  // leave it, else as the disk holds it (-1: none).
+  int64_t base_size(const std::string& host) const;
+  void read_base(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   void read_disk(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   static constexpr int64_t disk_page_bytes = 32768;
   struct DiskView {
@@ -166,6 +181,7 @@ class HeldWrites final : public DriveFiles {
   // entry of `files_` is erased).
   mutable LastFound<std::string_view, HeldFile> last_;
   std::shared_ptr<DiskView> disk_;
+  const HeldWrites* below_ = nullptr;
   // What the held files add beyond their sizes on the disk, kept up to date
   // by every change of a held file.
   int64_t growth_ = 0;

@@ -463,6 +463,51 @@ TEST_F(KeptCommitTest, KeptCommitsAreReadAtOnceAndReachTheDiskWholeWhenMadeDurab
   EXPECT_EQ(slurp(file('D', "G-OLD.S")), "target\r\n");
 }
 
+// A group is held over the commits kept before it: it reads them, an
+// abandoned one leaves them as they were, a committed one joins them, and
+// when they are made durable while a group is open, the group reads on the
+// same bytes from the disk.
+TEST_F(KeptCommitTest, AGroupStandsOverTheKeptCommits) {
+  restore('C', old_company());
+  mount_keeping();
+  const auto record = [&](int n) { return dos->get(1, n); };
+  dos->begin_group();
+  dos->open(1, "C:I-OLD.L", FileMode::random, 10);
+  dos->put(1, 2, bytes_of("kept......"));
+  dos->close(1);
+  dos->commit_group();
+
+  dos->begin_group();  // abandoned
+  dos->open(1, "C:I-OLD.L", FileMode::random, 10);
+  EXPECT_EQ(record(2), bytes_of("kept......"));
+  dos->put(1, 2, bytes_of("dropped..."));
+  dos->put(1, 3, bytes_of("dropped..."));
+  dos->close(1);
+  dos->abandon_group();
+  EXPECT_EQ(dos->read_all("C:I-OLD.L").size(), 9000u);
+
+  dos->begin_group();  // committed over them
+  dos->open(1, "C:I-OLD.L", FileMode::random, 10);
+  dos->put(1, 3, bytes_of("joined...."));
+  dos->close(1);
+  dos->write_all("C:I-OLD.S", bytes_of("new status\r\n"));
+  dos->commit_group();
+
+  dos->begin_group();  // made durable while it is open
+  dos->open(1, "C:I-OLD.L", FileMode::random, 10);
+  dos->put(1, 4, bytes_of("open......"));
+  dos->make_commits_durable();
+  EXPECT_EQ(slurp(file('C', "I-OLD.L")).substr(10, 30), "kept......joined....LLLLLLLLLL");
+  EXPECT_EQ(record(2), bytes_of("kept......"));
+  EXPECT_EQ(record(3), bytes_of("joined...."));
+  EXPECT_EQ(record(4), bytes_of("open......"));
+  dos->close(1);
+  dos->commit_group();
+  dos->make_commits_durable();
+  EXPECT_EQ(slurp(file('C', "I-OLD.L")).substr(10, 30), "kept......joined....open......");
+  EXPECT_EQ(slurp(file('C', "I-OLD.S")), "new status\r\n");
+}
+
 // Killed at any step of making them durable, the commits kept over two
 // drives are there on both or on neither after the next start.
 TEST_F(KeptCommitTest, AKillAtAnyStepOfMakingThemDurableLeavesBothDrivesWholeOrAsBefore) {
