@@ -173,6 +173,34 @@ TEST_F(CommitEdgesTest, ADocumentKeptWhileItsDrivesLogCannotBeFinishedIsNotLost)
   }
 }
 
+// A log whose replay at the mount stops at its first record (a file there
+// cannot be written): a file that a later record of it writes is deleted
+// outside a group meanwhile; once the log can be finished, the file stays
+// deleted, as the program left it.
+TEST_F(CommitEdgesTest, AFileDeletedWhileTheLogCannotBeReplayedStaysDeleted) {
+  spit(file('C', "I-ACME.A"), "a 0\r\n");
+  spit(file('C', "I-ACME.X"), "x 0\r\n");
+  mount();
+  dos->defer_flushes(true);
+  save("I-ACME.A", "a 1\r\n");
+  save("I-ACME.X", "x 1\r\n");
+  dos->stop_as_killed();
+  // The first record's file cannot be written at the next start.
+  fs::remove(file('C', "I-ACME.A"));
+  fs::create_directory(file('C', "I-ACME.A"));
+  mount();
+  ASSERT_TRUE(fs::exists(file('C', log_name))) << "the replay did not stop";
+  const int code = error_of([&] { dos->remove("I-ACME.X"); });
+  SCOPED_TRACE("the delete gave " + std::to_string(code));
+  dos.reset();
+  fs::remove(file('C', "I-ACME.A"));
+  mount();
+  dos.reset();
+  if (code == 0) {
+    EXPECT_FALSE(fs::exists(file('C', "I-ACME.X"))) << "a file deleted came back";
+  }
+}
+
 // ---- a group over two drives ----
 
 class TwoDriveEdgesTest : public CommitEdgesTest {
