@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,11 +20,26 @@ class Display {
   // Called a few times a second during long output; paints when due.
   virtual void maybe_present(const Video& video) { (void)video; }
   virtual void bell() {}
+  // Called before every paint: what the machine must do before the user
+  // sees the screen (the commits kept for the answer made durable).
+  void set_before_paint(std::function<void()> f) { before_paint_ = std::move(f); }
+
+ protected:
+  // Every backend calls this before it paints.
+  void about_to_paint() {
+    if (before_paint_) before_paint_();
+  }
+
+ private:
+  std::function<void()> before_paint_;
 };
 
 class HeadlessDisplay : public Display {
  public:
-  void present(const Video&) override { ++presents_; }
+  void present(const Video&) override {
+    about_to_paint();
+    ++presents_;
+  }
   uint64_t presents() const { return presents_; }
 
  private:

@@ -94,7 +94,19 @@ void Dos::add_drive(Drive d) {
   hosts_.erase(letter);
   Drive& added = drives_[letter] = std::move(d);
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = &added;
-  hosts_[letter] = std::make_unique<HostDrive>(added, [this, letter] { checkpoint(letter); });
+  // Two letters on one folder share its one log: their records follow one
+  // another in it.
+  std::shared_ptr<RedoLog> log;
+  struct stat mine {};
+  if (::stat(added.folder.c_str(), &mine) == 0)
+    for (const auto& [other, host] : hosts_) {
+      struct stat theirs {};
+      if (::stat(host->folder().c_str(), &theirs) == 0 && theirs.st_dev == mine.st_dev &&
+          theirs.st_ino == mine.st_ino)
+        log = host->shared_log();
+    }
+  if (!log) log = std::make_shared<RedoLog>(added.folder);
+  hosts_[letter] = std::make_unique<HostDrive>(added, std::move(log), [this, letter] { checkpoint(letter); });
   mount(added);
 }
 
@@ -227,6 +239,9 @@ void Dos::check_write(Drive& d, int64_t bytes) {
   if (d.faults.full_after && bytes > *d.faults.full_after) raise(err::disk_full);
   // Held writes reach the disk only at the commit: their room is checked now.
   if (bytes <= 0) return;
+  // Outside a group, a write joins the commits kept for the answer: it is
+  // taken only when all of them still fit.
+  if (!group_ && kept_.contains(d.letter)) check_kept_room(d, bytes);
   const DriveFiles& files = files_of(d.letter);
   // Items still waiting to be held take room too, less than one buffer on
   // each number: when that much more fits, they do.
@@ -303,6 +318,7 @@ void Dos::remove(std::string_view pattern) {
   flush_all_pending();
   const auto p = dosname::split(pattern, current_, true);
   Drive& d = ready_drive(p.drive);
+  finish_unfinished(d);
   std::vector<std::pair<std::string, std::string>> hits;
   const auto wild = [](const std::string& part) { return part.find_first_of("?*") != std::string::npos; };
   if (!wild(p.base) && !wild(p.ext)) {
@@ -336,11 +352,15 @@ void Dos::rename(std::string_view from, std::string_view to) {
     raise(rename_across_drives_error);
   }
   Drive& d = ready_drive(a.drive);
+  finish_unfinished(d);
   DriveFiles& files = files_of(a.drive);
   const auto listed = files.list();
   const auto src = listed.find(a.joined());
   if (src == listed.end() && is_open_file(a.drive, a.joined(), true)) raise(err::file_already_open);
   if (src == listed.end()) raise(err::file_not_found);
+  // A file that is a link out of the drive is refused here too: it would go
+  // on leading out under its new name.
+  refuse_outside_link(d, src->second);
   // A host file of the new name that DOS does not show (a sub-folder, say)
   // stops the rename too.
   if (listed.count(b.joined()) != 0 || files.name_taken(b.joined())) raise(err::file_already_exists);
@@ -413,6 +433,7 @@ void Dos::write_all(std::string_view name, std::span<const uint8_t> bytes) {
   const DosName n = parse_name(name);
   Drive& d = ready_drive(n.drive);
   if (is_open_file(n.drive, n.name, false)) raise(err::file_already_open);
+  finish_unfinished(d);
   const auto found = existing(d, n.name);
   if (found) refuse_outside_link(d, *found);
   DriveFiles& files = files_of(n.drive);

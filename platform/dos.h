@@ -87,6 +87,7 @@ struct CommitStopped {
 };
 
 class DriveFiles;
+struct HeldFile;
 class HeldWrites;
 class HostDrive;
 class RedoLog;
@@ -273,6 +274,18 @@ class Dos {
   // due checkpointed. Raises with nothing logged when a record cannot be.
   void write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
                           const std::function<void()>& step);
+  // Raises 61 unless the file systems have room for every record of
+  // `demands` and what its files add, the drives of one file system counted
+  // together: what is taken is always written.
+  struct RoomDemand {
+    char letter = 0;
+    const std::map<std::string, HeldFile>* files = nullptr;
+    const std::map<std::string, HeldFile>* more = nullptr;  // written over them, in the same record
+  };
+  void check_room(const std::vector<RoomDemand>& demands);
+  // The room a write of `bytes` outside a group takes beside the commits
+  // kept for the answer (raises 61 when they would not fit).
+  void check_kept_room(const Drive& d, int64_t bytes);
   // The step hook of a test's stopped commit (stop_commit_at), or none.
   std::function<void()> commit_step(int& steps);
   // The checkpoint of a drive's log (raises when it fails: the log is kept).
@@ -322,6 +335,11 @@ class Dos {
   // The commits kept for the user's answer, drive by drive: the files as
   // they stand after them, over the disk.
   std::map<char, HeldWrites> kept_;
+  // What the records of the kept commits take in the logs (counted at each
+  // commit, and grown by every write outside a group since), and the room
+  // the disk had when they began to be kept.
+  int64_t kept_log_bytes_ = 0;
+  std::optional<int64_t> kept_free_bytes_;
   std::vector<uint8_t> record_buffer_;  // a put's data padded or cut to one record
   std::string item_buffer_;             // a written item with its line end
 };

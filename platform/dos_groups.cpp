@@ -2,10 +2,13 @@
 // open (platform/write_group.h), the commit through each drive's redo log
 // (platform/redo_log.h), one commit point for a group over several drives,
 // and the checkpoints that flush what the logs hold and remove them.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <random>
 
 #include "platform/dos.h"
@@ -38,9 +41,13 @@ uint64_t new_group_number() {
 // Where `to` lies seen from `from`: relative where it can be, so that a
 // machine folder moved whole keeps its logs' meaning.
 std::string folder_seen_from(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  const fs::path relative = fs::relative(to, from, ec);
-  return ec || relative.empty() ? fs::absolute(to, ec).string() : relative.string();
+  // Taken by the names as written, as the log joins them again: a link on
+  // the way is followed alike both ways.
+  std::error_code from_ec, to_ec;
+  const fs::path a = fs::absolute(from, from_ec).lexically_normal();
+  const fs::path b = fs::absolute(to, to_ec).lexically_normal();
+  const fs::path relative = from_ec || to_ec ? fs::path() : b.lexically_relative(a);
+  return relative.empty() ? b.string() : relative.string();
 }
 
 }  // namespace
@@ -99,15 +106,16 @@ void Dos::abandon_group() {
     group_->last.forget();
     group_->drives = std::move(group_->outer.back());
     group_->outer.pop_back();
-    return;
+  } else {
+    group_.reset();
+    for (OpenFile* f : written) f->forget_fd();
   }
-  group_.reset();
+  // The files it wrote stand as the writes that are left make them.
   for (OpenFile* f : written) {
-    f->forget_fd();
     if (f->mode == FileMode::input) continue;
     // A rewrite the group held is dropped with it: its close leaves the old
     // file, or no file, as a failed rewrite does.
-    if (f->mode == FileMode::output) f->broken = f->replaces = true;
+    if (f->mode == FileMode::output && files_of(f->drive).size(f->host()) < 0) f->broken = f->replaces = true;
     f->size = file_size(*f);
     f->write_at = std::min(f->write_at, f->size);
   }
@@ -120,7 +128,48 @@ void Dos::abandon_all_groups() {
   after_group();
 }
 
+void Dos::check_room(const std::vector<RoomDemand>& demands) {
+  std::map<dev_t, std::vector<const RoomDemand*>> by_disk;
+  for (const RoomDemand& d : demands) {
+    struct stat st {};
+    if (::stat(drive(d.letter)->folder.c_str(), &st) == 0) by_disk[st.st_dev].push_back(&d);
+  }
+  for (const auto& [disk, on_it] : by_disk)
+    check_disk_room(drive(on_it.front()->letter)->folder, [&](uint64_t unit) {
+      uint64_t need = 0;
+      for (const RoomDemand* d : on_it) {
+        const std::size_t length =
+            redo_record_length(*d->files) + (d->more != nullptr ? redo_record_length(*d->more) : 0);
+        need += host_of(d->letter).log().blocks_needed(*d->files, length, unit, d->more);
+      }
+      return need;
+    });
+}
+
+void Dos::check_kept_room(const Drive& d, int64_t bytes) {
+  if (!kept_free_bytes_) {
+    struct statvfs st {};
+    kept_free_bytes_ = ::statvfs(d.folder.c_str(), &st) == 0 ? int64_t(uint64_t(st.f_bavail) * st.f_frsize)
+                                                             : std::numeric_limits<int64_t>::max() / 4;
+  }
+  // The record and the file each take the bytes once more, and a block each
+  // for what the record says of them; with the margin a commit keeps.
+  const int64_t need = 2 * (kept_log_bytes_ + bytes + held_block_size);
+  if (need + need / 64 + 16 * 4096 > *kept_free_bytes_) raise(err::disk_full);
+  kept_log_bytes_ += bytes + held_block_size;
+}
+
 void Dos::log_group(std::vector<std::pair<char, RedoRecord>>& records, const std::function<void()>& step) {
+  // Room for every record, and for what applying them adds, the drives of
+  // one disk together: nothing is logged that cannot be applied.
+  {
+    std::vector<RoomDemand> demands;
+    for (const auto& [letter, record] : records) demands.push_back({letter, &record.files, nullptr});
+    if (const int code = trap([&] { check_room(demands); }); code != 0) {
+      after_group();
+      raise(code);
+    }
+  }
   std::vector<RedoLog*> logged;
   // The parts first, the first drive's record last: it commits the group.
   for (std::size_t k = 0; k < records.size(); ++k) {
@@ -214,14 +263,25 @@ void Dos::commit_group() {
   if (keep_for_answer_ && !moves) {
     // Kept for the answer: only when the disks have room now for all of it
     // (what was kept before included), so that what is taken is written.
+    std::vector<RoomDemand> demands;
+    for (const auto& [letter, h] : kept_)
+      if (!g->drives.contains(letter) || g->drives.at(letter).empty())
+        demands.push_back({letter, &h.files()});
     for (auto& [letter, h] : g->drives) {
       if (h.empty() || drive(letter) == nullptr) continue;
       const auto kept = kept_.find(letter);
-      const auto* more = kept != kept_.end() ? &kept->second.files() : nullptr;
-      if (const int code = trap([&] { host_of(letter).log().check_room(h.files(), more); }); code != 0) {
-        after_group();
-        raise(code);
-      }
+      demands.push_back({letter, &h.files(), kept != kept_.end() ? &kept->second.files() : nullptr});
+    }
+    const int code = trap([&] {
+      // A log whose records are not all written refuses the document, as a
+      // commit through it would: it could never be made durable.
+      for (const RoomDemand& d : demands)
+        if (const int unfinished = host_of(d.letter).log().unfinished(); unfinished != 0) raise(unfinished);
+      check_room(demands);
+    });
+    if (code != 0) {
+      after_group();
+      raise(code);
     }
     int64_t kept_bytes = 0;
     for (auto& [letter, h] : g->drives) {
@@ -231,8 +291,11 @@ void Dos::commit_group() {
       else
         kept_.emplace(letter, std::move(h));
     }
-    for (const auto& [letter, h] : kept_)
+    kept_log_bytes_ = 0;
+    for (const auto& [letter, h] : kept_) {
+      kept_log_bytes_ += int64_t(redo_record_length(h.files()));
       for (const auto& [host, f] : h.files()) kept_bytes += int64_t(f.blocks.size()) * held_block_size;
+    }
     after_group();
     if (kept_bytes > max_kept_bytes) make_commits_durable();
     return;
@@ -261,11 +324,17 @@ void Dos::keep_commits_for_answer(bool on) {
 
 void Dos::make_commits_durable() {
   if (stopped_ || kept_.empty()) return;
+  // Lines waiting to be written are writes kept as well.
+  if (!group_) flush_all_pending();
   int steps = 0;
   const auto step = commit_step(steps);
   std::vector<std::pair<char, RedoRecord>> records;
   for (auto& [letter, h] : kept_) {
     if (h.empty() || drive(letter) == nullptr) continue;
+    // A file renamed outside a group while commits were kept is written
+    // whole: a record of them never moves a file (whose bytes on the disk
+    // may not be flushed, or whose old name the record makes anew).
+    h.settle_moves(true);
     records.emplace_back(letter, RedoRecord{});
     records.back().second.files = h.release_files();
   }
@@ -284,6 +353,8 @@ void Dos::make_commits_durable() {
       for (auto& [letter, h] : outer) h.set_below(nullptr);
   }
   kept_.clear();
+  kept_log_bytes_ = 0;
+  kept_free_bytes_.reset();
   if (!group_) after_group();
 }
 
@@ -337,6 +408,9 @@ void Dos::finish_unfinished(Drive& d) {
 // After a group the files it touched may have been replaced or never made:
 // every open file finds its host file again when next used.
 void Dos::after_group() {
+  // What is waiting to be written goes where it was meant to first: the
+  // sizes below are taken from the files.
+  flush_all_pending();
   for (auto& f : files_) {
     if (!f) continue;
     f->forget_fd();

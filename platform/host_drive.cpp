@@ -23,13 +23,13 @@ namespace {
 
 }  // namespace
 
-HostDrive::HostDrive(Drive& drive, std::function<void()> checkpoint)
-    : drive_(drive), log_(drive.folder), checkpoint_(std::move(checkpoint)) {}
+HostDrive::HostDrive(Drive& drive, std::shared_ptr<RedoLog> log, std::function<void()> checkpoint)
+    : drive_(drive), log_(std::move(log)), checkpoint_(std::move(checkpoint)) {}
 
 const fs::path& HostDrive::folder() const { return drive_.folder; }
 
 void HostDrive::before_change(const std::string& host) {
-  if (log_.pending() && log_.touches(host)) checkpoint_();
+  if (log_->pending() && log_->touches(host)) checkpoint_();
 }
 
 void HostDrive::before_name_change(const std::string& host) {

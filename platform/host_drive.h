@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/drive_files.h"
@@ -32,11 +33,13 @@ class HostDrive final : public DriveFiles {
  public:
   // `checkpoint` checkpoints the drive's log (with whatever must go before
   // it); it raises when that fails.
-  HostDrive(Drive& drive, std::function<void()> checkpoint);
+  // `log` is the folder's redo log (shared by the letters of one folder).
+  HostDrive(Drive& drive, std::shared_ptr<RedoLog> log, std::function<void()> checkpoint);
 
   // The drive's redo log.
-  RedoLog& log() { return log_; }
-  const RedoLog& log() const { return log_; }
+  RedoLog& log() { return *log_; }
+  const RedoLog& log() const { return *log_; }
+  const std::shared_ptr<RedoLog>& shared_log() const { return log_; }
 
   int64_t size(const std::string& host) override;
   std::size_t read(FileRef& f, int64_t offset, uint8_t* out, std::size_t count) override;
@@ -63,7 +66,7 @@ class HostDrive final : public DriveFiles {
   // `make` is false (it reads as empty).
   int fd_of(FileRef& f, bool make);
   Drive& drive_;
-  RedoLog log_;
+  std::shared_ptr<RedoLog> log_;
   std::function<void()> checkpoint_;
 };
 

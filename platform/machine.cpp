@@ -27,12 +27,11 @@ Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySour
     dos_.keep_commits_for_answer(true);
     // Before the user sees the screen and answers, what was committed is on
     // the disk; what cannot be written yet stays kept for the next answer.
-    keyboard_.set_on_wait([this] {
-      try {
-        dos_.make_commits_durable();
-      } catch (const RuntimeError&) {
-      }
-    });
+    const auto make_durable = [this] { (void)trap([this] { dos_.make_commits_durable(); }); };
+    keyboard_.set_on_wait(make_durable);
+    // And before anything is painted: a save is never seen before it is on
+    // the disk.
+    if (display_ != nullptr) display_->set_before_paint(make_durable);
   }
   if (!settings_.printer_file.empty()) printer_.set_file(settings_.printer_file);
   if (!settings_.serial_file.empty()) serial_.set_file(settings_.serial_file);

@@ -59,8 +59,12 @@ std::vector<uint8_t> read_log(const fs::path& path) {
 }
 
 // Whether the log in `folder` holds a record of `group` in `role` (none
-// when there is no log); raises when it cannot be read.
+// when there is no log); raises when it cannot be read, or the folder is
+// not there.
 bool log_holds(const fs::path& folder, uint64_t group, RecordRole role) {
+  // A drive whose folder is not there now cannot tell: the question waits.
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) raise(err::path_not_found);
   for (const RedoRecord& r : decode_redo_log_records(read_log(folder / std::string(redo_log_name))))
     if (r.group == group && r.role == role) return true;
   return false;
@@ -176,11 +180,8 @@ fs::path RedoLog::peer_folder(const std::string& peer) const { return (folder_ /
 
 // Room for the record at the end of the log and for what its files add to
 // the disk, counted in the file system's blocks.
-void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size_t length,
-                         const std::map<std::string, HeldFile>* more) const {
-  struct statvfs st {};
-  if (::statvfs(folder_.c_str(), &st) != 0) return;  // the writes find out
-  const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
+uint64_t RedoLog::blocks_needed(const std::map<std::string, HeldFile>& files, std::size_t length,
+                                uint64_t unit, const std::map<std::string, HeldFile>* more) const {
   const auto blocks = [unit](uint64_t bytes) { return (bytes + unit - 1) / unit; };
   uint64_t need = blocks(uint64_t(end_) + length) - blocks(uint64_t(end_));
   const auto grown = [&](const std::string& host, const HeldFile& f) {
@@ -197,8 +198,21 @@ void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size
   if (more != nullptr)
     for (const auto& [host, f] : *more)
       if (!files.contains(host) || files.at(host).size <= f.size) grown(host, f);
+  return need;
+}
+
+void check_disk_room(const fs::path& folder, const std::function<uint64_t(uint64_t unit)>& blocks_needed) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return;  // the writes find out
+  const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : 4096;
+  uint64_t need = blocks_needed(unit);
   need += room_slack_blocks + need / 64;
   if (need > uint64_t(st.f_bavail)) raise(err::disk_full);
+}
+
+void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size_t length,
+                         const std::map<std::string, HeldFile>* more) const {
+  check_disk_room(folder_, [&](uint64_t unit) { return blocks_needed(files, length, unit, more); });
 }
 
 void RedoLog::append(const RedoRecord& record, const CommitStep& step) {
@@ -310,6 +324,14 @@ void RedoLog::write_records_again() {
   // every file of the log is flushed, and the folder.
   names_changed_ = true;
   evidence_.clear();
+  // Every file a record names counts as written before any is applied: a
+  // change outside a group to one of them waits for the log, also when the
+  // records before its record cannot be applied now.
+  for (const RedoRecord& r : decode_redo_log_records(bytes))
+    for (const auto& [host, f] : r.files) {
+      const auto at = std::lower_bound(written_.begin(), written_.end(), host);
+      if (at == written_.end() || *at != host) written_.insert(at, host);
+    }
   std::size_t valid = 0;
   for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
     std::size_t used = 0;

@@ -47,6 +47,12 @@ inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
 // kill would, by throwing.
 using CommitStep = std::function<void()>;
 
+// Raises 61 when the file system of `folder` has not the room that
+// `blocks_needed` (in blocks of the unit it is given) counts, with a margin
+// for the file system's own bookkeeping.
+void check_disk_room(const std::filesystem::path& folder,
+                     const std::function<uint64_t(uint64_t unit)>& blocks_needed);
+
 class RedoLog {
  public:
   explicit RedoLog(std::filesystem::path folder);
@@ -78,6 +84,10 @@ class RedoLog {
                   const std::map<std::string, HeldFile>* more = nullptr) const {
     check_room(files, redo_record_length(files) + (more != nullptr ? redo_record_length(*more) : 0), more);
   }
+  // The blocks of `unit` bytes that a record of `length` bytes at the end
+  // of the log, and what its files (and `more`) add, take on the disk.
+  uint64_t blocks_needed(const std::map<std::string, HeldFile>& files, std::size_t length, uint64_t unit,
+                         const std::map<std::string, HeldFile>* more = nullptr) const;
   // Takes the last record appended off again (another drive of the group
   // could not log its part).
   void drop_last();

@@ -316,6 +316,7 @@ void TerminalBackend::restore() {
 
 void TerminalBackend::present(const Video& video) {
   if (!live_terminal().live) return;
+  about_to_paint();
   if (too_small()) {
     // A cut screen would mislead: one line says what is wrong, and the
     // whole screen is drawn again once the terminal is big enough.

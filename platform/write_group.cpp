@@ -327,11 +327,11 @@ bool HeldWrites::moves() const {
   return std::any_of(files_.begin(), files_.end(), [](const auto& f) { return !f.second.source.empty(); });
 }
 
-void HeldWrites::settle_moves() {
+void HeldWrites::settle_moves(bool every_move) {
   for (auto& [host, f] : files_) {
     if (f.source.empty()) continue;
     const HeldFile* from = find(f.source);
-    if (from != nullptr && !from->present) continue;
+    if (!every_move && from != nullptr && !from->present) continue;
     // The old name is made anew or moved on: this file is written whole.
     const std::vector<uint8_t> bytes = read_whole(host);
     HeldFile whole;

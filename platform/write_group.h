@@ -123,7 +123,8 @@ class HeldWrites final : public DriveFiles {
   // anew, or moved on to, takes its bytes from the disk as a new file of
   // the group, so that every file moved at the apply leaves its old name
   // free (a record that moves files is then replayed as often as needed).
-  void settle_moves();
+  // With `every_move`, every file moved is written whole.
+  void settle_moves(bool every_move = false);
   bool moves() const;
 
   // ---- the drive's files as the DOS services reach them ----

@@ -162,8 +162,11 @@ TEST_F(CommitEdgesTest, ADocumentKeptWhileItsDrivesLogCannotBeFinishedIsNotLost)
   save("C:I-ACME.S", "first\r\n");
   dos->make_commits_durable();  // saved: the record is on the disk
   dos->begin_group();
-  dos->write_all("C:I-ACME.X", bytes_of("second\r\n"));
-  const int code = error_of([&] { dos->commit_group(); });
+  const int code = error_of([&] {
+    dos->write_all("C:I-ACME.X", bytes_of("second\r\n"));
+    dos->commit_group();
+  });
+  if (code != 0) dos->abandon_group();
   dos.reset();  // the session ends
   mount();      // the disk has room again
   EXPECT_EQ(slurp(file('C', "I-ACME.S")), "first\r\n");
@@ -300,9 +303,13 @@ TEST_F(CommitEdgesTest, ALinkOutOfTheDriveRenamedInAGroupLeavesTheRestOfTheDrive
   fs::create_symlink(tmp.path() / "outside.dat", file('C', "I-ACME.J"));
   mount();
   dos->begin_group();
-  dos->rename("I-ACME.J", "I-OLD.J");
-  const int code = error_of([&] { dos->commit_group(); });
-  SCOPED_TRACE("the commit gave " + std::to_string(code));
+  // The rename may be refused at once, or the commit.
+  const int code = error_of([&] {
+    dos->rename("I-ACME.J", "I-OLD.J");
+    dos->commit_group();
+  });
+  if (code != 0) dos->abandon_group();
+  SCOPED_TRACE("the rename and commit gave " + std::to_string(code));
   EXPECT_EQ(error_of([&] { text("I-ACME.S"); }), 0);
   mount();
   EXPECT_EQ(error_of([&] { text("I-ACME.S"); }), 0);
@@ -439,6 +446,7 @@ class WatchedScreen : public plat::Display {
 
  private:
   void look(const plat::Video& video) {
+    about_to_paint();  // as every backend does before it paints
     if (plat::screen_text_utf8(video).find("DOCUMENT SAVED") == std::string::npos) return;
     ++answers;
     if (slurp(saved_) != "saved\r\n") ++answers_before_the_disk;

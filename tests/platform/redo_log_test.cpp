@@ -179,10 +179,15 @@ TEST_F(RedoLogTest, ADocumentWhoseFilesFailAfterItsRecordStaysSavedAndIsWrittenO
     } else {
       EXPECT_EQ(error_of([&] { dos->read_all("I-OLD.J"); }), plat::err::disk_full);
       EXPECT_EQ(error_of([&] { dos->open(1, "I-OLD.S", FileMode::input); }), plat::err::disk_full);
-      // The next document is refused: it would be built on files not written.
+      // The next document is refused (at its write or its commit): it would
+      // be built on files not written.
       dos->begin_group();
-      dos->write_all("I-OLD.S", bytes_of("second\r\n"));
-      EXPECT_EQ(error_of([&] { dos->commit_group(); }), plat::err::disk_full);
+      EXPECT_EQ(error_of([&] {
+                  dos->write_all("I-OLD.S", bytes_of("second\r\n"));
+                  dos->commit_group();
+                }),
+                plat::err::disk_full);
+      dos->abandon_group();
       mount();  // the disk has room again
     }
     EXPECT_EQ(slurp(file('C', "I-OLD.J")), saved);
