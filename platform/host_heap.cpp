@@ -10,13 +10,22 @@
 namespace plat::host {
 namespace {
 
-constexpr std::size_t large_page = std::size_t{2} << 20;
+constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
 // Room for the biggest company's posting several times over. Only what is
 // touched is ever backed by memory.
 constexpr std::size_t heap_step = std::size_t{64} << 20;
 // The most the C library lets a buffer take from the heap before it gets a
 // map of its own.
 constexpr int largest_from_heap = 32 << 20;
+
+std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t round_up(std::uintptr_t a) { return (a + large_page - 1) & ~(large_page - 1); }
+
+// The heap below the first large-page boundary: held for the process and
+// never touched, so every block handed out later lies in large pages.
+// (Kept where the compiler and leak checkers see them in use.)
+void* volatile heap_below_boundary = nullptr;
+void* volatile heap_probe = nullptr;
 
 }  // namespace
 
@@ -27,18 +36,19 @@ void use_large_heap_pages() {
   if (mallopt(M_MMAP_THRESHOLD, largest_from_heap) == 0) return;
   mallopt(M_TRIM_THRESHOLD, int(2 * heap_step));
   mallopt(M_TOP_PAD, int(heap_step));
-  // Grow the heap now, by the whole step, so the advice below covers the
-  // heap every program will use.
-  auto* const before = static_cast<char*>(sbrk(0));
-  // (Kept where the compiler cannot drop the malloc and free as a pair.)
-  void* volatile grow = std::malloc(256 << 10);
-  auto* const after = static_cast<char*>(sbrk(0));
-  std::free(grow);
-  if (before == reinterpret_cast<char*>(-1) || after <= before) return;
-  const auto from = (reinterpret_cast<std::uintptr_t>(before) + large_page - 1) & ~(large_page - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(after) & ~(large_page - 1);
+  // Where the free top of the heap begins, and the first large-page
+  // boundary above it. The pages below it are in small pages already.
+  heap_probe = std::malloc(1);
+  const std::uintptr_t top = address(heap_probe) + 32;
+  const std::uintptr_t boundary = round_up(address(sbrk(0)));
+  constexpr std::uintptr_t headers = 64;
+  if (heap_probe == nullptr || boundary < top + headers || boundary - top > large_page + headers) return;
+  // Taking up to the boundary grows the heap by the whole step at once.
+  heap_below_boundary = std::malloc(boundary - top - headers);
+  const std::uintptr_t end = address(sbrk(0)) & ~(large_page - 1);
   // Advice only: without large pages the heap is used as it is.
-  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (heap_below_boundary != nullptr && end > boundary)
+    (void)madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
 }
 
 }  // namespace plat::host

@@ -1,13 +1,25 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace plat {
+namespace {
 
-Memory::Memory(const MachineProfile& profile) : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))) {
-  if (!bytes_) throw std::bad_alloc();
+uint8_t* map_zeroed(std::size_t bytes) {
+  void* const p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(p);
+}
+
+}  // namespace
+
+void Memory::Unmap::operator()(uint8_t* p) const { munmap(p, size); }
+
+Memory::Memory(const MachineProfile& profile) : bytes_(map_zeroed(size)) {
   // Interrupt vectors point at native stubs in the ROM area, each stub an
   // IRET (CFh), so that reading and comparing vectors works as on a PC.
   for (int n = 0; n < 256; ++n) {

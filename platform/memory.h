@@ -69,12 +69,14 @@ class Memory {
   uint16_t equipment_word() const { return word(bda, 0x10); }
 
  private:
-  // Zeroed by the system page by page as first touched (calloc), not
-  // written whole at the start: most of the megabyte is never used.
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+  // A map of its own, zeroed by the system page by page as first touched,
+  // not written whole at the start: most of the megabyte is never used
+  // (from the heap it would be cleared at once, the heap keeping what
+  // programs before left in it).
+  struct Unmap {
+    void operator()(uint8_t* p) const;
   };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  std::unique_ptr<uint8_t[], Unmap> bytes_;
   uint16_t block_segment_ = 0x1000;
   uint16_t top_segment_ = 0xA000;
   uint32_t block_paragraphs_ = 0;
