@@ -37,13 +37,18 @@ void use_large_heap_pages() {
   mallopt(M_TRIM_THRESHOLD, int(2 * heap_step));
   mallopt(M_TOP_PAD, int(heap_step));
   // Where the free top of the heap begins, and the first large-page
-  // boundary above it. The pages below it are in small pages already.
+  // boundary above the heap's end: the pages below it are in small pages
+  // already.
   heap_probe = std::malloc(1);
-  const std::uintptr_t top = address(heap_probe) + 32;
-  const std::uintptr_t boundary = round_up(address(sbrk(0)));
+  if (heap_probe == nullptr) return;
   constexpr std::uintptr_t headers = 64;
-  if (heap_probe == nullptr || boundary < top + headers || boundary - top > large_page + headers) return;
-  // Taking up to the boundary grows the heap by the whole step at once.
+  const std::uintptr_t top = address(heap_probe) + 32;
+  const std::uintptr_t boundary = round_up(address(sbrk(0)) + headers);
+  if (boundary < top + headers) return;
+  // Taking the heap up to the boundary is more than its free top holds, so
+  // it grows now by the whole step, and no byte above the boundary is
+  // touched before the advice (a page touched before it would keep its
+  // stretch in small pages).
   heap_below_boundary = std::malloc(boundary - top - headers);
   const std::uintptr_t end = address(sbrk(0)) & ~(large_page - 1);
   // Advice only: without large pages the heap is used as it is.
