@@ -164,6 +164,10 @@ class Contest {
   Run invctl(const std::vector<std::string>& wrapper = {}) const {
     fs::remove_all(machine());
     fs::copy(pristine_, machine(), fs::copy_options::recursive);
+    // The fresh copy goes to the disk before the clock starts: the
+    // posting's flushes take the whole file system's waiting writes
+    // (syncfs), and the bench's own copy is no part of a posting.
+    ::sync();
     std::vector<std::string> args = wrapper;
     for (const std::string& a :
          {std::string(INVCTL_BINARY), std::string("--machine"), machine().string(), std::string("--keys"),
