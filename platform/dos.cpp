@@ -111,7 +111,8 @@ void Dos::add_drive(Drive d) {
 }
 
 // Mounting a drive finishes a group whose log is complete and removes the
-// scratch copies (and the incomplete log) a killed run left behind. A drive
+// scratch copies, the files placed for a record cut short (and the
+// incomplete log) a killed run left behind. A drive
 // that cannot be written is left exactly as it is: a log found there waits,
 // and the drive with it.
 void Dos::mount(Drive& d) {
@@ -127,10 +128,15 @@ void Dos::mount(Drive& d) {
   (void)trap([&] { log.replay(); });
   d.log_unfinished = log.unfinished() != 0;
   logs_pending_ = logs_pending_ || log.pending();
+  // Files placed beside a log are needed until it is written: only once it
+  // is gone are those left (by a record cut short) removed.
+  const bool placed_unneeded = !log.pending();
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string host = it->path().filename().string();
+    const bool scratch =
+        host.ends_with(host::scratch_suffix) || (placed_unneeded && host.ends_with(placed_suffix));
     std::error_code type_ec;
-    if (host.ends_with(host::scratch_suffix) && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
+    if (scratch && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
   }
 }
 

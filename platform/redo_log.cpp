@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -16,6 +17,20 @@ namespace plat {
 namespace {
 
 namespace fs = std::filesystem;
+
+// New files smaller than this go through the log: placing one costs a file
+// made and moved, and a flush of the whole file system.
+constexpr int64_t default_least_placed_bytes = int64_t{64} << 10;
+
+int64_t least_placed_from_environment() {
+  const char* v = std::getenv("INVCTL_PLACED_BYTES");
+  if (v == nullptr || *v == '\0') return default_least_placed_bytes;
+  char* end = nullptr;
+  const long long n = std::strtoll(v, &end, 10);
+  return *end == '\0' && n >= 0 ? int64_t(n) : default_least_placed_bytes;
+}
+
+int64_t least_placed = least_placed_from_environment();
 
 // Room kept free beyond what a commit counts for its record and files: the
 // blocks a file system spends on its own bookkeeping (extent and folder
@@ -153,6 +168,28 @@ void apply_file(const fs::path& folder, const std::string& host, const HeldFile&
   if (code != 0) raise(code);
 }
 
+// Whether the host file at `path` (not a link) holds `size` bytes with the
+// sum `sum`; raises when it is there but cannot be read.
+bool holds_sum(const fs::path& path, int64_t size, uint64_t sum) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return false;
+    raise(host::error_number(errno));
+  }
+  Closer closer(fd);
+  if (host::size_of(fd) != size) return false;
+  std::vector<uint8_t> bytes(std::size_t(size), 0);
+  if (host::read_at(fd, 0, bytes.data(), bytes.size()) != bytes.size()) return false;
+  return redo_record_sum(bytes) == sum;
+}
+
+// Whether a file of a record is one to place beside the log: new, large,
+// and every byte of it held.
+bool placeable(const HeldFile& f) {
+  return f.present && f.fresh && f.source.empty() && f.placed.empty() && f.size > 0 &&
+         f.size >= least_placed && holds_every_block(f);
+}
+
 // Moves a file to its new name, replacing what had that name. Done already
 // when the old name is gone: a record that moves files is the only one of
 // its log, and its old names are gone in its final state.
@@ -167,7 +204,25 @@ void apply_move(const fs::path& folder, const std::string& host, const HeldFile&
   entries_changed = true;
 }
 
+// Moves a new file placed beside the log into place, replacing what had its
+// name. Done already when the placed file is gone: a replay keeps it in the
+// record only while it is there whole (RedoLog::settle_placed).
+void apply_placed(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+  const fs::path from = folder / f.placed;
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) {
+    if (errno != ENOENT) raise(host::error_number(errno));
+    return;
+  }
+  refuse_link_out(folder, folder / host);
+  if (::rename(from.c_str(), (folder / host).c_str()) != 0) raise(host::error_number(errno));
+  entries_changed = true;
+}
+
 }  // namespace
+
+int64_t least_placed_bytes() { return least_placed; }
+void set_least_placed_bytes(int64_t bytes) { least_placed = bytes; }
 
 RedoLog::RedoLog(fs::path folder) : folder_(std::move(folder)), path_(folder_ / std::string(redo_log_name)) {}
 
@@ -215,19 +270,69 @@ void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size
   check_disk_room(folder_, [&](uint64_t unit) { return blocks_needed(files, length, unit, more); });
 }
 
-void RedoLog::append(const RedoRecord& record, const CommitStep& step) {
+std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
+  std::vector<std::string> placed;
+  if (record.role != RecordRole::alone) return placed;  // one commit point: the log of the first drive
+  if (std::none_of(record.files.begin(), record.files.end(), [](const auto& f) { return placeable(f.second); }))
+    return placed;
+  // The room counted as for a record that holds their bytes: they take it
+  // beside the log instead.
+  check_room(record.files, redo_record_length(record));
+  const int code = trap([&] {
+    for (auto& [host, f] : record.files) {
+      if (!placeable(f)) continue;
+      const std::string name = host + std::string(placed_suffix);
+      placed.push_back(host);
+      const int fd = host::open_file(folder_ / name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+      int written = trap([&] { write_blocks(fd, f); });
+      if (::close(fd) != 0 && written == 0 && errno != EINTR) written = host::error_number(errno);
+      if (written != 0) raise(written);
+      f.placed = name;
+      f.placed_sum = held_bytes_sum(f);
+    }
+  });
+  if (code != 0) {
+    take_back_placed(record, placed);
+    raise(code);
+  }
+  return placed;
+}
+
+// The files placed for a record that is not logged after all: gone again,
+// and the record holds their bytes as before.
+void RedoLog::take_back_placed(RedoRecord& record, const std::vector<std::string>& placed) const {
+  for (const std::string& host : placed) {
+    ::unlink((folder_ / (host + std::string(placed_suffix))).c_str());
+    HeldFile& f = record.files.at(host);
+    f.placed.clear();
+    f.placed_sum = 0;
+  }
+}
+
+void RedoLog::append(RedoRecord& record, const CommitStep& step) {
+  const std::vector<std::string> placed = place_new_files(record);
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
   const std::size_t length = length_of(pieces);
-  check_room(record.files, length);
+  if (placed.empty()) {
+    check_room(record.files, length);
+  }
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
   int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   const bool made = fd < 0;
-  if (fd < 0 && errno != ENOENT) raise(host::error_number(errno));
+  if (fd < 0 && errno != ENOENT) {
+    const int code = host::error_number(errno);
+    take_back_placed(record, placed);
+    raise(code);
+  }
   if (made) {
-    fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    const int code = trap([&] { fd = host::open_file(path_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW); });
+    if (code != 0) {
+      take_back_placed(record, placed);
+      raise(code);
+    }
     end_ = 0;
   }
   Closer closer(fd);
@@ -245,9 +350,9 @@ void RedoLog::append(const RedoRecord& record, const CommitStep& step) {
     } else {
       host::write_pieces(fd, start, pieces);
     }
-    // A new log needs its name on the disk too: one flush of the file
-    // system takes both.
-    if (made)
+    // A new log needs its name on the disk too, a record its placed files:
+    // one flush of the file system takes them all.
+    if (made || !placed.empty())
       host::sync_filesystem(fd);
     else
       host::sync_data(fd);
@@ -259,10 +364,12 @@ void RedoLog::append(const RedoRecord& record, const CommitStep& step) {
     } else if (::ftruncate(fd, start) == 0) {
       (void)trap([fd] { host::sync_data(fd); });
     }
+    take_back_placed(record, placed);
     raise(code);
   }
   last_start_ = start;
   end_ = start + int64_t(length);
+  for (const std::string& host : placed) placed_bytes_ += record.files.at(host).size;
   pending_ = true;
   holds_moves_ = holds_moves_ || record.moves();
   if (record.role == RecordRole::commit) evidence_.push_back(Evidence{record.group, record.peers});
@@ -307,7 +414,10 @@ void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
     }
     for (const auto& [host, f] : record.files) {
       bool changed = false;
-      apply_file(folder_, host, f, changed);
+      if (f.placed.empty())
+        apply_file(folder_, host, f, changed);
+      else
+        apply_placed(folder_, host, f, changed);
       names_changed_ = names_changed_ || changed;
       if (step) step();
     }
@@ -335,7 +445,7 @@ void RedoLog::write_records_again() {
   std::size_t valid = 0;
   for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
     std::size_t used = 0;
-    const auto record = decode_redo_record(rest, used);
+    auto record = decode_redo_record(rest, used);
     if (!record) break;
     // A part whose group never reached its commit record was never
     // committed: it is the last record of its log, and is dropped. A log
@@ -343,6 +453,7 @@ void RedoLog::write_records_again() {
     if (record->role == RecordRole::part &&
         !log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit))
       break;
+    if (!settle_placed(*record, used == rest.size())) break;
     if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
     holds_moves_ = holds_moves_ || record->moves();
     apply(*record, {});
@@ -359,6 +470,25 @@ void RedoLog::write_records_again() {
   }
   end_ = int64_t(valid);
   last_start_ = end_;
+}
+
+// Before a record that places new files is written again: a placed file
+// there whole is moved in; one that is not was moved in already (its file
+// holds its bytes, unless a later record of the log changed it since) and
+// is left out. When its file does not hold them either and no record
+// follows, the flush that was to put the record on the disk never ended:
+// it was never committed, and false drops it.
+bool RedoLog::settle_placed(RedoRecord& record, bool last) const {
+  for (auto it = record.files.begin(); it != record.files.end();) {
+    const HeldFile& f = it->second;
+    if (f.placed.empty() || holds_sum(folder_ / f.placed, f.size, f.placed_sum)) {
+      ++it;
+      continue;
+    }
+    if (last && !holds_sum(folder_ / it->first, f.size, f.placed_sum)) return false;
+    it = record.files.erase(it);
+  }
+  return true;
 }
 
 std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
@@ -436,6 +566,7 @@ void RedoLog::checkpoint(bool names_flushed) {
     end_ = 0;
     last_start_ = 0;
   }
+  placed_bytes_ = 0;
   pending_ = false;
   holds_moves_ = false;
   names_changed_ = false;

@@ -16,6 +16,14 @@
 // never returned) is dropped, as is a part whose group never reached its
 // commit record.
 //
+// A large new file of a group on one drive does not go through the log: its
+// bytes are written beside it, under the file's name and `placed_suffix`,
+// and flushed by the same flush as the record, which names them and holds
+// their sum; applying the record moves them into place. A replay moves in a
+// placed file found whole; one gone or not whole was moved in before, or the
+// flush that was to commit its record never ended (then its file does not
+// hold the bytes, and the record, the last of its log, is dropped).
+//
 // A replay must never overwrite a later write: the drive checkpoints before
 // every change of its files outside a group (Dos), so the files a log
 // holds have changed since only by its own groups. A record that moves a
@@ -42,6 +50,15 @@ namespace plat {
 // The host name of a drive's redo log: its extension is too long for any
 // DOS name, so no program can reach it.
 inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
+// The host name of a new file's bytes placed beside the log is the file's
+// own followed by this: out of every DOS name too. A mount removes those no
+// log needs any more.
+inline constexpr std::string_view placed_suffix = ".~placed";
+
+// The smallest new file placed beside the log instead of written into it.
+// INVCTL_PLACED_BYTES sets it for a run (the tests place every new file).
+int64_t least_placed_bytes();
+void set_least_placed_bytes(int64_t bytes);
 
 // Called between the steps of a commit; a test stops a commit there as a
 // kill would, by throwing.
@@ -62,6 +79,9 @@ class RedoLog {
   bool pending() const { return pending_; }
   // The bytes of records on the disk.
   int64_t bytes() const { return end_; }
+  // Those and the bytes of the files placed beside the log since it was
+  // begun: what a checkpoint makes safe.
+  int64_t bytes_committed() const { return end_ + placed_bytes_; }
   // The error number that left some record's files not all written (a
   // checkpoint writes them again first), or 0.
   int unfinished() const { return unfinished_; }
@@ -74,10 +94,12 @@ class RedoLog {
     return std::binary_search(written_.begin(), written_.end(), host);
   }
   // Appends a group's record and flushes it: on the disk when it returns.
-  // Raises (61 when the disk has no room for it and its files) with the
-  // record taken off again. Steps: the record written but for its end (a
-  // kill there leaves it cut short), and the record on the disk.
-  void append(const RedoRecord& record, const CommitStep& step);
+  // The large new files of a record that stands alone are placed beside
+  // the log first (HeldFile::placed is set). Raises (61 when the disk has
+  // no room for it and its files) with the record taken off again and
+  // nothing placed. Steps: the record written but for its end (a kill
+  // there leaves it cut short), and the record on the disk.
+  void append(RedoRecord& record, const CommitStep& step);
   // Raises 61 when the disk has no room now for a record of `files` (and of
   // `more`, written over them) and for what the files add.
   void check_room(const std::map<std::string, HeldFile>& files,
@@ -120,6 +142,9 @@ class RedoLog {
     std::vector<std::string> peers;
   };
   void write_records_again();
+  std::vector<std::string> place_new_files(RedoRecord& record) const;
+  void take_back_placed(RedoRecord& record, const std::vector<std::string>& placed) const;
+  bool settle_placed(RedoRecord& record, bool last) const;
   void flush_written(bool names_flushed);
   void check_room(const std::map<std::string, HeldFile>& files, std::size_t length,
                   const std::map<std::string, HeldFile>* more = nullptr) const;
@@ -131,6 +156,7 @@ class RedoLog {
   std::filesystem::path path_;
   int64_t end_ = 0;         // where the next record goes
   int64_t last_start_ = 0;  // where the last record appended begins
+  int64_t placed_bytes_ = 0;  // see bytes_committed()
   bool pending_ = false;
   bool holds_moves_ = false;
   int unfinished_ = 0;                // see unfinished()

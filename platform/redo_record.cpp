@@ -9,23 +9,25 @@ namespace plat {
 namespace {
 
 // A record's first eight bytes name its version. Version 1 sums its bytes one
-// at a time (FNV-1a); versions 2 and 3 eight at a time. Version 3, which
-// every commit writes now, adds the group a record belongs to across drives
-// and the files moved from another name. A log left by any of them is
-// replayed.
+// at a time (FNV-1a); versions 2 to 4 eight at a time. Version 3 adds the
+// group a record belongs to across drives and the files moved from another
+// name; version 4, written only by a record that holds one, the new files
+// placed beside the log. A log left by any of them is replayed.
 constexpr char magic_v1[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '1'};
 constexpr char magic_v2[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '2'};
 constexpr char magic_v3[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '3'};
+constexpr char magic_v4[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '4'};
 constexpr char end_mark[8] = {'I', 'N', 'V', 'G', 'R', 'P', 'O', 'K'};
 // No drive holds more than this; a record that claims more is damaged.
 constexpr uint64_t max_count = uint64_t{1} << 32;
 constexpr uint64_t max_peers = 26;
 constexpr uint64_t max_peer_length = 4096;
 
-enum class Kind : uint8_t { absent = 0, fresh = 1, patch = 2, moved = 3 };
+enum class Kind : uint8_t { absent = 0, fresh = 1, patch = 2, moved = 3, placed = 4 };
 
 Kind kind_of(const HeldFile& f) {
   if (!f.present) return Kind::absent;
+  if (!f.placed.empty()) return Kind::placed;
   if (f.fresh) return Kind::fresh;
   return f.source.empty() ? Kind::patch : Kind::moved;
 }
@@ -39,7 +41,7 @@ uint64_t checksum_v1(std::span<const uint8_t> bytes) {
   return h;
 }
 
-// The version 2 and 3 sum, taken over bytes that come in pieces: each
+// The version 2 to 4 sum, taken over bytes that come in pieces: each
 // little-endian word of eight is mixed in (a step that maps different words,
 // and different sums before it, to different sums after it, so a record that
 // differs in one word never sums the same), the last short word padded with
@@ -142,21 +144,30 @@ bool plain_name(const std::string& host) {
   return host.find('/') == std::string::npos && host != "." && host != "..";
 }
 
-bool decode_file(Reader& r, bool v3, std::map<std::string, HeldFile>& files) {
+// The last kind of file a record of each version can hold.
+Kind last_kind(int version) {
+  if (version >= 4) return Kind::placed;
+  return version == 3 ? Kind::moved : Kind::patch;
+}
+
+bool decode_file(Reader& r, int version, std::map<std::string, HeldFile>& files) {
   std::string host;
   std::span<const uint8_t> kind;
   uint64_t size = 0, blocks = 0;
   if (!r.text(255, host) || !plain_name(host)) return false;
-  if (!r.take(1, kind) || kind[0] > uint8_t(v3 ? Kind::moved : Kind::patch) || !r.u64(size)) return false;
+  if (!r.take(1, kind) || kind[0] > uint8_t(last_kind(version)) || !r.u64(size)) return false;
   if (size > uint64_t(1) << 40) return false;
   HeldFile f;
   f.present = kind[0] != uint8_t(Kind::absent);
-  f.fresh = kind[0] == uint8_t(Kind::fresh);
+  f.fresh = kind[0] == uint8_t(Kind::fresh) || kind[0] == uint8_t(Kind::placed);
   f.size = int64_t(size);
   if (kind[0] == uint8_t(Kind::moved) &&
       (!r.text(255, f.source) || !plain_name(f.source) || f.source == host))
     return false;
-  if (!r.u64(blocks)) return false;
+  if (kind[0] == uint8_t(Kind::placed) &&
+      (!r.text(255, f.placed) || !plain_name(f.placed) || f.placed == host || !r.u64(f.placed_sum)))
+    return false;
+  if (!r.u64(blocks) || (!f.placed.empty() && blocks != 0)) return false;
   for (uint64_t b = 0; b < blocks; ++b) {
     uint64_t n = 0, length = 0;
     std::span<const uint8_t> data;
@@ -184,6 +195,16 @@ bool RedoRecord::moves() const {
   return std::any_of(files.begin(), files.end(), [](const auto& f) { return !f.second.source.empty(); });
 }
 
+bool RedoRecord::places() const {
+  return std::any_of(files.begin(), files.end(), [](const auto& f) { return !f.second.placed.empty(); });
+}
+
+uint64_t held_bytes_sum(const HeldFile& f) {
+  WordSum sum;
+  for (const auto& [n, block] : f.blocks) sum.add(block.data(), kept_bytes(f, n));
+  return sum.value();
+}
+
 // ---- writing ----
 
 RecordPieces::RecordPieces(const RedoRecord& record) {
@@ -191,7 +212,8 @@ RecordPieces::RecordPieces(const RedoRecord& record) {
   for (const auto& [host, f] : record.files) blocks += f.blocks.size();
   meta_.reserve(sizeof magic_v3 + 40 + record.files.size() * (8 + 256 + 1 + 16) + blocks * 16 + 16);
   cuts_.reserve(2 * blocks + 2);
-  meta_.insert(meta_.end(), std::begin(magic_v3), std::end(magic_v3));
+  const char* magic = record.places() ? magic_v4 : magic_v3;
+  meta_.insert(meta_.end(), magic, magic + sizeof magic_v3);
   put_u64(meta_, record.group);
   put_u64(meta_, uint64_t(record.role));
   put_u64(meta_, record.peers.size());
@@ -203,11 +225,16 @@ RecordPieces::RecordPieces(const RedoRecord& record) {
     meta_.push_back(uint8_t(kind));
     put_u64(meta_, uint64_t(f.size));
     if (kind == Kind::moved) put_text(meta_, f.source);
+    if (kind == Kind::placed) {
+      put_text(meta_, f.placed);
+      put_u64(meta_, f.placed_sum);
+    }
     std::size_t kept = 0;
     for (const auto& [n, block] : f.blocks)
       if (kept_bytes(f, n) > 0) ++kept;
-    put_u64(meta_, f.present ? kept : 0);
-    if (!f.present) continue;
+    const bool holds = f.present && kind != Kind::placed;
+    put_u64(meta_, holds ? kept : 0);
+    if (!holds) continue;
     for (const auto& [n, block] : f.blocks) {
       const std::size_t count = kept_bytes(f, n);
       if (count == 0) continue;
@@ -252,6 +279,10 @@ std::size_t redo_record_length(const std::map<std::string, HeldFile>& files) {
   for (const auto& [host, f] : files) {
     n += 8 + host.size() + 1 + 8 + 8;  // name, kind, size, block count
     if (kind_of(f) == Kind::moved) n += 8 + f.source.size();
+    if (kind_of(f) == Kind::placed) {
+      n += 8 + f.placed.size() + 8;  // its name beside the log, the sum
+      continue;
+    }
     if (!f.present) continue;
     for (const auto& [b, block] : f.blocks)
       if (const std::size_t kept = kept_bytes(f, b); kept > 0) n += 16 + kept;
@@ -275,9 +306,10 @@ std::vector<uint8_t> encode_redo_record(const RedoRecord& record) {
 std::optional<RedoRecord> decode_redo_record(std::span<const uint8_t> bytes, std::size_t& used) {
   if (bytes.size() < sizeof magic_v3) return std::nullopt;
   const auto is = [&](const char(&magic)[8]) { return std::memcmp(bytes.data(), magic, sizeof magic) == 0; };
-  const bool v3 = is(magic_v3);
-  const bool v1 = is(magic_v1);
-  if (!v3 && !v1 && !is(magic_v2)) return std::nullopt;
+  const int version = is(magic_v4) ? 4 : is(magic_v3) ? 3 : is(magic_v2) ? 2 : is(magic_v1) ? 1 : 0;
+  if (version == 0) return std::nullopt;
+  const bool v3 = version >= 3;
+  const bool v1 = version == 1;
   Reader r(bytes);
   std::span<const uint8_t> skip;
   r.take(sizeof magic_v3, skip);
@@ -299,7 +331,7 @@ std::optional<RedoRecord> decode_redo_record(std::span<const uint8_t> bytes, std
   uint64_t count = 0;
   if (!r.u64(count) || count > max_count) return std::nullopt;
   for (uint64_t i = 0; i < count; ++i)
-    if (!decode_file(r, v3, record.files)) return std::nullopt;
+    if (!decode_file(r, version, record.files)) return std::nullopt;
   const std::size_t body = r.pos();
   uint64_t want = 0;
   std::span<const uint8_t> end;

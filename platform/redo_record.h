@@ -3,9 +3,11 @@
 //
 // A record is the final state of every host file one group left on one
 // drive: a file gone, a new file (its bytes, zeros where none are held), a
-// file patched block by block, or a file moved here from another name of the
-// folder and then patched. It checks itself with a sum and an end mark, so a
-// record cut short or damaged is never taken for a complete one.
+// file patched block by block, a file moved here from another name of the
+// folder and then patched, or a large new file whose bytes were written
+// beside the log under a name of its own (its name and their sum). It checks
+// itself with a sum and an end mark, so a record cut short or damaged is
+// never taken for a complete one.
 //
 // A group that spans drives leaves one record on each: the parts on the
 // other drives first, then the commit record on its first drive, which is
@@ -43,7 +45,14 @@ struct RedoRecord {
 
   // Whether applying the record moves a file from one name to another.
   bool moves() const;
+  // Whether it holds a new file placed beside the log (HeldFile::placed).
+  bool places() const;
 };
+
+// The sum a file placed beside the log is checked by: over the bytes its
+// blocks keep, in order (the sum of a record's bytes, redo_record_sum, over
+// the same bytes in one piece).
+uint64_t held_bytes_sum(const HeldFile& f);
 
 // A record's bytes as the pieces they are written from: its own fields, and
 // the held blocks where the held writes keep them, so nothing is copied.
@@ -72,7 +81,7 @@ std::vector<uint8_t> encode_redo_record(const RedoRecord& record);
 std::size_t redo_record_length(const RedoRecord& record);
 // The same for a record of `files` alone on its drive.
 std::size_t redo_record_length(const std::map<std::string, HeldFile>& files);
-// The sum a record of version 2 or 3 ends with, over its bytes up to it.
+// The sum a record of version 2 to 4 ends with, over its bytes up to it.
 uint64_t redo_record_sum(std::span<const uint8_t> bytes);
 // The record at the start of `bytes` and its length in `used`; nullopt for
 // one cut short or damaged.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,6 +197,184 @@ TEST_F(RedoLogTest, ADocumentWhoseFilesFailAfterItsRecordStaysSavedAndIsWrittenO
   }
 }
 
+// ---- new files placed beside the log ----
+
+// Every new file of at least `bytes` is placed beside the log while it lives.
+class LeastPlaced {
+ public:
+  explicit LeastPlaced(int64_t bytes) : was_(plat::least_placed_bytes()) { plat::set_least_placed_bytes(bytes); }
+  LeastPlaced(const LeastPlaced&) = delete;
+  LeastPlaced& operator=(const LeastPlaced&) = delete;
+  ~LeastPlaced() { plat::set_least_placed_bytes(was_); }
+
+ private:
+  int64_t was_;
+};
+
+class PlacedFileTest : public RedoLogTest {
+ protected:
+  const std::string report = [] {
+    std::string r;
+    for (int line = 0; r.size() < 100000; ++line) r += " Account " + std::to_string(line) + " posted\r\n";
+    return r;
+  }();
+  const std::string placed_name = "I-OLD.RPT" + std::string(plat::placed_suffix);
+  Folder after() const {
+    Folder f = old_company();
+    f["I-OLD.J"] += "entry 1\r\n";
+    f["I-OLD.RPT"] = report;
+    return f;
+  }
+  // A posting: its report a new file, a line added to the journal.
+  void post() {
+    dos->write_all("I-OLD.RPT", bytes_of(report));
+    dos->open(1, "I-OLD.J", FileMode::append);
+    dos->write_text(1, "entry 1");
+    dos->close(1);
+  }
+  LeastPlaced placing{4096};
+};
+
+// A large new file does not go through the log: its bytes are written once,
+// beside it, flushed with the record and moved into place. A kill at any
+// step, and a replay killed and run again, leave the document whole or not
+// there, and nothing placed behind.
+TEST_F(PlacedFileTest, ALargeNewFileIsPlacedBesideTheLogAndAKillAtAnyStepLeavesAllOrNothing) {
+  restore('C', old_company());
+  mount();
+  dos->begin_group();
+  post();
+  EXPECT_FALSE(commit_killed_at(2));  // the record on the disk, nothing applied
+  EXPECT_LT(fs::file_size(file('C', log_name)), 2048u) << "the log names the placed file, it holds no copy";
+  EXPECT_EQ(slurp(file('C', placed_name)), report);
+  EXPECT_FALSE(fs::exists(file('C', "I-OLD.RPT")));
+  mount();
+  EXPECT_EQ(snapshot(), after());
+
+  kill_everywhere(old_company(), after(), [&] { post(); }, 3);
+}
+
+// The flush that puts the record on the disk takes the placed file too; a
+// power cut during it can leave the record and not the file. The record was
+// never committed then: it is dropped, the journal keeps its old bytes, and
+// the file left is removed. A placed file there whole is moved in.
+TEST_F(PlacedFileTest, ARecordWhosePlacedFileDidNotReachTheDiskIsDropped) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    bool committed;
+  };
+  const Case cases[] = {
+      {"the placed file whole", [] {}, true},
+      {"the placed file gone", [&] { fs::remove(file('C', placed_name)); }, false},
+      {"the placed file cut short", [&] { fs::resize_file(file('C', placed_name), 4096); }, false},
+      {"a byte of it changed",
+       [&] {
+         std::string bytes = slurp(file('C', placed_name));
+         bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+         spit(file('C', placed_name), bytes);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore('C', old_company());
+    mount();
+    dos->begin_group();
+    post();
+    ASSERT_FALSE(commit_killed_at(2));
+    c.damage();
+    mount();
+    EXPECT_EQ(snapshot(), c.committed ? after() : old_company());
+  }
+}
+
+// Once moved in, a placed file belongs to its name: a later document that
+// changes it, or removes it, is not undone by a replay of the log that
+// still names the first.
+TEST_F(PlacedFileTest, APlacedFileChangedByALaterRecordOfTheLogKeepsTheLaterChange) {
+  struct Case {
+    const char* what;
+    std::function<void()> later;
+    std::function<void(Folder&)> expect;
+  };
+  const Case cases[] = {
+      {"a line added",
+       [&] {
+         dos->open(1, "I-OLD.RPT", FileMode::append);
+         dos->write_text(1, "page 2");
+         dos->close(1);
+       },
+       [](Folder& f) { f["I-OLD.RPT"] += "page 2\r\n"; }},
+      {"the file removed", [&] { dos->remove("I-OLD.RPT"); }, [](Folder& f) { f.erase("I-OLD.RPT"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore('C', old_company());
+    mount();
+    dos->defer_flushes(true);
+    dos->begin_group();
+    post();
+    dos->commit_group();
+    dos->begin_group();
+    c.later();
+    dos->commit_group();
+    ASSERT_EQ(plat::decode_redo_log_records(bytes_of(slurp(file('C', log_name)))).size(), 2u);
+    dos->stop_as_killed();
+    const Folder killed = snapshot();
+    mount();
+    Folder expected = after();
+    c.expect(expected);
+    EXPECT_EQ(snapshot(), expected);
+    // The replay killed before it removed the log: run again.
+    spit(file('C', log_name), killed.at(log_name));
+    mount();
+    EXPECT_EQ(snapshot(), expected);
+  }
+}
+
+// A replay that cannot finish (the file's name taken by a folder) keeps
+// the log and the placed file with it: the mount after, once the name is
+// free, moves it in.
+TEST_F(PlacedFileTest, APlacedFileStaysWhileItsLogCannotBeFinished) {
+  restore('C', old_company());
+  mount();
+  dos->begin_group();
+  post();
+  ASSERT_FALSE(commit_killed_at(2));
+  fs::create_directories(file('C', "I-OLD.RPT") / "IN.THE.WAY");
+  mount();
+  EXPECT_TRUE(fs::exists(file('C', log_name)));
+  EXPECT_EQ(slurp(file('C', placed_name)), report);
+  dos.reset();
+  fs::remove_all(file('C', "I-OLD.RPT"));
+  mount();
+  EXPECT_EQ(snapshot(), after());
+}
+
+// A file below the least placed, a group over two drives, and a file not
+// new go through the log as before.
+TEST_F(PlacedFileTest, OnlyALargeNewFileOfAGroupOnOneDriveIsPlaced) {
+  restore('C', old_company());
+  restore('D', Folder{{"G-OLD.J", "journal\r\n"}});
+  mount("CD");
+  dos->begin_group();
+  dos->write_all("C:I-OLD.SML", bytes_of(big('s', 4000)));
+  dos->open(1, "C:I-OLD.J", FileMode::append);
+  dos->write_text(1, big('j', 9000));
+  dos->close(1);
+  EXPECT_FALSE(commit_killed_at(2));
+  EXPECT_FALSE(fs::exists(file('C', "I-OLD.SML" + std::string(plat::placed_suffix))));
+  EXPECT_GT(fs::file_size(file('C', log_name)), 13000u);
+  mount("CD");
+  dos->begin_group();
+  dos->write_all("C:I-OLD.RPT", bytes_of(report));
+  dos->write_all("D:G-OLD.J", bytes_of("journal 2\r\n"));
+  dos->commit_group();
+  EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), report);
+  for (const auto& [name, bytes] : snapshot('C')) EXPECT_FALSE(name.ends_with(plat::placed_suffix)) << name;
+}
+
 // ---- a group over two drives ----
 
 class TwoDriveGroupTest : public RedoLogTest {
@@ -358,17 +537,16 @@ TEST_F(RedoLogTest, ALinkLeadingOutOfTheDriveIsRefusedAndNothingIsWrittenThrough
 
 // ---- a real disk that fills up ----
 
-// On a small file system of its own (a tmpfs in a mount namespace of a
-// child process; skipped where the host allows none), a document whose
-// files fit but whose record does not fit beside them is refused at the
-// commit with 61, and nothing of it is logged or written: a later start
-// finds the company as before.
-TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) {
+// Runs `body` in a child process on a small file system of its own (a
+// tmpfs of 256 KiB in a mount namespace), given its folder for drive C; the
+// child's exit status is what `body` returns, 77 where the host allows no
+// such file system.
+int on_small_disk(const std::function<int(const fs::path& c)>& body) {
   testutil::TempFolder tmp;
   const fs::path mount_point = tmp.path() / "disk";
   fs::create_directories(mount_point);
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
@@ -383,14 +561,32 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
       ::_exit(77);
     const fs::path c = mount_point / "C";
     fs::create_directories(c);
+    ::_exit(body(c));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A Dos with drive C on `c`.
+void mount_c(plat::Dos& dos, const fs::path& c) {
+  plat::Drive d;
+  d.folder = c;
+  dos.add_drive(d);
+}
+
+// On a small file system of its own, a document whose files fit but whose
+// record does not fit beside them is refused at the commit with 61, and
+// nothing of it is logged or written: a later start finds the company as
+// before.
+TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) {
+  const int status = on_small_disk([](const fs::path& c) {
     spit(c / "I-ACME.J", big('J', 40000));
     spit(c / "FILLER.DAT", big('f', 110 * 1024));
     int result = 0;
     {
       plat::Dos dos;
-      plat::Drive d;
-      d.folder = c;
-      dos.add_drive(d);
+      mount_c(dos, c);
       dos.begin_group();
       dos.open(1, "I-ACME.J", FileMode::append);
       // 60 KiB more: the files take them, the record as much again.
@@ -402,19 +598,47 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
     if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 3;
     {
       plat::Dos again;
-      plat::Drive d;
-      d.folder = c;
-      again.add_drive(d);
+      mount_c(again, c);
     }
     if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 4;
-    ::_exit(result);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small file system can be made here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the commit was not refused with 61; 2: a log was left; "
-                                       "3: the file changed; 4: the next mount changed the file";
+    return result;
+  });
+  if (status == 77) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(status, 0) << "1: the commit was not refused with 61; 2: a log was left; "
+                          "3: the file changed; 4: the next mount changed the file";
+}
+
+// The same for a new file that would be placed beside the log: refused
+// with 61 before any byte of it is placed.
+TEST(RedoLogDiskTest, ANewFileTheDiskCannotHoldIsRefusedBeforeAnyByteIsPlaced) {
+  const int status = on_small_disk([](const fs::path& c) {
+    spit(c / "I-ACME.J", big('J', 40000));
+    spit(c / "FILLER.DAT", big('f', 60 * 1024));
+    plat::set_least_placed_bytes(4096);
+    int result = 0;
+    {
+      plat::Dos dos;
+      mount_c(dos, c);
+      dos.begin_group();
+      dos.write_all("I-ACME.RPT", bytes_of(big('r', 100 * 1024)));
+      dos.open(1, "I-ACME.J", FileMode::append);
+      dos.write_text(1, "entry");
+      dos.close(1);
+      result = error_of([&] { dos.commit_group(); }) == plat::err::disk_full ? 0 : 1;
+      if (result == 0 && (fs::exists(c / log_name) ||
+                          fs::exists(c / ("I-ACME.RPT" + std::string(plat::placed_suffix)))))
+        result = 2;
+    }
+    {
+      plat::Dos again;
+      mount_c(again, c);
+    }
+    if (result == 0 && (fs::file_size(c / "I-ACME.J") != 40000 || fs::exists(c / "I-ACME.RPT"))) result = 3;
+    return result;
+  });
+  if (status == 77) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(status, 0) << "1: the commit was not refused with 61; 2: a log or a placed file was left; "
+                          "3: the files changed";
 }
 
 }  // namespace
@@ -568,6 +792,38 @@ TEST(RedoRecordLength, IsTheLengthOfTheRecordWritten) {
   r.role = plat::RecordRole::commit;
   r.peers = {"../D", "/elsewhere/B"};
   EXPECT_EQ(plat::redo_record_length(r), plat::encode_redo_record(r).size());
+}
+
+// A record that places a file names it and its sum, and holds none of its
+// bytes; it reads back as written, and is counted as written.
+TEST(RedoRecordLength, ARecordThatPlacesAFileReadsBackAsWritten) {
+  plat::RedoRecord r;
+  plat::HeldFile placed;
+  placed.fresh = true;
+  placed.size = 700;
+  placed.blocks[0] = std::vector<uint8_t>(plat::held_block_size, 0xEE);
+  placed.blocks[1] = std::vector<uint8_t>(plat::held_block_size, 0xEF);
+  placed.placed = "I-ACME.RPT" + std::string(plat::placed_suffix);
+  placed.placed_sum = plat::held_bytes_sum(placed);
+  plat::HeldFile patch;
+  patch.size = 10;
+  patch.blocks[0] = std::vector<uint8_t>(plat::held_block_size, 'p');
+  r.files = {{"I-ACME.RPT", placed}, {"I-ACME.J", patch}};
+  const std::vector<uint8_t> bytes = plat::encode_redo_record(r);
+  EXPECT_EQ(plat::redo_record_length(r), bytes.size());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "INVGRP04");
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), uint8_t(0xEE)), 0) << "no byte of the placed file";
+  std::size_t used = 0;
+  const auto back = plat::decode_redo_record(bytes, used);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(used, bytes.size());
+  const plat::HeldFile& f = back->files.at("I-ACME.RPT");
+  EXPECT_TRUE(f.fresh);
+  EXPECT_EQ(f.size, 700);
+  EXPECT_EQ(f.placed, placed.placed);
+  EXPECT_EQ(f.placed_sum, plat::redo_record_sum(bytes_of(std::string(512, '\xEE') + std::string(188, '\xEF'))));
+  EXPECT_TRUE(f.blocks.empty());
+  EXPECT_EQ(back->files.at("I-ACME.J").blocks.size(), 1u);
 }
 
 }  // namespace
