@@ -238,7 +238,8 @@ void Dos::write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
     }
     const int code = trap([&] { log.apply(record, step); });
     drive(letter)->log_unfinished = code != 0;
-    if (code == 0 && (!defer_ || log.bytes_committed() > max_log_bytes || log.holds_moves())) due.push_back(letter);
+    if (code == 0 && (!defer_ || log.bytes_committed() > max_log_bytes || log.holds_moves()))
+      due.push_back(letter);
   }
   // The parts before the first drive, whose log keeps the commit's evidence
   // while a part waits.

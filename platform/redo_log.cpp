@@ -273,7 +273,8 @@ void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size
 std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
   std::vector<std::string> placed;
   if (record.role != RecordRole::alone) return placed;  // one commit point: the log of the first drive
-  if (std::none_of(record.files.begin(), record.files.end(), [](const auto& f) { return placeable(f.second); }))
+  if (std::none_of(record.files.begin(), record.files.end(),
+                   [](const auto& f) { return placeable(f.second); }))
     return placed;
   // The room counted as for a record that holds their bytes: they take it
   // beside the log instead.

@@ -154,8 +154,8 @@ class RedoLog {
   void keep_evidence_only(const std::vector<Evidence>& waiting);
   std::filesystem::path folder_;
   std::filesystem::path path_;
-  int64_t end_ = 0;         // where the next record goes
-  int64_t last_start_ = 0;  // where the last record appended begins
+  int64_t end_ = 0;           // where the next record goes
+  int64_t last_start_ = 0;    // where the last record appended begins
   int64_t placed_bytes_ = 0;  // see bytes_committed()
   bool pending_ = false;
   bool holds_moves_ = false;

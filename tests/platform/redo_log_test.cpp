@@ -202,7 +202,9 @@ TEST_F(RedoLogTest, ADocumentWhoseFilesFailAfterItsRecordStaysSavedAndIsWrittenO
 // Every new file of at least `bytes` is placed beside the log while it lives.
 class LeastPlaced {
  public:
-  explicit LeastPlaced(int64_t bytes) : was_(plat::least_placed_bytes()) { plat::set_least_placed_bytes(bytes); }
+  explicit LeastPlaced(int64_t bytes) : was_(plat::least_placed_bytes()) {
+    plat::set_least_placed_bytes(bytes);
+  }
   LeastPlaced(const LeastPlaced&) = delete;
   LeastPlaced& operator=(const LeastPlaced&) = delete;
   ~LeastPlaced() { plat::set_least_placed_bytes(was_); }
@@ -251,7 +253,8 @@ TEST_F(PlacedFileTest, ALargeNewFileIsPlacedBesideTheLogAndAKillAtAnyStepLeavesA
   mount();
   EXPECT_EQ(snapshot(), after());
 
-  kill_everywhere(old_company(), after(), [&] { post(); }, 3);
+  kill_everywhere(
+      old_company(), after(), [&] { post(); }, 3);
 }
 
 // The flush that puts the record on the disk takes the placed file too; a
@@ -625,8 +628,8 @@ TEST(RedoLogDiskTest, ANewFileTheDiskCannotHoldIsRefusedBeforeAnyByteIsPlaced) {
       dos.write_text(1, "entry");
       dos.close(1);
       result = error_of([&] { dos.commit_group(); }) == plat::err::disk_full ? 0 : 1;
-      if (result == 0 && (fs::exists(c / log_name) ||
-                          fs::exists(c / ("I-ACME.RPT" + std::string(plat::placed_suffix)))))
+      if (result == 0 &&
+          (fs::exists(c / log_name) || fs::exists(c / ("I-ACME.RPT" + std::string(plat::placed_suffix)))))
         result = 2;
     }
     {
@@ -821,7 +824,8 @@ TEST(RedoRecordLength, ARecordThatPlacesAFileReadsBackAsWritten) {
   EXPECT_TRUE(f.fresh);
   EXPECT_EQ(f.size, 700);
   EXPECT_EQ(f.placed, placed.placed);
-  EXPECT_EQ(f.placed_sum, plat::redo_record_sum(bytes_of(std::string(512, '\xEE') + std::string(188, '\xEF'))));
+  EXPECT_EQ(f.placed_sum,
+            plat::redo_record_sum(bytes_of(std::string(512, '\xEE') + std::string(188, '\xEF'))));
   EXPECT_TRUE(f.blocks.empty());
   EXPECT_EQ(back->files.at("I-ACME.J").blocks.size(), 1u);
 }
