@@ -180,7 +180,7 @@ bool holds_sum(const fs::path& path, int64_t size, uint64_t sum) {
   if (host::size_of(fd) != size) return false;
   std::vector<uint8_t> bytes(std::size_t(size), 0);
   if (host::read_at(fd, 0, bytes.data(), bytes.size()) != bytes.size()) return false;
-  return redo_record_sum(bytes) == sum;
+  return placed_bytes_sum(bytes) == sum;
 }
 
 // Whether a file of a record is one to place beside the log: new, large,
@@ -286,6 +286,9 @@ std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
       placed.push_back(host);
       const int fd = host::open_file(folder_ / name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
       int written = trap([&] { write_blocks(fd, f); });
+      // The disk may start on them while the record is made: the flush
+      // that commits it then waits for less.
+      if (written == 0 && host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
       if (::close(fd) != 0 && written == 0 && errno != EINTR) written = host::error_number(errno);
       if (written != 0) raise(written);
       f.placed = name;

@@ -94,6 +94,63 @@ class WordSum {
   std::size_t fill_ = 0;
 };
 
+// The sum of a file placed beside the log: the same step as WordSum's, in
+// four sums side by side (word i of every 32 bytes into sum i), which the
+// processor takes together, so that a large file is summed four times as
+// fast; then the four and the length into one.
+class LaneSum {
+ public:
+  void add(const uint8_t* p, std::size_t n) {
+    length_ += n;
+    if (fill_ > 0) {
+      const std::size_t take = std::min(n, sizeof tail_ - fill_);
+      std::memcpy(tail_ + fill_, p, take);
+      fill_ += take;
+      p += take;
+      n -= take;
+      if (fill_ < sizeof tail_) return;
+      mix_lanes(tail_);
+      fill_ = 0;
+    }
+    for (; n >= sizeof tail_; p += sizeof tail_, n -= sizeof tail_) mix_lanes(p);
+    std::memcpy(tail_, p, n);
+    fill_ = n;
+  }
+  uint64_t value() const {
+    LaneSum s = *this;
+    if (s.fill_ > 0) {
+      std::memset(s.tail_ + s.fill_, 0, sizeof tail_ - s.fill_);
+      s.mix_lanes(s.tail_);
+    }
+    uint64_t h = 0x243F6A8885A308D3ull;
+    for (const uint64_t lane : s.lanes_) h = mix(h, lane);
+    h = mix(h, length_);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  static uint64_t word(const uint8_t* p) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);
+    return w;
+  }
+  static uint64_t mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+  void mix_lanes(const uint8_t* p) {
+    for (std::size_t i = 0; i < 4; ++i) lanes_[i] = mix(lanes_[i], word(p + 8 * i));
+  }
+  uint64_t lanes_[4] = {0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull,
+                        0x452821E638D01377ull};
+  uint64_t length_ = 0;
+  uint8_t tail_[32] = {};
+  std::size_t fill_ = 0;
+};
+
 void put_u64(std::vector<uint8_t>& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -199,8 +256,14 @@ bool RedoRecord::places() const {
   return std::any_of(files.begin(), files.end(), [](const auto& f) { return !f.second.placed.empty(); });
 }
 
+uint64_t placed_bytes_sum(std::span<const uint8_t> bytes) {
+  LaneSum sum;
+  sum.add(bytes.data(), bytes.size());
+  return sum.value();
+}
+
 uint64_t held_bytes_sum(const HeldFile& f) {
-  WordSum sum;
+  LaneSum sum;
   for (const auto& [n, block] : f.blocks) sum.add(block.data(), kept_bytes(f, n));
   return sum.value();
 }

@@ -49,9 +49,9 @@ struct RedoRecord {
   bool places() const;
 };
 
-// The sum a file placed beside the log is checked by: over the bytes its
-// blocks keep, in order (the sum of a record's bytes, redo_record_sum, over
-// the same bytes in one piece).
+// The sum a file placed beside the log is checked by, over its bytes; and
+// the same over the bytes a held file's blocks keep, in order.
+uint64_t placed_bytes_sum(std::span<const uint8_t> bytes);
 uint64_t held_bytes_sum(const HeldFile& f);
 
 // A record's bytes as the pieces they are written from: its own fields, and

@@ -825,7 +825,7 @@ TEST(RedoRecordLength, ARecordThatPlacesAFileReadsBackAsWritten) {
   EXPECT_EQ(f.size, 700);
   EXPECT_EQ(f.placed, placed.placed);
   EXPECT_EQ(f.placed_sum,
-            plat::redo_record_sum(bytes_of(std::string(512, '\xEE') + std::string(188, '\xEF'))));
+            plat::placed_bytes_sum(bytes_of(std::string(512, '\xEE') + std::string(188, '\xEF'))));
   EXPECT_TRUE(f.blocks.empty());
   EXPECT_EQ(back->files.at("I-ACME.J").blocks.size(), 1u);
 }
