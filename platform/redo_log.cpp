@@ -190,6 +190,20 @@ bool placeable(const HeldFile& f) {
          f.size >= least_placed && holds_every_block(f);
 }
 
+// Whether the file at `path` may be replaced by a placed one: none there, or
+// a plain file of its own name that this process may write. A link, a file
+// of several names or one it may not write is written in place, as always
+// (through the link, to every name, or failing). `mode` is given its
+// permissions, 0 for none.
+bool replaceable(const fs::path& path, mode_t& mode) {
+  struct stat st {};
+  mode = 0;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || ::access(path.c_str(), W_OK) != 0) return false;
+  mode = st.st_mode & 07777;
+  return true;
+}
+
 // Moves a file to its new name, replacing what had that name. Done already
 // when the old name is gone: a record that moves files is the only one of
 // its log, and its old names are gone in its final state.
@@ -281,11 +295,16 @@ std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
   check_room(record.files, redo_record_length(record));
   const int code = trap([&] {
     for (auto& [host, f] : record.files) {
-      if (!placeable(f)) continue;
+      mode_t mode = 0;
+      if (!placeable(f) || !replaceable(folder_ / host, mode)) continue;
       const std::string name = host + std::string(placed_suffix);
       placed.push_back(host);
       const int fd = host::open_file(folder_ / name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-      int written = trap([&] { write_blocks(fd, f); });
+      int written = trap([&] {
+        // The file keeps its permissions, as when it is written in place.
+        if (mode != 0 && ::fchmod(fd, mode) != 0) raise(host::error_number(errno));
+        write_blocks(fd, f);
+      });
       // The disk may start on them while the record is made: the flush
       // that commits it then waits for less.
       if (written == 0 && host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -355,6 +355,48 @@ TEST_F(PlacedFileTest, APlacedFileStaysWhileItsLogCannotBeFinished) {
   EXPECT_EQ(snapshot(), after());
 }
 
+// A file replaced by a placed one stays what it was to the folder: its
+// permissions kept; a file of two names, or a link to another file of the
+// folder, is written in place as before (both names, or the file linked to,
+// get the bytes), not replaced.
+TEST_F(PlacedFileTest, APlacedFileKeepsThePermissionsAndTheLinksOfTheFileItReplaces) {
+  struct Case {
+    const char* what;
+    std::function<void()> lay_out;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"its permissions", [&] { fs::permissions(file('C', "I-OLD.RPT"), fs::perms(0640)); },
+       [&] {
+         EXPECT_EQ(fs::status(file('C', "I-OLD.RPT")).permissions() & fs::perms::all, fs::perms(0640));
+       }},
+      {"a second name", [&] { fs::create_hard_link(file('C', "I-OLD.RPT"), file('C', "COPY.RPT")); },
+       [&] { EXPECT_EQ(slurp(file('C', "COPY.RPT")), report); }},
+      {"a link to another file",
+       [&] {
+         fs::rename(file('C', "I-OLD.RPT"), file('C', "REAL.RPT"));
+         fs::create_symlink("REAL.RPT", file('C', "I-OLD.RPT"));
+       },
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(file('C', "I-OLD.RPT")));
+         EXPECT_EQ(slurp(file('C', "REAL.RPT")), report);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder before = old_company();
+    before["I-OLD.RPT"] = "last month's report\r\n";
+    restore('C', before);
+    c.lay_out();
+    mount();
+    dos->begin_group();
+    post();
+    dos->commit_group();
+    EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), report);
+    c.check();
+  }
+}
+
 // A file below the least placed, a group over two drives, and a file not
 // new go through the log as before.
 TEST_F(PlacedFileTest, OnlyALargeNewFileOfAGroupOnOneDriveIsPlaced) {
