@@ -265,6 +265,7 @@ class KillTest : public ::testing::Test {
   // documents were answered, the company files are `now`.
   using Between = std::function<void(int answered, const Folder& now)>;
   void kill_at_random(const Road& road, const Between& between = {});
+  void post_ledger_killed_anywhere();
 
   int runs() const {
     const char* v = std::getenv("INVCTL_FULL_SWEEP");
@@ -484,7 +485,9 @@ TEST_F(KillTest, GeneralJournalEntriesKilledAnywhere) {
   kill_at_random(road);
 }
 
-TEST_F(KillTest, PostLedgerKilledAnywhere) {
+// Post Ledger killed at random moments: no posting answered is lost, and
+// between the programs of the run the files are in one state only.
+void KillTest::post_ledger_killed_anywhere() {
   // Sales left a cost of sales to transfer, and a receipt an entry to post.
   {
     plat::HeadlessMachine hm(programs_, {}, {}, machine_);
@@ -516,6 +519,17 @@ TEST_F(KillTest, PostLedgerKilledAnywhere) {
     EXPECT_TRUE(data() == after) << "the posting run again leaves the company as one clean posting:"
                                  << describe(data());
   });
+}
+
+TEST_F(KillTest, PostLedgerKilledAnywhere) { post_ledger_killed_anywhere(); }
+
+// The same with every new file of a commit placed beside the log (the
+// report, the status file), as the posting of a large company places its
+// report.
+TEST_F(KillTest, PostLedgerWithItsNewFilesPlacedKilledAnywhere) {
+  ::setenv("INVCTL_PLACED_BYTES", "1", 1);
+  post_ledger_killed_anywhere();
+  ::unsetenv("INVCTL_PLACED_BYTES");
 }
 
 TEST_F(KillTest, CreateCompanyKilledAnywhere) {
