@@ -183,11 +183,11 @@ bool holds_sum(const fs::path& path, int64_t size, uint64_t sum) {
   return placed_bytes_sum(bytes) == sum;
 }
 
-// Whether a file of a record is one to place beside the log: new, large,
-// and every byte of it held.
+// Whether a file of a record is one to place beside the log: large, and
+// every byte of it held (a new file, or one written over whole).
 bool placeable(const HeldFile& f) {
-  return f.present && f.fresh && f.source.empty() && f.placed.empty() && f.size > 0 &&
-         f.size >= least_placed && holds_every_block(f);
+  return f.present && f.source.empty() && f.placed.empty() && f.size > 0 && f.size >= least_placed &&
+         holds_every_block(f);
 }
 
 // Whether the file at `path` may be replaced by a placed one: none there, or
@@ -218,7 +218,7 @@ void apply_move(const fs::path& folder, const std::string& host, const HeldFile&
   entries_changed = true;
 }
 
-// Moves a new file placed beside the log into place, replacing what had its
+// Moves a file placed beside the log into place, replacing what had its
 // name. Done already when the placed file is gone: a replay keeps it in the
 // record only while it is there whole (RedoLog::settle_placed).
 void apply_placed(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
@@ -495,7 +495,7 @@ void RedoLog::write_records_again() {
   last_start_ = end_;
 }
 
-// Before a record that places new files is written again: a placed file
+// Before a record that places files is written again: a placed file
 // there whole is moved in; one that is not was moved in already (its file
 // holds its bytes, unless a later record of the log changed it since) and
 // is left out. When its file does not hold them either and no record

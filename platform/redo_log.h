@@ -16,8 +16,10 @@
 // never returned) is dropped, as is a part whose group never reached its
 // commit record.
 //
-// A large new file of a group on one drive does not go through the log: its
-// bytes are written beside it, under the file's name and `placed_suffix`,
+// A large file that a group on one drive writes whole (a new file, or one
+// written over from its first byte to its last) does not go through the
+// log, when what it replaces is a plain file of one name or none: its bytes
+// are written beside the log, under the file's name and `placed_suffix`,
 // and flushed by the same flush as the record, which names them and holds
 // their sum; applying the record moves them into place. A replay moves in a
 // placed file found whole; one gone or not whole was moved in before, or the
@@ -50,13 +52,13 @@ namespace plat {
 // The host name of a drive's redo log: its extension is too long for any
 // DOS name, so no program can reach it.
 inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
-// The host name of a new file's bytes placed beside the log is the file's
+// The host name of a file's bytes placed beside the log is the file's
 // own followed by this: out of every DOS name too. A mount removes those no
 // log needs any more.
 inline constexpr std::string_view placed_suffix = ".~placed";
 
-// The smallest new file placed beside the log instead of written into it.
-// INVCTL_PLACED_BYTES sets it for a run (the tests place every new file).
+// The smallest file placed beside the log instead of written into it.
+// INVCTL_PLACED_BYTES sets it for a run (a test places every file it can).
 int64_t least_placed_bytes();
 void set_least_placed_bytes(int64_t bytes);
 
@@ -94,7 +96,7 @@ class RedoLog {
     return std::binary_search(written_.begin(), written_.end(), host);
   }
   // Appends a group's record and flushes it: on the disk when it returns.
-  // The large new files of a record that stands alone are placed beside
+  // The large files written whole of a record that stands alone are placed beside
   // the log first (HeldFile::placed is set). Raises (61 when the disk has
   // no room for it and its files) with the record taken off again and
   // nothing placed. Steps: the record written but for its end (a kill

@@ -4,7 +4,7 @@
 // A record is the final state of every host file one group left on one
 // drive: a file gone, a new file (its bytes, zeros where none are held), a
 // file patched block by block, a file moved here from another name of the
-// folder and then patched, or a large new file whose bytes were written
+// folder and then patched, or a large file written whole whose bytes were written
 // beside the log under a name of its own (its name and their sum). It checks
 // itself with a sum and an end mark, so a record cut short or damaged is
 // never taken for a complete one.
@@ -45,7 +45,7 @@ struct RedoRecord {
 
   // Whether applying the record moves a file from one name to another.
   bool moves() const;
-  // Whether it holds a new file placed beside the log (HeldFile::placed).
+  // Whether it holds a file placed beside the log (HeldFile::placed).
   bool places() const;
 };
 

@@ -63,7 +63,7 @@ struct HeldFile {
   std::string source;
   int64_t size = 0;
   std::map<int64_t, std::vector<uint8_t>> blocks;  // block number -> held_block_size bytes
-  // Set by the commit of a large new file: its bytes are on the disk beside
+  // Set by the commit of a large file written whole: its bytes are on the disk beside
   // the log already, in the host file `placed` of the same folder, with
   // `placed_sum` over them (the blocks still hold them too). Applying the
   // record moves that file into place instead of writing the bytes again.

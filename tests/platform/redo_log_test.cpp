@@ -257,6 +257,29 @@ TEST_F(PlacedFileTest, ALargeNewFileIsPlacedBesideTheLogAndAKillAtAnyStepLeavesA
       old_company(), after(), [&] { post(); }, 3);
 }
 
+// A file written over from its first byte to its last is placed as a new
+// one is: the log holds no copy of it either, and a kill at any step leaves
+// it whole, old or new.
+TEST_F(PlacedFileTest, AFileWrittenOverWholeIsPlacedTooAndAKillAtAnyStepLeavesItOldOrNew) {
+  Folder rewritten = old_company();
+  rewritten["I-OLD.J"] = big('K', 20000);
+  const auto rewrite = [&] {
+    dos->open(1, "I-OLD.J", FileMode::random, 100);
+    dos->put_records(1, 1, bytes_of(rewritten.at("I-OLD.J")));
+    dos->close(1);
+  };
+  restore('C', old_company());
+  mount();
+  dos->begin_group();
+  rewrite();
+  EXPECT_FALSE(commit_killed_at(2));
+  EXPECT_LT(fs::file_size(file('C', log_name)), 2048u) << "the log names the placed file, it holds no copy";
+  EXPECT_EQ(slurp(file('C', "I-OLD.J" + std::string(plat::placed_suffix))), rewritten.at("I-OLD.J"));
+  EXPECT_EQ(slurp(file('C', "I-OLD.J")), old_company().at("I-OLD.J"));
+
+  kill_everywhere(old_company(), rewritten, rewrite, 3);
+}
+
 // The flush that puts the record on the disk takes the placed file too; a
 // power cut during it can leave the record and not the file. The record was
 // never committed then: it is dropped, the journal keeps its old bytes, and
