@@ -271,8 +271,9 @@ uint64_t held_bytes_sum(const HeldFile& f) {
 // ---- writing ----
 
 RecordPieces::RecordPieces(const RedoRecord& record) {
-  std::size_t blocks = 0;
-  for (const auto& [host, f] : record.files) blocks += f.blocks.size();
+  std::size_t blocks = 0;  // the blocks the record holds: none of a placed file
+  for (const auto& [host, f] : record.files)
+    if (f.placed.empty()) blocks += f.blocks.size();
   meta_.reserve(sizeof magic_v3 + 40 + record.files.size() * (8 + 256 + 1 + 16) + blocks * 16 + 16);
   cuts_.reserve(2 * blocks + 2);
   const char* magic = record.places() ? magic_v4 : magic_v3;
