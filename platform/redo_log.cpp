@@ -204,33 +204,34 @@ bool replaceable(const fs::path& path, mode_t& mode) {
   return true;
 }
 
-// Moves a file to its new name, replacing what had that name. Done already
-// when the old name is gone: a record that moves files is the only one of
-// its log, and its old names are gone in its final state.
-void apply_move(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
-  const fs::path from = folder / f.source;
+// Moves the file `from` of the folder to the name `host`, replacing what
+// had that name (not through a link leading out of the folder, when
+// `no_link_out`); done already when `from` is gone.
+void move_in(const fs::path& folder, const std::string& from, const std::string& host, bool no_link_out,
+             bool& entries_changed) {
+  const fs::path path = folder / from;
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) raise(host::error_number(errno));
     return;
   }
-  if (::rename(from.c_str(), (folder / host).c_str()) != 0) raise(host::error_number(errno));
+  if (no_link_out) refuse_link_out(folder, folder / host);
+  if (::rename(path.c_str(), (folder / host).c_str()) != 0) raise(host::error_number(errno));
   entries_changed = true;
 }
 
-// Moves a file placed beside the log into place, replacing what had its
-// name. Done already when the placed file is gone: a replay keeps it in the
-// record only while it is there whole (RedoLog::settle_placed).
+// Moves a file to its new name. Done already when the old name is gone: a
+// record that moves files is the only one of its log, and its old names are
+// gone in its final state.
+void apply_move(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
+  move_in(folder, f.source, host, false, entries_changed);
+}
+
+// Moves a file placed beside the log into place. Done already when the
+// placed file is gone: a replay keeps it in the record only while it is
+// there whole (RedoLog::settle_placed).
 void apply_placed(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
-  const fs::path from = folder / f.placed;
-  struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) {
-    if (errno != ENOENT) raise(host::error_number(errno));
-    return;
-  }
-  refuse_link_out(folder, folder / host);
-  if (::rename(from.c_str(), (folder / host).c_str()) != 0) raise(host::error_number(errno));
-  entries_changed = true;
+  move_in(folder, f.placed, host, true, entries_changed);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace plat {
@@ -41,12 +42,16 @@ uint64_t checksum_v1(std::span<const uint8_t> bytes) {
   return h;
 }
 
-// The version 2 to 4 sum, taken over bytes that come in pieces: each
+// The sums of versions 2 to 4, taken over bytes that come in pieces: each
 // little-endian word of eight is mixed in (a step that maps different words,
-// and different sums before it, to different sums after it, so a record that
-// differs in one word never sums the same), the last short word padded with
-// zeros, and the length last.
-class WordSum {
+// and different sums before it, to different sums after it, so bytes that
+// differ in one word never sum the same), the last short piece padded with
+// zeros, and the length last. With several lanes, word i of every 8 * Lanes
+// bytes goes into sum i: the sums go on side by side, which the processor
+// takes together (a large file placed beside the log is summed that many
+// times as fast), and are mixed into one at the end.
+template <std::size_t Lanes>
+class WordSums {
  public:
   void add(const uint8_t* p, std::size_t n) {
     length_ += n;
@@ -57,73 +62,24 @@ class WordSum {
       p += take;
       n -= take;
       if (fill_ < sizeof tail_) return;
-      mix(word(tail_));
+      mix_words(tail_);
       fill_ = 0;
     }
-    for (; n >= 8; p += 8, n -= 8) mix(word(p));
+    for (; n >= sizeof tail_; p += sizeof tail_, n -= sizeof tail_) mix_words(p);
     std::memcpy(tail_, p, n);
     fill_ = n;
   }
   uint64_t value() const {
-    WordSum s = *this;
+    WordSums s = *this;
     if (s.fill_ > 0) {
       std::memset(s.tail_ + s.fill_, 0, sizeof tail_ - s.fill_);
-      s.mix(word(s.tail_));
+      s.mix_words(s.tail_);
     }
-    s.mix(length_);
-    uint64_t h = s.h_;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return h;
-  }
-
- private:
-  static uint64_t word(const uint8_t* p) {
-    uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);  // one load on a little-endian host
-    return w;
-  }
-  void mix(uint64_t w) {
-    h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 29;
-  }
-  uint64_t h_ = 0x243F6A8885A308D3ull;
-  uint64_t length_ = 0;
-  uint8_t tail_[8] = {};
-  std::size_t fill_ = 0;
-};
-
-// The sum of a file placed beside the log: the same step as WordSum's, in
-// four sums side by side (word i of every 32 bytes into sum i), which the
-// processor takes together, so that a large file is summed four times as
-// fast; then the four and the length into one.
-class LaneSum {
- public:
-  void add(const uint8_t* p, std::size_t n) {
-    length_ += n;
-    if (fill_ > 0) {
-      const std::size_t take = std::min(n, sizeof tail_ - fill_);
-      std::memcpy(tail_ + fill_, p, take);
-      fill_ += take;
-      p += take;
-      n -= take;
-      if (fill_ < sizeof tail_) return;
-      mix_lanes(tail_);
-      fill_ = 0;
+    uint64_t h = s.lanes_[0];
+    if constexpr (Lanes > 1) {
+      h = first_seed;
+      for (const uint64_t lane : s.lanes_) h = mix(h, lane);
     }
-    for (; n >= sizeof tail_; p += sizeof tail_, n -= sizeof tail_) mix_lanes(p);
-    std::memcpy(tail_, p, n);
-    fill_ = n;
-  }
-  uint64_t value() const {
-    LaneSum s = *this;
-    if (s.fill_ > 0) {
-      std::memset(s.tail_ + s.fill_, 0, sizeof tail_ - s.fill_);
-      s.mix_lanes(s.tail_);
-    }
-    uint64_t h = 0x243F6A8885A308D3ull;
-    for (const uint64_t lane : s.lanes_) h = mix(h, lane);
     h = mix(h, length_);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -132,24 +88,34 @@ class LaneSum {
   }
 
  private:
+  static constexpr uint64_t first_seed = 0x243F6A8885A308D3ull;
+  static constexpr std::array<uint64_t, Lanes> seeds() {
+    if constexpr (Lanes == 1)
+      return {first_seed};
+    else
+      return {0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull, 0x452821E638D01377ull};
+  }
   static uint64_t word(const uint8_t* p) {
     uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);
+    for (int i = 0; i < 8; ++i) w |= uint64_t(p[i]) << (8 * i);  // one load on a little-endian host
     return w;
   }
   static uint64_t mix(uint64_t h, uint64_t w) {
     h = (h ^ w) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
   }
-  void mix_lanes(const uint8_t* p) {
-    for (std::size_t i = 0; i < 4; ++i) lanes_[i] = mix(lanes_[i], word(p + 8 * i));
+  void mix_words(const uint8_t* p) {
+    for (std::size_t i = 0; i < Lanes; ++i) lanes_[i] = mix(lanes_[i], word(p + 8 * i));
   }
-  uint64_t lanes_[4] = {0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull,
-                        0x452821E638D01377ull};
+  std::array<uint64_t, Lanes> lanes_ = seeds();
   uint64_t length_ = 0;
-  uint8_t tail_[32] = {};
+  uint8_t tail_[8 * Lanes] = {};
   std::size_t fill_ = 0;
 };
+
+// A record's own sum; the sum of a file placed beside the log.
+using WordSum = WordSums<1>;
+using LaneSum = WordSums<4>;
 
 void put_u64(std::vector<uint8_t>& out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(uint8_t(v >> (8 * i)));
