@@ -347,11 +347,15 @@ void Dos::make_commits_durable() {
     raise(code);
   }
   // A group open over them reads the disk from now on: it holds the same
-  // bytes now.
+  // bytes now. A file may have been replaced by one placed beside the log:
+  // every open file finds its host file again (another letter of the same
+  // folder too).
   if (group_) {
     for (auto& [letter, h] : group_->drives) h.set_below(nullptr);
     for (auto& outer : group_->outer)
       for (auto& [letter, h] : outer) h.set_below(nullptr);
+    for (auto& f : files_)
+      if (f) f->forget_fd();
   }
   kept_.clear();
   kept_log_bytes_ = 0;
@@ -378,7 +382,13 @@ void Dos::checkpoint(char letter) {
   const auto it = hosts_.find(letter);
   if (it == hosts_.end() || !it->second->log().pending()) return;
   Drive* d = drive(letter);
+  // Records written again may replace files by ones placed beside the log:
+  // every open file then finds its host file again.
+  const bool writes_again = it->second->log().unfinished() != 0;
   const int code = trap([&] { it->second->log().checkpoint(d != nullptr && !d->names_unflushed); });
+  if (writes_again)
+    for (auto& f : files_)
+      if (f) f->forget_fd();
   if (code == 0 && d != nullptr) d->names_unflushed = false;  // the folder was flushed last
   logs_pending_ =
       std::any_of(hosts_.begin(), hosts_.end(), [](const auto& h) { return h.second->log().pending(); });

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,16 +191,24 @@ bool placeable(const HeldFile& f) {
          holds_every_block(f);
 }
 
-// Whether the file at `path` may be replaced by a placed one: none there, or
-// a plain file of its own name that this process may write. A link, a file
-// of several names or one it may not write is written in place, as always
-// (through the link, to every name, or failing). `mode` is given its
+// Whether the file at `path` in `folder` may be replaced by a placed one:
+// none there, or a plain file of one name, of this process's own, with the
+// group a new file there gets and no access list, which the placed file can
+// be in every way. Any other (a link, a file of several names, another
+// user's, one with an access list) is written in place, as always (through
+// the link, to every name, or failing as it would). `mode` is given its
 // permissions, 0 for none.
-bool replaceable(const fs::path& path, mode_t& mode) {
+bool replaceable(const fs::path& folder, const fs::path& path, mode_t& mode) {
   struct stat st {};
   mode = 0;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || ::access(path.c_str(), W_OK) != 0) return false;
+  struct stat home {};
+  if (::stat(folder.c_str(), &home) != 0) return false;
+  const gid_t new_group = (home.st_mode & S_ISGID) != 0 ? home.st_gid : ::getegid();
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != new_group ||
+      st.st_dev != home.st_dev)
+    return false;
+  if (::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return false;
   mode = st.st_mode & 07777;
   return true;
 }
@@ -232,6 +241,17 @@ void apply_move(const fs::path& folder, const std::string& host, const HeldFile&
 // there whole (RedoLog::settle_placed).
 void apply_placed(const fs::path& folder, const std::string& host, const HeldFile& f, bool& entries_changed) {
   move_in(folder, f.placed, host, true, entries_changed);
+}
+
+// Raises the error that writing a placed file's bytes back to the disk met
+// (the flush of the whole file system may report it to another caller, or
+// not at all): the record is then not committed.
+void check_placed_written(const std::vector<int>& fds) {
+  if (!host::flushing()) return;
+  constexpr unsigned int wait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  for (const int fd : fds)
+    if (::sync_file_range(fd, 0, 0, wait) != 0) raise(host::error_number(errno));
 }
 
 }  // namespace
@@ -285,32 +305,35 @@ void RedoLog::check_room(const std::map<std::string, HeldFile>& files, std::size
   check_disk_room(folder_, [&](uint64_t unit) { return blocks_needed(files, length, unit, more); });
 }
 
-std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
-  std::vector<std::string> placed;
-  if (record.role != RecordRole::alone) return placed;  // one commit point: the log of the first drive
+RedoLog::PlacedFiles::~PlacedFiles() {
+  for (const int fd : fds) ::close(fd);
+}
+
+void RedoLog::place_new_files(RedoRecord& record, PlacedFiles& placed) const {
+  if (record.role != RecordRole::alone) return;  // one commit point: the log of the first drive
   if (std::none_of(record.files.begin(), record.files.end(),
                    [](const auto& f) { return placeable(f.second); }))
-    return placed;
+    return;
   // The room counted as for a record that holds their bytes: they take it
   // beside the log instead.
   check_room(record.files, redo_record_length(record));
   const int code = trap([&] {
     for (auto& [host, f] : record.files) {
       mode_t mode = 0;
-      if (!placeable(f) || !replaceable(folder_ / host, mode)) continue;
+      // A file an earlier record of the log names goes through the log: a
+      // replay writes that record again over the file, and only a record
+      // that holds the bytes can write them again after it.
+      if (!placeable(f) || touches(host) || !replaceable(folder_, folder_ / host, mode)) continue;
       const std::string name = host + std::string(placed_suffix);
-      placed.push_back(host);
+      placed.hosts.push_back(host);
       const int fd = host::open_file(folder_ / name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
-      int written = trap([&] {
-        // The file keeps its permissions, as when it is written in place.
-        if (mode != 0 && ::fchmod(fd, mode) != 0) raise(host::error_number(errno));
-        write_blocks(fd, f);
-      });
+      placed.fds.push_back(fd);
+      // The file keeps its permissions, as when it is written in place.
+      if (mode != 0 && ::fchmod(fd, mode) != 0) raise(host::error_number(errno));
+      write_blocks(fd, f);
       // The disk may start on them while the record is made: the flush
       // that commits it then waits for less.
-      if (written == 0 && host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-      if (::close(fd) != 0 && written == 0 && errno != EINTR) written = host::error_number(errno);
-      if (written != 0) raise(written);
+      if (host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
       f.placed = name;
       f.placed_sum = held_bytes_sum(f);
     }
@@ -319,13 +342,12 @@ std::vector<std::string> RedoLog::place_new_files(RedoRecord& record) const {
     take_back_placed(record, placed);
     raise(code);
   }
-  return placed;
 }
 
 // The files placed for a record that is not logged after all: gone again,
 // and the record holds their bytes as before.
-void RedoLog::take_back_placed(RedoRecord& record, const std::vector<std::string>& placed) const {
-  for (const std::string& host : placed) {
+void RedoLog::take_back_placed(RedoRecord& record, const PlacedFiles& placed) const {
+  for (const std::string& host : placed.hosts) {
     ::unlink((folder_ / (host + std::string(placed_suffix))).c_str());
     HeldFile& f = record.files.at(host);
     f.placed.clear();
@@ -334,7 +356,8 @@ void RedoLog::take_back_placed(RedoRecord& record, const std::vector<std::string
 }
 
 void RedoLog::append(RedoRecord& record, const CommitStep& step) {
-  const std::vector<std::string> placed = place_new_files(record);
+  PlacedFiles placed;
+  place_new_files(record, placed);
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
   const std::size_t length = length_of(pieces);
@@ -380,6 +403,7 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
       host::sync_filesystem(fd);
     else
       host::sync_data(fd);
+    check_placed_written(placed.fds);
   });
   if (code != 0) {
     // No part of the record may stay for a replay to find.
@@ -393,7 +417,7 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
   }
   last_start_ = start;
   end_ = start + int64_t(length);
-  for (const std::string& host : placed) placed_bytes_ += record.files.at(host).size;
+  for (const std::string& host : placed.hosts) placed_bytes_ += record.files.at(host).size;
   pending_ = true;
   holds_moves_ = holds_moves_ || record.moves();
   if (record.role == RecordRole::commit) evidence_.push_back(Evidence{record.group, record.peers});
@@ -477,7 +501,12 @@ void RedoLog::write_records_again() {
     if (record->role == RecordRole::part &&
         !log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit))
       break;
-    if (!settle_placed(*record, used == rest.size())) break;
+    // The last record: no complete one after it (bytes after it may be
+    // what a failed commit left).
+    if (record->places()) {
+      std::size_t next = 0;
+      if (!settle_placed(*record, !decode_redo_record(rest.subspan(used), next))) break;
+    }
     if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
     holds_moves_ = holds_moves_ || record->moves();
     apply(*record, {});

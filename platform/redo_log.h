@@ -144,8 +144,19 @@ class RedoLog {
     std::vector<std::string> peers;
   };
   void write_records_again();
-  std::vector<std::string> place_new_files(RedoRecord& record) const;
-  void take_back_placed(RedoRecord& record, const std::vector<std::string>& placed) const;
+  // The files placed for a record: open until the flush that commits it has
+  // been checked for their write errors.
+  struct PlacedFiles {
+    std::vector<std::string> hosts;
+    std::vector<int> fds;
+    PlacedFiles() = default;
+    PlacedFiles(const PlacedFiles&) = delete;
+    PlacedFiles& operator=(const PlacedFiles&) = delete;
+    ~PlacedFiles();
+    bool empty() const { return hosts.empty(); }
+  };
+  void place_new_files(RedoRecord& record, PlacedFiles& placed) const;
+  void take_back_placed(RedoRecord& record, const PlacedFiles& placed) const;
   bool settle_placed(RedoRecord& record, bool last) const;
   void flush_written(bool names_flushed);
   void check_room(const std::map<std::string, HeldFile>& files, std::size_t length,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -418,6 +419,120 @@ TEST_F(PlacedFileTest, APlacedFileKeepsThePermissionsAndTheLinksOfTheFileItRepla
     EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), report);
     c.check();
   }
+}
+
+// A file that an earlier record of the log changes (a line added, or the
+// file removed) is not placed by a later record that writes it whole: a
+// replay writes the earlier record again, and the later one must then write
+// the file after it. Killed before the checkpoint, and with a later apply
+// failing in the session, the file ends as the later record left it.
+TEST_F(PlacedFileTest, AFileAnEarlierRecordOfTheLogChangesIsNotPlaced) {
+  const std::string earlier = big('e', 100000);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool kill;
+  };
+  const Case cases[] = {
+      {"a line added, killed",
+       [&] {
+         dos->open(1, "I-OLD.RPT", FileMode::append);
+         dos->write_text(1, "page 2");
+         dos->close(1);
+       },
+       true},
+      {"the file removed, killed", [&] { dos->remove("I-OLD.RPT"); }, true},
+      {"a line added, a later apply failing",
+       [&] {
+         dos->open(1, "I-OLD.RPT", FileMode::append);
+         dos->write_text(1, "page 2");
+         dos->close(1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder before = old_company();
+    before["I-OLD.RPT"] = earlier;
+    restore('C', before);
+    mount();
+    dos->defer_flushes(true);
+    dos->begin_group();
+    c.change();
+    dos->commit_group();
+    dos->begin_group();
+    dos->write_all("I-OLD.RPT", bytes_of(report));
+    dos->commit_group();
+    EXPECT_FALSE(fs::exists(file('C', placed_name)));
+    if (c.kill) {
+      dos->stop_as_killed();
+      mount();
+    } else {
+      dos->drive('C')->faults.fail_apply = plat::err::disk_full;
+      dos->begin_group();
+      dos->write_all("I-OLD.S", bytes_of("status 2\r\n"));
+      dos->commit_group();
+      dos->begin_group();  // the log's records are written again first
+      dos->abandon_group();
+      EXPECT_EQ(slurp(file('C', "I-OLD.S")), "status 2\r\n");
+    }
+    EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), report);
+  }
+}
+
+// A file replaced by a placed one is found again by every open file: one
+// opened through another letter of the same folder, before the commits
+// kept for the answer were made durable inside a group, puts its records
+// into the new file, not the old one.
+TEST_F(PlacedFileTest, AFileOpenThroughAnotherLetterOfTheFolderWritesTheFilePlaced) {
+  Folder before = old_company();
+  before["I-OLD.RPT"] = big('a', 100000);
+  restore('C', before);
+  dos = std::make_unique<plat::Dos>();
+  for (const char letter : std::string("CD")) {
+    plat::Drive d;
+    d.letter = letter;
+    d.folder = folder('C');
+    dos->add_drive(d);
+  }
+  dos->set_current_drive('C');
+  dos->keep_commits_for_answer(true);
+  dos->begin_group();
+  dos->write_all("C:I-OLD.RPT", bytes_of(report));
+  dos->commit_group();  // kept for the answer
+  dos->open(1, "D:I-OLD.RPT", FileMode::random, 100);
+  (void)dos->get(1, 1);
+  dos->begin_group();
+  dos->make_commits_durable();  // the program waits for a key in its group
+  dos->abandon_group();
+  dos->put(1, 2, bytes_of(big('Z', 100)));
+  dos->close(1);
+  dos->keep_commits_for_answer(false);
+  dos.reset();
+  std::string expected = report;
+  expected.replace(100, 100, big('Z', 100));
+  EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), expected);
+}
+
+// A file of another user is written in place, never replaced: it keeps its
+// owner (skipped where this process cannot give a file away).
+TEST_F(PlacedFileTest, AFileOfAnotherUserIsWrittenInPlaceAndKeepsItsOwner) {
+  Folder before = old_company();
+  before["I-OLD.RPT"] = "last month's report\r\n";
+  restore('C', before);
+  const uid_t other = ::geteuid() + 1;
+  if (::chown(file('C', "I-OLD.RPT").c_str(), other, ::getegid()) != 0)
+    GTEST_SKIP() << "this process cannot give a file to another user";
+  mount();
+  dos->begin_group();
+  post();
+  EXPECT_FALSE(commit_killed_at(2));
+  EXPECT_FALSE(fs::exists(file('C', placed_name)));
+  mount();
+  EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), report);
+  struct stat st {};
+  ASSERT_EQ(::stat(file('C', "I-OLD.RPT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, other);
 }
 
 // A file below the least placed, a group over two drives, and a file not
