@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,6 +295,12 @@ TEST_F(PlacedFileTest, ARecordWhosePlacedFileDidNotReachTheDiskIsDropped) {
   const Case cases[] = {
       {"the placed file whole", [] {}, true},
       {"the placed file gone", [&] { fs::remove(file('C', placed_name)); }, false},
+      {"the placed file gone, bytes of no record after the record",
+       [&] {
+         fs::remove(file('C', placed_name));
+         std::ofstream(file('C', log_name), std::ios::app | std::ios::binary) << "INVGRP03 cut short";
+       },
+       false},
       {"the placed file cut short", [&] { fs::resize_file(file('C', placed_name), 4096); }, false},
       {"a byte of it changed",
        [&] {
