@@ -4,8 +4,6 @@
 // missing for a while, reached through a link or one folder, a link out of
 // a drive renamed, disks that fill up, and the answer on the screen.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/redo_log.h"
 #include "platform/runtime.h"
+#include "small_disk.h"
 #include "support/error_of.h"
 
 namespace {
@@ -27,7 +26,9 @@ namespace {
 using plat::FileMode;
 using test_support::error_of;
 using testutil::bytes_of;
+using testutil::dos_on;
 using testutil::Folder;
+using testutil::on_small_disk;
 using testutil::slurp;
 using testutil::spit;
 namespace fs = std::filesystem;
@@ -317,46 +318,6 @@ TEST_F(CommitEdgesTest, ALinkOutOfTheDriveRenamedInAGroupLeavesTheRestOfTheDrive
 }
 
 // ---- commits kept for the answer on a disk that fills up ----
-
-// Runs `check` in a child process on a small file system of its own (a
-// tmpfs of `size` in a mount namespace), with drive folders C and D made on
-// it; its result is the child's exit status: 0 when it holds, 77 when no
-// such file system can be made here.
-int on_small_disk(const fs::path& where, const char* size, const std::function<int(const fs::path&)>& check) {
-  const fs::path disk = where / "disk";
-  fs::create_directories(disk);
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
-    spit("/proc/self/setgroups", "deny");
-    spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
-      ::_exit(77);
-    fs::create_directories(disk / "C");
-    fs::create_directories(disk / "D");
-    ::_exit(check(disk));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::unique_ptr<plat::Dos> dos_on(const fs::path& disk, const std::string& letters) {
-  auto dos = std::make_unique<plat::Dos>();
-  for (char letter : letters) {
-    plat::Drive d;
-    d.letter = letter;
-    d.folder = disk / std::string(1, letter);
-    dos->add_drive(d);
-  }
-  dos->set_current_drive(letters.front());
-  return dos;
-}
 
 // Each document a commit answered as saved is on the disk after the
 // session, when the disk fills up before the commits kept for the answer

@@ -5,9 +5,7 @@
 #include "platform/redo_log.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "drive_folders.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "small_disk.h"
 #include "support/error_of.h"
 
 namespace {
@@ -727,69 +726,29 @@ TEST_F(RedoLogTest, ALinkLeadingOutOfTheDriveIsRefusedAndNothingIsWrittenThrough
 
 // ---- a real disk that fills up ----
 
-// Runs `body` in a child process on a small file system of its own (a
-// tmpfs of 256 KiB in a mount namespace), given its folder for drive C; the
-// child's exit status is what `body` returns, 77 where the host allows no
-// such file system.
-int on_small_disk(const std::function<int(const fs::path& c)>& body) {
-  testutil::TempFolder tmp;
-  const fs::path mount_point = tmp.path() / "disk";
-  fs::create_directories(mount_point);
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
-    // This process is root of its own namespace: it may mount, and what it
-    // makes belongs to the user outside.
-    spit("/proc/self/setgroups", "deny");
-    spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=256k") != 0)
-      ::_exit(77);
-    const fs::path c = mount_point / "C";
-    fs::create_directories(c);
-    ::_exit(body(c));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A Dos with drive C on `c`.
-void mount_c(plat::Dos& dos, const fs::path& c) {
-  plat::Drive d;
-  d.folder = c;
-  dos.add_drive(d);
-}
-
 // On a small file system of its own, a document whose files fit but whose
 // record does not fit beside them is refused at the commit with 61, and
 // nothing of it is logged or written: a later start finds the company as
 // before.
 TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) {
-  const int status = on_small_disk([](const fs::path& c) {
+  testutil::TempFolder tmp;
+  const int status = testutil::on_small_disk(tmp.path(), "256k", [](const fs::path& disk) {
+    const fs::path c = disk / "C";
     spit(c / "I-ACME.J", big('J', 40000));
     spit(c / "FILLER.DAT", big('f', 110 * 1024));
     int result = 0;
     {
-      plat::Dos dos;
-      mount_c(dos, c);
-      dos.begin_group();
-      dos.open(1, "I-ACME.J", FileMode::append);
+      const auto dos = testutil::dos_on(disk, "C");
+      dos->begin_group();
+      dos->open(1, "I-ACME.J", FileMode::append);
       // 60 KiB more: the files take them, the record as much again.
-      for (int i = 0; i < 60; ++i) dos.write_text(1, big('e', 1022));
-      dos.close(1);
-      result = error_of([&] { dos.commit_group(); }) == plat::err::disk_full ? 0 : 1;
+      for (int i = 0; i < 60; ++i) dos->write_text(1, big('e', 1022));
+      dos->close(1);
+      result = error_of([&] { dos->commit_group(); }) == plat::err::disk_full ? 0 : 1;
       if (result == 0 && fs::exists(c / log_name)) result = 2;
     }
     if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 3;
-    {
-      plat::Dos again;
-      mount_c(again, c);
-    }
+    testutil::dos_on(disk, "C");  // the next start
     if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 4;
     return result;
   });
@@ -801,28 +760,26 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
 // The same for a new file that would be placed beside the log: refused
 // with 61 before any byte of it is placed.
 TEST(RedoLogDiskTest, ANewFileTheDiskCannotHoldIsRefusedBeforeAnyByteIsPlaced) {
-  const int status = on_small_disk([](const fs::path& c) {
+  testutil::TempFolder tmp;
+  const int status = testutil::on_small_disk(tmp.path(), "256k", [](const fs::path& disk) {
+    const fs::path c = disk / "C";
     spit(c / "I-ACME.J", big('J', 40000));
     spit(c / "FILLER.DAT", big('f', 60 * 1024));
     plat::set_least_placed_bytes(4096);
     int result = 0;
     {
-      plat::Dos dos;
-      mount_c(dos, c);
-      dos.begin_group();
-      dos.write_all("I-ACME.RPT", bytes_of(big('r', 100 * 1024)));
-      dos.open(1, "I-ACME.J", FileMode::append);
-      dos.write_text(1, "entry");
-      dos.close(1);
-      result = error_of([&] { dos.commit_group(); }) == plat::err::disk_full ? 0 : 1;
+      const auto dos = testutil::dos_on(disk, "C");
+      dos->begin_group();
+      dos->write_all("I-ACME.RPT", bytes_of(big('r', 100 * 1024)));
+      dos->open(1, "I-ACME.J", FileMode::append);
+      dos->write_text(1, "entry");
+      dos->close(1);
+      result = error_of([&] { dos->commit_group(); }) == plat::err::disk_full ? 0 : 1;
       if (result == 0 &&
           (fs::exists(c / log_name) || fs::exists(c / ("I-ACME.RPT" + std::string(plat::placed_suffix)))))
         result = 2;
     }
-    {
-      plat::Dos again;
-      mount_c(again, c);
-    }
+    testutil::dos_on(disk, "C");  // the next start
     if (result == 0 && (fs::file_size(c / "I-ACME.J") != 40000 || fs::exists(c / "I-ACME.RPT"))) result = 3;
     return result;
   });
