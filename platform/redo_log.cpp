@@ -311,31 +311,38 @@ RedoLog::PlacedFiles::~PlacedFiles() {
 
 void RedoLog::place_new_files(RedoRecord& record, PlacedFiles& placed) const {
   if (record.role != RecordRole::alone) return;  // one commit point: the log of the first drive
-  if (std::none_of(record.files.begin(), record.files.end(),
-                   [](const auto& f) { return placeable(f.second); }))
-    return;
+  // A file an earlier record of the log names goes through the log: a
+  // replay writes that record again over the file, and only a record that
+  // holds the bytes can write them again after it.
+  struct Chosen {
+    const std::string* host;
+    HeldFile* file;
+    mode_t mode;
+  };
+  std::vector<Chosen> chosen;
+  for (auto& [host, f] : record.files) {
+    mode_t mode = 0;
+    if (placeable(f) && !touches(host) && replaceable(folder_, folder_ / host, mode))
+      chosen.push_back({&host, &f, mode});
+  }
+  if (chosen.empty()) return;
   // The room counted as for a record that holds their bytes: they take it
   // beside the log instead.
   check_room(record.files, redo_record_length(record));
   const int code = trap([&] {
-    for (auto& [host, f] : record.files) {
-      mode_t mode = 0;
-      // A file an earlier record of the log names goes through the log: a
-      // replay writes that record again over the file, and only a record
-      // that holds the bytes can write them again after it.
-      if (!placeable(f) || touches(host) || !replaceable(folder_, folder_ / host, mode)) continue;
-      const std::string name = host + std::string(placed_suffix);
-      placed.hosts.push_back(host);
+    for (const Chosen& c : chosen) {
+      const std::string name = *c.host + std::string(placed_suffix);
+      placed.hosts.push_back(*c.host);
       const int fd = host::open_file(folder_ / name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
       placed.fds.push_back(fd);
       // The file keeps its permissions, as when it is written in place.
-      if (mode != 0 && ::fchmod(fd, mode) != 0) raise(host::error_number(errno));
-      write_blocks(fd, f);
+      if (c.mode != 0 && ::fchmod(fd, c.mode) != 0) raise(host::error_number(errno));
+      write_blocks(fd, *c.file);
       // The disk may start on them while the record is made: the flush
       // that commits it then waits for less.
       if (host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-      f.placed = name;
-      f.placed_sum = held_bytes_sum(f);
+      c.file->placed = name;
+      c.file->placed_sum = held_bytes_sum(*c.file);
     }
   });
   if (code != 0) {
@@ -361,9 +368,7 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
   const std::size_t length = length_of(pieces);
-  if (placed.empty()) {
-    check_room(record.files, length);
-  }
+  if (placed.empty()) check_room(record.files, length);
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
