@@ -104,7 +104,11 @@ void write_blocks(int fd, const HeldFile& f) {
       write_run();
       run_at = at;
     }
-    run.push_back(iovec{const_cast<uint8_t*>(block.data()), count});
+    // Blocks that lie one after the other in memory too go as one piece.
+    if (!run.empty() && static_cast<uint8_t*>(run.back().iov_base) + run.back().iov_len == block.data())
+      run.back().iov_len += count;
+    else
+      run.push_back(iovec{block.data(), count});
     run_end = at + int64_t(count);
   }
   write_run();

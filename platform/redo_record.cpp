@@ -198,9 +198,7 @@ bool decode_file(Reader& r, int version, std::map<std::string, HeldFile>& files)
         !r.take(std::size_t(length), data))
       return false;
     if (n > uint64_t(f.size) / uint64_t(held_block_size)) return false;
-    std::vector<uint8_t> block(std::size_t(held_block_size), 0);
-    std::copy(data.begin(), data.end(), block.begin());
-    f.blocks[int64_t(n)] = std::move(block);
+    f.blocks[int64_t(n)] = data;
   }
   files[host] = std::move(f);
   return true;

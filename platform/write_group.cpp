@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -28,12 +29,11 @@ int open_existing(const fs::path& path) { return ::open(path.c_str(), O_RDONLY |
 
 // ---- held writes ----
 
-std::vector<uint8_t>* HeldFile::block(int64_t n) const {
-  if (std::vector<uint8_t>* b = last_.find(n)) return b;
-  const auto it = blocks.find(n);
-  if (it == blocks.end()) return nullptr;
-  last_.remember(n, const_cast<std::vector<uint8_t>*>(&it->second));
-  return const_cast<std::vector<uint8_t>*>(&it->second);
+uint8_t* HeldFile::block(int64_t n) const {
+  if (uint8_t* b = last_.find(n)) return b;
+  uint8_t* b = blocks.find(n);
+  if (b != nullptr) last_.remember(n, b);
+  return b;
 }
 
 HeldFile* HeldWrites::find(const std::string& host) const {
@@ -145,9 +145,9 @@ std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* o
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
     const std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
-    const std::vector<uint8_t>* held_block = f != nullptr ? f->block(block) : nullptr;
+    const uint8_t* held_block = f != nullptr ? f->block(block) : nullptr;
     if (held_block != nullptr)
-      std::copy_n(held_block->begin() + std::ptrdiff_t(within), chunk, out + done);
+      std::copy_n(held_block + within, chunk, out + done);
     else if (on_disk)
       read_base(disk_name, at, out + done, chunk);
     else
@@ -229,16 +229,16 @@ void HeldWrites::write(const std::string& host, int64_t offset, std::span<const 
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
     const std::size_t chunk = std::min(bytes.size() - done, std::size_t(held_block_size) - within);
-    std::vector<uint8_t>* held_block = f.block(block);
+    uint8_t* held_block = f.block(block);
     if (held_block == nullptr) {
-      std::vector<uint8_t> b(std::size_t(held_block_size), 0);
-      // The block as the file holds it now: bytes up to its size.
+      // The block as the file holds it now: bytes up to its size, zeros after.
       const int64_t start = block * held_block_size;
       const std::size_t have = std::size_t(std::clamp<int64_t>(f.size - start, 0, held_block_size));
+      std::array<uint8_t, held_block_size> b;
       if (have > 0) read(host, start, b.data(), have);
-      held_block = &f.blocks.emplace(block, std::move(b)).first->second;
+      held_block = (f.blocks[block] = std::span<const uint8_t>(b.data(), have)).data();
     }
-    std::copy_n(bytes.begin() + std::ptrdiff_t(done), chunk, held_block->begin() + std::ptrdiff_t(within));
+    std::copy_n(bytes.begin() + std::ptrdiff_t(done), chunk, held_block + within);
     done += chunk;
   }
   f.size = std::max(f.size, offset + int64_t(bytes.size()));
@@ -312,7 +312,8 @@ void HeldWrites::absorb(HeldWrites&& upper) {
       continue;
     }
     // Blocks written over the file as held here.
-    for (auto& [n, block] : f.blocks) kept->blocks[n] = std::move(block);
+    for (const auto& [n, block] : f.blocks)
+      kept->blocks[n] = std::span<const uint8_t>(block.data(), block.size());
     kept->size = f.size;
   }
   upper.files_.clear();
@@ -338,10 +339,8 @@ void HeldWrites::settle_moves(bool every_move) {
     whole.fresh = true;
     whole.size = int64_t(bytes.size());
     for (int64_t at = 0; at < whole.size; at += held_block_size) {
-      std::vector<uint8_t> block(std::size_t(held_block_size), 0);
       const auto n = std::size_t(std::min<int64_t>(held_block_size, whole.size - at));
-      std::copy_n(bytes.begin() + std::ptrdiff_t(at), n, block.begin());
-      whole.blocks.emplace(at / held_block_size, std::move(block));
+      whole.blocks[at / held_block_size] = std::span<const uint8_t>(bytes).subspan(std::size_t(at), n);
     }
     f = std::move(whole);
     last_.forget();

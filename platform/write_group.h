@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "platform/drive_files.h"
+#include "platform/held_blocks.h"
 
 namespace plat {
 
@@ -62,7 +63,7 @@ struct HeldFile {
   // the disk's file of its own name.
   std::string source;
   int64_t size = 0;
-  std::map<int64_t, std::vector<uint8_t>> blocks;  // block number -> held_block_size bytes
+  HeldBlocks blocks;
   // Set by the commit of a large file written whole: its bytes are on the disk beside
   // the log already, in the host file `placed` of the same folder, with
   // `placed_sum` over them (the blocks still hold them too). Applying the
@@ -73,13 +74,11 @@ struct HeldFile {
   // The held block `n`, or null. Records go to a file mostly in order, many
   // to a block: the block last found is remembered (the map's entries stay
   // where they are until the file is replaced, which forgets it).
-  std::vector<uint8_t>* block(int64_t n) const;
+  uint8_t* block(int64_t n) const;
 
  private:
-  mutable LastFound<int64_t, std::vector<uint8_t>> last_;
+  mutable LastFound<int64_t, uint8_t> last_;
 };
-
-inline constexpr int64_t held_block_size = 512;
 
 // The held writes of one drive's folder, by host file name: the drive's
 // files as a group sees them (platform/drive_files.h).
