@@ -220,6 +220,11 @@ void Dos::write_sequential(int number, std::string_view text) {
   // The items go to the file together: at the close, at a group's start or
   // end, before anything looks at the files, or when enough are waiting.
   if (!f.pending.empty() && f.pending_at + int64_t(f.pending.size()) != f.write_at) flush_pending(f);
+  // Items that would make a buffer half full grow it go first instead: a
+  // long report does not take a buffer of twice the limit.
+  if (f.pending.size() + text.size() > f.pending.capacity() &&
+      f.pending.size() >= OpenFile::pending_limit / 2)
+    write_pending(f);
   if (f.pending.empty()) {
     f.pending_at = f.write_at;
     f.pending_restore = f.size;

@@ -295,7 +295,7 @@ void Dos::commit_group() {
     kept_log_bytes_ = 0;
     for (const auto& [letter, h] : kept_) {
       kept_log_bytes_ += int64_t(redo_record_length(h.files()));
-      for (const auto& [host, f] : h.files()) kept_bytes += int64_t(f.blocks.size()) * held_block_size;
+      for (const auto& [host, f] : h.files()) kept_bytes += int64_t(f.blocks.slab_bytes());
     }
     after_group();
     if (kept_bytes > max_kept_bytes) make_commits_durable();

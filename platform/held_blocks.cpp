@@ -28,6 +28,7 @@ HeldBlocks::HeldBlocks(const HeldBlocks& other) : index_(other.index_) {
   // One slab for all the blocks copied, in order.
   slabs_.push_back(std::make_unique_for_overwrite<uint8_t[]>(index_.size() * block_bytes));
   last_slab_blocks_ = index_.size();
+  slab_bytes_ = index_.size() * block_bytes;
   uint8_t* to = slabs_.back().get();
   for (auto& [n, bytes] : index_) {
     std::memcpy(to, bytes, block_bytes);
@@ -45,7 +46,8 @@ HeldBlocks::HeldBlocks(HeldBlocks&& other) noexcept
     : index_(std::move(other.index_)),
       slabs_(std::move(other.slabs_)),
       last_slab_blocks_(other.last_slab_blocks_),
-      free_in_slab_(other.free_in_slab_) {
+      free_in_slab_(other.free_in_slab_),
+      slab_bytes_(other.slab_bytes_) {
   other.clear();
 }
 
@@ -55,6 +57,7 @@ HeldBlocks& HeldBlocks::operator=(HeldBlocks&& other) noexcept {
   slabs_ = std::move(other.slabs_);
   last_slab_blocks_ = other.last_slab_blocks_;
   free_in_slab_ = other.free_in_slab_;
+  slab_bytes_ = other.slab_bytes_;
   other.clear();
   return *this;
 }
@@ -88,6 +91,36 @@ void HeldBlocks::clear() {
   slabs_.clear();
   last_slab_blocks_ = 0;
   free_in_slab_ = 0;
+  slab_bytes_ = 0;
+}
+
+void HeldBlocks::take_from(HeldBlocks&& other) {
+  if (this == &other || other.empty()) return;
+  if (empty()) {
+    *this = std::move(other);
+    return;
+  }
+  std::vector<std::pair<int64_t, uint8_t*>> merged;
+  merged.reserve(index_.size() + other.index_.size());
+  auto mine = index_.begin(), theirs = other.index_.begin();
+  while (mine != index_.end() || theirs != other.index_.end()) {
+    if (theirs == other.index_.end() || (mine != index_.end() && mine->first < theirs->first)) {
+      merged.push_back(*mine++);
+    } else if (mine == index_.end() || theirs->first < mine->first) {
+      merged.push_back(*theirs++);
+    } else {
+      // Both hold it: the bytes come here, so a block keeps its place.
+      std::memcpy(mine->second, theirs->second, block_bytes);
+      merged.push_back(*mine++);
+      ++theirs;
+    }
+  }
+  index_ = std::move(merged);
+  // New blocks still go to the last slab of these.
+  slabs_.insert(slabs_.end() - 1, std::make_move_iterator(other.slabs_.begin()),
+                std::make_move_iterator(other.slabs_.end()));
+  slab_bytes_ += other.slab_bytes_;
+  other.clear();
 }
 
 uint8_t* HeldBlocks::take_room() {
@@ -96,6 +129,7 @@ uint8_t* HeldBlocks::take_room() {
     slabs_.push_back(std::make_unique_for_overwrite<uint8_t[]>(blocks * block_bytes));
     last_slab_blocks_ = blocks;
     free_in_slab_ = blocks;
+    slab_bytes_ += blocks * block_bytes;
   }
   uint8_t* bytes = slabs_.back().get() + (last_slab_blocks_ - free_in_slab_) * block_bytes;
   --free_in_slab_;

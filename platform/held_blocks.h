@@ -82,6 +82,12 @@ class HeldBlocks {
   // Block `n`, held as zeros first when it was not.
   Bytes operator[](int64_t n);
   void clear();
+  // Takes in `other`'s blocks over these: where both hold a block, its
+  // bytes are copied here; the blocks only `other` holds stay where they
+  // lie, their slabs becoming these blocks' own. `other` is left empty.
+  void take_from(HeldBlocks&& other);
+  // The bytes the slabs take, blocks held or replaced since.
+  std::size_t slab_bytes() const { return slab_bytes_; }
 
  private:
   uint8_t* take_room();
@@ -91,6 +97,7 @@ class HeldBlocks {
   std::vector<std::unique_ptr<uint8_t[]>> slabs_;
   std::size_t last_slab_blocks_ = 0;  // the blocks the last slab holds
   std::size_t free_in_slab_ = 0;      // of them, not yet given out
+  std::size_t slab_bytes_ = 0;
 };
 
 }  // namespace plat

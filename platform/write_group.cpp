@@ -164,33 +164,45 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
     const int64_t page = at / disk_page_bytes;
     const auto within = std::size_t(at - page * disk_page_bytes);
     const std::size_t chunk = std::min(count - done, std::size_t(disk_page_bytes) - within);
-    const uint8_t* bytes_of_page = disk_->last.find({host, page});
-    if (bytes_of_page == nullptr) {
+    const DiskPage* page_read = disk_->last.find({host, page});
+    if (page_read == nullptr) {
       const auto named = disk_->pages.try_emplace(host).first;
       auto& pages = named->second;
       auto it = pages.find(page);
       if (it == pages.end()) {
-        const int fd = open_existing(folder_ / host);
-        if (fd < 0) {  // not there: zeros
-          std::fill_n(out + done, count - done, uint8_t{0});
-          return;
-        }
-        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(std::size_t(disk_page_bytes));
-        std::size_t got = 0;
-        try {
-          got = host::read_at(fd, page * disk_page_bytes, bytes.get(), std::size_t(disk_page_bytes));
-        } catch (...) {
+        // The file's bytes in the page, as its size says (a page past its
+        // end holds none); a page of what is not a plain file is read whole.
+        const int64_t size = disk_size(host);
+        DiskPage fresh;
+        fresh.length =
+            size < 0 ? std::size_t(disk_page_bytes)
+                     : std::size_t(std::clamp<int64_t>(size - page * disk_page_bytes, 0, disk_page_bytes));
+        if (fresh.length > 0) {
+          const int fd = open_existing(folder_ / host);
+          if (fd < 0) {  // not there: zeros
+            std::fill_n(out + done, count - done, uint8_t{0});
+            return;
+          }
+          fresh.bytes = std::make_unique_for_overwrite<uint8_t[]>(fresh.length);
+          std::size_t got = 0;
+          try {
+            got = host::read_at(fd, page * disk_page_bytes, fresh.bytes.get(), fresh.length);
+          } catch (...) {
+            ::close(fd);
+            throw;
+          }
           ::close(fd);
-          throw;
+          // A file cut short since: zeros.
+          std::fill(fresh.bytes.get() + got, fresh.bytes.get() + fresh.length, uint8_t{0});
         }
-        ::close(fd);
-        std::fill(bytes.get() + got, bytes.get() + disk_page_bytes, uint8_t{0});  // past the end: zeros
-        it = pages.emplace(page, std::move(bytes)).first;
+        it = pages.emplace(page, std::move(fresh)).first;
       }
-      bytes_of_page = it->second.get();
-      disk_->last.remember({named->first, page}, bytes_of_page);
+      page_read = &it->second;
+      disk_->last.remember({named->first, page}, page_read);
     }
-    std::memcpy(out + done, bytes_of_page + within, chunk);
+    const std::size_t held = within < page_read->length ? std::min(chunk, page_read->length - within) : 0;
+    if (held > 0) std::memcpy(out + done, page_read->bytes.get() + within, held);
+    std::fill_n(out + done + held, chunk - held, uint8_t{0});  // past the end: zeros
     done += chunk;
   }
 }
@@ -229,16 +241,23 @@ void HeldWrites::write(const std::string& host, int64_t offset, std::span<const 
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
     const std::size_t chunk = std::min(bytes.size() - done, std::size_t(held_block_size) - within);
-    uint8_t* held_block = f.block(block);
-    if (held_block == nullptr) {
-      // The block as the file holds it now: bytes up to its size, zeros after.
+    const auto from = bytes.begin() + std::ptrdiff_t(done);
+    if (uint8_t* held_block = f.block(block)) {
+      std::copy_n(from, chunk, held_block + within);
+    } else {
+      // The block as the file holds it now (bytes up to its size, zeros
+      // after) with these bytes over it: only the bytes they leave are
+      // read, so a block written whole is never read.
       const int64_t start = block * held_block_size;
       const std::size_t have = std::size_t(std::clamp<int64_t>(f.size - start, 0, held_block_size));
+      const std::size_t head = std::min(within, have), end = within + chunk;
       std::array<uint8_t, held_block_size> b;
-      if (have > 0) read(host, start, b.data(), have);
-      held_block = (f.blocks[block] = std::span<const uint8_t>(b.data(), have)).data();
+      if (head > 0) read(host, start, b.data(), head);
+      std::fill(b.begin() + std::ptrdiff_t(head), b.begin() + std::ptrdiff_t(within), uint8_t{0});
+      std::copy_n(from, chunk, b.begin() + std::ptrdiff_t(within));
+      if (end < have) read(host, start + int64_t(end), b.data() + end, have - end);
+      f.blocks[block] = std::span<const uint8_t>(b.data(), std::max(have, end));
     }
-    std::copy_n(bytes.begin() + std::ptrdiff_t(done), chunk, held_block + within);
     done += chunk;
   }
   f.size = std::max(f.size, offset + int64_t(bytes.size()));
@@ -312,8 +331,7 @@ void HeldWrites::absorb(HeldWrites&& upper) {
       continue;
     }
     // Blocks written over the file as held here.
-    for (const auto& [n, block] : f.blocks)
-      kept->blocks[n] = std::span<const uint8_t>(block.data(), block.size());
+    kept->blocks.take_from(std::move(f.blocks));
     kept->size = f.size;
   }
   upper.files_.clear();

@@ -174,12 +174,18 @@ class HeldWrites final : public DriveFiles {
   void read_base(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   void read_disk(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   static constexpr int64_t disk_page_bytes = 32768;
+  // A page of a file as read: only the file's bytes in it are kept (a small
+  // file takes what it holds, not a page); zeros follow them.
+  struct DiskPage {
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t length = 0;
+  };
   struct DiskView {
     std::map<std::string, int64_t> sizes;
-    std::map<std::string, std::map<int64_t, std::unique_ptr<uint8_t[]>>> pages;
+    std::map<std::string, std::map<int64_t, DiskPage>> pages;
     // The page last read, by file and page number (nothing is ever removed
     // from `pages`).
-    LastFound<std::pair<std::string_view, int64_t>, const uint8_t> last;
+    LastFound<std::pair<std::string_view, int64_t>, const DiskPage> last;
   };
   std::filesystem::path folder_;
   std::map<std::string, HeldFile> files_;

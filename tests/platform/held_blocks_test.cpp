@@ -91,4 +91,33 @@ TEST(HeldBlocksTest, ACopySharesNoBytesAndAMovedFromSetIsEmptyAndUsable) {
   EXPECT_EQ(blocks.size(), 200u);
 }
 
+TEST(HeldBlocksTest, BlocksTakenInFromAnotherSetWinWhereBothHoldOneAndKeepTheirBytesElsewhere) {
+  // The set taken in holds blocks before, between, over and after these.
+  HeldBlocks kept;
+  for (const int64_t n : {2, 4, 6}) kept[n][0] = uint8_t(n);
+  uint8_t* four = kept.find(4);
+  HeldBlocks upper;
+  for (const int64_t n : {0, 3, 4, 9}) upper[n][0] = uint8_t(100 + n);
+  uint8_t* nine = upper.find(9);
+  const std::size_t room = kept.slab_bytes() + upper.slab_bytes();
+
+  kept.take_from(std::move(upper));
+  EXPECT_EQ(walk(kept),
+            (std::vector<std::pair<int64_t, int>>{{0, 100}, {2, 2}, {3, 103}, {4, 104}, {6, 6}, {9, 109}}));
+  EXPECT_EQ(kept.find(4), four);  // a block held before stays where it was
+  EXPECT_EQ(kept.find(9), nine);  // a block taken in is not copied
+  EXPECT_EQ(kept.slab_bytes(), room);
+  EXPECT_TRUE(upper.empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(upper.slab_bytes(), 0u);
+
+  // Blocks added afterwards, and a set taken into an empty one.
+  for (int64_t n = 10; n < 300; ++n) kept[n][0] = uint8_t(n);
+  EXPECT_EQ(kept.find(9), nine);
+  EXPECT_EQ(nine[0], 109);
+  HeldBlocks empty;
+  empty.take_from(std::move(kept));
+  EXPECT_EQ(empty.size(), 296u);
+  EXPECT_EQ(empty.at(299)[0], uint8_t(299));
+}
+
 }  // namespace

@@ -322,6 +322,39 @@ TEST_F(WriteGroupTest, ACopyOfHeldWritesChangesApartFromItsOriginal) {
   EXPECT_EQ(read(moved), "ab.d");
 }
 
+// A write into a block not held yet keeps the file's bytes around it (and
+// zeros past its end), whether it covers the block whole, its head, its
+// tail, its middle or runs on into the next; over a file of the disk and
+// over one written below.
+TEST_F(WriteGroupTest, AWriteKeepsTheFilesBytesAroundItInEveryPartOfABlock) {
+  constexpr int64_t b = plat::held_block_size;
+  std::string disk(std::size_t(2 * b + 100), '.');
+  for (std::size_t i = 0; i < disk.size(); ++i) disk[i] = char('a' + i % 26);
+  const std::vector<std::pair<int64_t, int64_t>> writes = {
+      // offset, length
+      {0, b},     {b, b},           {0, 10},          {b - 10, 10},   {b + 5, 20},      {b - 3, 6},
+      {0, 3 * b}, {2 * b + 50, 50}, {2 * b + 90, 40}, {3 * b + 7, 9}, {2 * b + 100, 1}, {5, 2 * b}};
+  for (const bool below : {false, true}) {
+    for (const auto& [offset, length] : writes) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length << ", below " << below);
+      spit(c_file("F"), disk);
+      plat::HeldWrites lower(folder());
+      plat::HeldWrites h(folder());
+      if (below) {
+        lower.write("F", 1, bytes_of("X"));
+        h.set_below(&lower);
+      }
+      std::string expected = disk;
+      if (below) expected[1] = 'X';
+      const std::string text(std::size_t(length), '#');
+      h.write("F", offset, bytes_of(text));
+      if (expected.size() < std::size_t(offset + length)) expected.resize(std::size_t(offset + length), '\0');
+      expected.replace(std::size_t(offset), std::size_t(length), text);
+      EXPECT_EQ(text_of(h.read_whole("F")), expected);
+    }
+  }
+}
+
 TEST_F(WriteGroupTest, AnAbandonedGroupWritesNothingAndAnInnerOneDropsOnlyItsOwn) {
   lay_out_company();
   const Folder before = snapshot();
