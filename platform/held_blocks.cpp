@@ -73,17 +73,34 @@ HeldBlocks::Bytes HeldBlocks::at(int64_t n) const {
   return Bytes(bytes);
 }
 
-HeldBlocks::Bytes HeldBlocks::operator[](int64_t n) {
+uint8_t* HeldBlocks::slot(int64_t n, bool& added) {
   // Blocks are mostly added at the end of the file.
   auto it = index_.end();
   if (!index_.empty() && index_.back().first >= n) {
     it = std::lower_bound(index_.begin(), index_.end(), n, number_below);
-    if (it != index_.end() && it->first == n) return Bytes(it->second);
+    if (it != index_.end() && it->first == n) {
+      added = false;
+      return it->second;
+    }
   }
   uint8_t* bytes = take_room();
-  std::memset(bytes, 0, block_bytes);
   index_.insert(it, {n, bytes});
+  added = true;
+  return bytes;
+}
+
+HeldBlocks::Bytes HeldBlocks::operator[](int64_t n) {
+  bool added = false;
+  uint8_t* bytes = slot(n, added);
+  if (added) std::memset(bytes, 0, block_bytes);
   return Bytes(bytes);
+}
+
+HeldBlocks::Bytes HeldBlocks::put(int64_t n, std::span<const uint8_t> bytes) {
+  bool added = false;
+  const Bytes block(slot(n, added));
+  block = bytes;
+  return block;
 }
 
 void HeldBlocks::clear() {

@@ -81,6 +81,8 @@ class HeldBlocks {
   Bytes at(int64_t n) const;
   // Block `n`, held as zeros first when it was not.
   Bytes operator[](int64_t n);
+  // Block `n` holding `bytes` (at most a block's worth), zeros after them.
+  Bytes put(int64_t n, std::span<const uint8_t> bytes);
   void clear();
   // Takes in `other`'s blocks over these: where both hold a block, its
   // bytes are copied here; the blocks only `other` holds stay where they
@@ -91,6 +93,8 @@ class HeldBlocks {
 
  private:
   uint8_t* take_room();
+  // Block `n`'s bytes, a block not held yet taken with its bytes as they lie.
+  uint8_t* slot(int64_t n, bool& added);
 
   // Block numbers in order, with where their bytes lie.
   std::vector<std::pair<int64_t, uint8_t*>> index_;

@@ -198,7 +198,7 @@ bool decode_file(Reader& r, int version, std::map<std::string, HeldFile>& files)
         !r.take(std::size_t(length), data))
       return false;
     if (n > uint64_t(f.size) / uint64_t(held_block_size)) return false;
-    f.blocks[int64_t(n)] = data;
+    f.blocks.put(int64_t(n), data);
   }
   files[host] = std::move(f);
   return true;

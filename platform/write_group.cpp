@@ -256,7 +256,7 @@ void HeldWrites::write(const std::string& host, int64_t offset, std::span<const 
       std::fill(b.begin() + std::ptrdiff_t(head), b.begin() + std::ptrdiff_t(within), uint8_t{0});
       std::copy_n(from, chunk, b.begin() + std::ptrdiff_t(within));
       if (end < have) read(host, start + int64_t(end), b.data() + end, have - end);
-      f.blocks[block] = std::span<const uint8_t>(b.data(), std::max(have, end));
+      f.blocks.put(block, std::span<const uint8_t>(b.data(), std::max(have, end)));
     }
     done += chunk;
   }
@@ -358,7 +358,7 @@ void HeldWrites::settle_moves(bool every_move) {
     whole.size = int64_t(bytes.size());
     for (int64_t at = 0; at < whole.size; at += held_block_size) {
       const auto n = std::size_t(std::min<int64_t>(held_block_size, whole.size - at));
-      whole.blocks[at / held_block_size] = std::span<const uint8_t>(bytes).subspan(std::size_t(at), n);
+      whole.blocks.put(at / held_block_size, std::span<const uint8_t>(bytes).subspan(std::size_t(at), n));
     }
     f = std::move(whole);
     last_.forget();

@@ -65,6 +65,14 @@ TEST(HeldBlocksTest, ANewBlockIsZerosAndShortBytesAreFollowedByZeros) {
   EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected);
   EXPECT_EQ(blocks.find(4), nullptr);
   EXPECT_THROW((void)blocks.at(4), std::out_of_range);
+  // A block put in is its bytes and zeros after them, new or held before.
+  for (const int64_t n : {3, 4}) {
+    blocks[n][100] = 0xEE;
+    const HeldBlocks::Bytes put = blocks.put(n, std::vector<uint8_t>{1, 2, 3});
+    EXPECT_EQ(std::vector<uint8_t>(put.begin(), put.end()), expected);
+  }
+  blocks.put(9, std::vector<uint8_t>{1, 2, 3});
+  EXPECT_EQ(std::vector<uint8_t>(blocks.at(9).begin(), blocks.at(9).end()), expected);
 }
 
 TEST(HeldBlocksTest, ACopySharesNoBytesAndAMovedFromSetIsEmptyAndUsable) {
