@@ -72,8 +72,8 @@ struct HeldFile {
   uint64_t placed_sum = 0;
 
   // The held block `n`, or null. Records go to a file mostly in order, many
-  // to a block: the block last found is remembered (the map's entries stay
-  // where they are until the file is replaced, which forgets it).
+  // to a block: the block last found is remembered (a held block's bytes
+  // stay where they are until the file is replaced, which forgets it).
   uint8_t* block(int64_t n) const;
 
  private:
