@@ -48,16 +48,16 @@ class HeldBlocks {
     Bytes second;
   };
 
-  class const_iterator {
+  class Iterator {
    public:
     using Index = std::vector<std::pair<int64_t, uint8_t*>>::const_iterator;
-    explicit const_iterator(Index at) : at_(at) {}
+    explicit Iterator(Index at) : at_(at) {}
     Entry operator*() const { return Entry{at_->first, Bytes(at_->second)}; }
-    const_iterator& operator++() {
+    Iterator& operator++() {
       ++at_;
       return *this;
     }
-    bool operator==(const const_iterator&) const = default;
+    bool operator==(const Iterator&) const = default;
 
    private:
     Index at_;
@@ -72,8 +72,8 @@ class HeldBlocks {
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.empty(); }
-  const_iterator begin() const { return const_iterator(index_.begin()); }
-  const_iterator end() const { return const_iterator(index_.end()); }
+  Iterator begin() const { return Iterator(index_.begin()); }
+  Iterator end() const { return Iterator(index_.end()); }
 
   // Block `n`'s bytes, or null when it is not held.
   uint8_t* find(int64_t n) const;
