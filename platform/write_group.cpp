@@ -144,8 +144,14 @@ std::size_t HeldWrites::read(const std::string& host, int64_t offset, uint8_t* o
     const int64_t at = offset + int64_t(done);
     const int64_t block = at / held_block_size;
     const auto within = std::size_t(at - block * held_block_size);
-    const std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
+    std::size_t chunk = std::min(n - done, std::size_t(held_block_size) - within);
     const uint8_t* held_block = f != nullptr ? f->block(block) : nullptr;
+    if (held_block == nullptr) {
+      // The blocks not held that follow are read with it, in one piece.
+      while (done + chunk < n &&
+             (f == nullptr || f->blocks.find((at + int64_t(chunk)) / held_block_size) == nullptr))
+        chunk = std::min(n - done, chunk + std::size_t(held_block_size));
+    }
     if (held_block != nullptr)
       std::copy_n(held_block + within, chunk, out + done);
     else if (on_disk)
@@ -173,27 +179,24 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
         // The file's bytes in the page, as its size says (a page past its
         // end holds none); a page of what is not a plain file is read whole.
         const int64_t size = disk_size(host);
-        DiskPage fresh;
-        fresh.length =
+        const std::size_t length =
             size < 0 ? std::size_t(disk_page_bytes)
                      : std::size_t(std::clamp<int64_t>(size - page * disk_page_bytes, 0, disk_page_bytes));
-        if (fresh.length > 0) {
-          const int fd = open_existing(folder_ / host);
-          if (fd < 0) {  // not there: zeros
-            std::fill_n(out + done, count - done, uint8_t{0});
-            return;
-          }
-          fresh.bytes = std::make_unique_for_overwrite<uint8_t[]>(fresh.length);
-          std::size_t got = 0;
-          try {
-            got = host::read_at(fd, page * disk_page_bytes, fresh.bytes.get(), fresh.length);
-          } catch (...) {
-            ::close(fd);
-            throw;
-          }
-          ::close(fd);
-          // A file cut short since: zeros.
-          std::fill(fresh.bytes.get() + got, fresh.bytes.get() + fresh.length, uint8_t{0});
+        // A whole page taken in one read goes straight to the caller and is
+        // not kept: a read that large is most often the only one of it.
+        const bool straight = chunk == std::size_t(disk_page_bytes);
+        DiskPage fresh;
+        fresh.length = length;
+        if (!straight && length > 0) fresh.bytes = std::make_unique_for_overwrite<uint8_t[]>(length);
+        uint8_t* into = straight ? out + done : fresh.bytes.get();
+        if (length > 0 && !read_page(host, page, into, length)) {  // not there: zeros
+          std::fill_n(out + done, count - done, uint8_t{0});
+          return;
+        }
+        if (straight) {
+          std::fill(out + done + length, out + done + chunk, uint8_t{0});  // past the end: zeros
+          done += chunk;
+          continue;
         }
         it = pages.emplace(page, std::move(fresh)).first;
       }
@@ -205,6 +208,21 @@ void HeldWrites::read_disk(const std::string& host, int64_t offset, uint8_t* out
     std::fill_n(out + done + held, chunk - held, uint8_t{0});  // past the end: zeros
     done += chunk;
   }
+}
+
+bool HeldWrites::read_page(const std::string& host, int64_t page, uint8_t* out, std::size_t length) const {
+  const int fd = open_existing(folder_ / host);
+  if (fd < 0) return false;
+  std::size_t got = 0;
+  try {
+    got = host::read_at(fd, page * disk_page_bytes, out, length);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  std::fill(out + got, out + length, uint8_t{0});  // a file cut short since: zeros
+  return true;
 }
 
 std::vector<uint8_t> HeldWrites::read_whole(const std::string& host) const {

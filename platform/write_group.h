@@ -173,6 +173,9 @@ class HeldWrites final : public DriveFiles {
   int64_t base_size(const std::string& host) const;
   void read_base(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
   void read_disk(const std::string& host, int64_t offset, uint8_t* out, std::size_t count) const;
+  // Reads `length` bytes of the page from the disk into `out` (zeros where
+  // the file is shorter); false when the file is not there.
+  bool read_page(const std::string& host, int64_t page, uint8_t* out, std::size_t length) const;
   static constexpr int64_t disk_page_bytes = 32768;
   // A page of a file as read: only the file's bytes in it are kept (a small
   // file takes what it holds, not a page); zeros follow them.

@@ -355,6 +355,48 @@ TEST_F(WriteGroupTest, AWriteKeepsTheFilesBytesAroundItInEveryPartOfABlock) {
   }
 }
 
+// Reads of every length and place over a file of several disk pages, with
+// blocks held here and below, see the held bytes where they are held and the
+// disk's elsewhere (zeros past the end); a page read whole and then in part
+// reads the same.
+TEST_F(WriteGroupTest, ReadsOverManyPagesSeeHeldBlocksAndTheDiskAlike) {
+  constexpr std::size_t page = 32768;
+  std::string disk(5 * page + 1000, '.');
+  for (std::size_t i = 0; i < disk.size(); ++i) disk[i] = char('A' + (i * 7 + i / 512) % 26);
+  spit(c_file("F"), disk);
+  plat::HeldWrites lower(folder());
+  plat::HeldWrites h(folder());
+  h.set_below(&lower);
+  std::string expected = disk;
+  const auto hold = [&](plat::HeldWrites& where, std::size_t at, const std::string& text) {
+    where.write("F", int64_t(at), bytes_of(text));
+    expected.replace(at, text.size(), text);
+  };
+  hold(lower, page + 100, std::string(600, 'x'));  // below, across two blocks
+  hold(h, 2 * page - 10, std::string(20, 'y'));    // here, across a page's end
+  hold(h, 5, "z");
+  // Offset and length: the fourth page is held nowhere, so it is read
+  // whole, twice, in part, and with its neighbours.
+  const std::vector<std::pair<std::size_t, std::size_t>> reads = {{0, disk.size() + 100},
+                                                                  {page, page},
+                                                                  {page - 1, page + 2},
+                                                                  {2 * page, 2 * page},
+                                                                  {3 * page, page},
+                                                                  {3 * page, page},
+                                                                  {3 * page + 7, 9},
+                                                                  {3 * page - 512, 2 * page + 1000},
+                                                                  {100, 50},
+                                                                  {5 * page + 990, 20},
+                                                                  {0, page},
+                                                                  {page + 90, 700}};
+  for (const auto& [offset, length] : reads) {
+    SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
+    std::string got(length, '?');
+    got.resize(h.read("F", int64_t(offset), reinterpret_cast<uint8_t*>(got.data()), length));
+    EXPECT_EQ(got, expected.substr(offset, length));
+  }
+}
+
 TEST_F(WriteGroupTest, AnAbandonedGroupWritesNothingAndAnInnerOneDropsOnlyItsOwn) {
   lay_out_company();
   const Folder before = snapshot();
