@@ -13,6 +13,32 @@
 
 namespace app {
 
+namespace {
+
+// What a session that ends with work it could not save says, after its
+// last screen: the reason, and that the work is lost.
+std::string lost_work_notice(int code) {
+  std::string reason;
+  switch (code) {
+    case plat::err::permission_denied:
+      reason = "a drive cannot be written (read-only, or not this user's to write)";
+      break;
+    case plat::err::disk_full:
+      reason = "the disk is full";
+      break;
+    case plat::err::device_io_error:
+      reason = "the disk reported an error";
+      break;
+    default:
+      reason = plat::error_text(code);
+      break;
+  }
+  return "invctl: the last work of this session could not be saved: " + reason + " (error " +
+         std::to_string(code) + "). It is not on the disk.\n";
+}
+
+}  // namespace
+
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
                  std::string_view key_script, std::ostream* screens, std::ostream& out) {
   plat::ScriptKeySource keys(plat::parse_key_script(key_script));
@@ -35,9 +61,11 @@ int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable
       // as it stands is the result.
     }
   }
+  const int lost = machine.finish_session();
   out << plat::screen_text_utf8(machine.video()) << '\n';
+  if (lost != 0) out << lost_work_notice(lost);
   out.flush();
-  return 0;
+  return lost != 0 ? 1 : 0;
 }
 
 bool terminal_at_hand(std::string& error) {
@@ -67,12 +95,14 @@ int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable
     }
     closing = launcher.closing_text();
   }
+  const int lost = machine.finish_session();
   terminal.reset();  // the terminal as it was before
   // What the launcher itself wrote at its end (a boot error) stays readable
   // once the screen is gone, as it stayed on the PC's screen.
   out << closing;
+  if (lost != 0) out << lost_work_notice(lost);
   out.flush();
-  return 0;
+  return lost != 0 ? 1 : 0;
 }
 
 }  // namespace app

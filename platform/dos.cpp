@@ -118,7 +118,11 @@ void Dos::add_drive(Drive d) {
 void Dos::mount(Drive& d) {
   std::error_code ec;
   if (!fs::is_directory(d.folder, ec)) return;
-  if (d.faults.write_protected || d.faults.not_ready) {
+  // A folder the host will not let us write is a write-protected drive
+  // from the start: every document on it is refused when it is saved,
+  // never taken and then lost.
+  d.host_refusal = host::write_refusal(d.folder);
+  if (d.writes_refused() || d.faults.not_ready) {
     d.held_back = RedoLog::found_in(d.folder);
     return;
   }
@@ -237,7 +241,7 @@ void Dos::count_op(Drive& d, FaultOp op) {
 
 void Dos::check_write(Drive& d, int64_t bytes) {
   if (d.faults.not_ready) raise(err::disk_not_ready);
-  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.writes_refused()) raise(err::permission_denied);
   ++d.faults.writes_seen;
   if (d.faults.fail_nth_write > 0 && d.faults.writes_seen == d.faults.fail_nth_write)
     raise(d.faults.fail_nth_write_code);
@@ -261,14 +265,14 @@ void Dos::check_write(Drive& d, int64_t bytes) {
 
 void Dos::check_create(Drive& d) {
   if (d.faults.not_ready) raise(err::disk_not_ready);
-  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.writes_refused()) raise(err::permission_denied);
   if (d.faults.full_for_new_files) raise(err::disk_full);
   count_op(d, FaultOp::create);
 }
 
 void Dos::check_change(Drive& d, FaultOp op) {
   if (d.faults.not_ready) raise(err::disk_not_ready);
-  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.writes_refused()) raise(err::permission_denied);
   count_op(d, op);
 }
 
@@ -340,7 +344,7 @@ void Dos::remove(std::string_view pattern) {
     for (const auto& f : files_)
       if (f && f->drive == p.drive && dosname::matches(p, f->name)) raise(err::file_already_open);
   if (hits.empty()) raise(err::file_not_found);
-  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.writes_refused()) raise(err::permission_denied);
   for (const auto& [name, host] : hits)
     if (is_open_file(p.drive, name, false)) raise(err::file_already_open);
   check_change(d, FaultOp::remove);
@@ -370,7 +374,7 @@ void Dos::rename(std::string_view from, std::string_view to) {
   // A host file of the new name that DOS does not show (a sub-folder, say)
   // stops the rename too.
   if (listed.count(b.joined()) != 0 || files.name_taken(b.joined())) raise(err::file_already_exists);
-  if (d.faults.write_protected) raise(err::permission_denied);
+  if (d.writes_refused()) raise(err::permission_denied);
   if (is_open_file(a.drive, a.joined(), false)) raise(err::file_already_open);
   check_change(d, FaultOp::rename);
   files.rename(src->second, b.joined());

@@ -71,6 +71,11 @@ struct Drive {
   // group's commit that makes and removes no name flushes the folder before
   // removing its log only then.
   bool names_unflushed = true;
+  // The host will not let the session write the folder (a read-only mount,
+  // a folder the user may only read): the errno the host gave, found at the
+  // mount. The drive is then write protected, as a diskette with its tab
+  // set is: every change is refused with 70 when it is asked for.
+  int host_refusal = 0;
   // The drive holds a log of unfinished work but cannot be written (read
   // only or not ready at the mount): nothing on it is changed, and nothing
   // on it is opened, until a mount where it can be written finishes it.
@@ -78,6 +83,9 @@ struct Drive {
   // A commit's record is on the disk but its files could not all be
   // written: nothing of the drive is read until they are (Dos).
   bool log_unfinished = false;
+
+  // Every create, write, delete and rename is refused (70).
+  bool writes_refused() const { return faults.write_protected || host_refusal != 0; }
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
@@ -181,8 +189,14 @@ class Dos {
   // The checkpoints of the logs come when a log grows large and at the
   // end, not at each program's end. For the session's machine; tests of
   // the commit steps keep it off.
+  // A failure leaves nothing of them logged: they are dropped, not saved
+  // (drop_kept_commits), and the error raised.
   void keep_commits_for_answer(bool on);
   void make_commits_durable();
+  // The commits kept for the answer dropped unwritten, with whatever was
+  // open over them: every open group, every file number (closed without
+  // finishing a rewrite).
+  void drop_kept_commits();
   bool is_open(int number) const;
   FileMode mode_of(int number) const;
 

@@ -60,7 +60,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       break;
     }
     case FileMode::output:
-      if (found && d.faults.write_protected) raise(err::permission_denied);
+      if (found && d.writes_refused()) raise(err::permission_denied);
       if (!found) check_create(d);
       // Built under the scratch name; the close moves it over the file.
       f->target = f->host();
@@ -70,7 +70,7 @@ void Dos::open(int number, std::string_view name, FileMode mode, int record_leng
       f->scratch = true;
       break;
     case FileMode::append:
-      if (found && d.faults.write_protected) raise(err::permission_denied);
+      if (found && d.writes_refused()) raise(err::permission_denied);
       if (!found) check_create(d);
       files.open_for_writing(f->ref, !found);
       f->size = file_size(*f);

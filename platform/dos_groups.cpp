@@ -15,6 +15,7 @@
 #include "platform/dos_open_file.h"
 #include "platform/errors.h"
 #include "platform/host_drive.h"
+#include "platform/host_files.h"
 #include "platform/redo_log.h"
 #include "platform/write_group.h"
 
@@ -129,6 +130,18 @@ void Dos::abandon_all_groups() {
 }
 
 void Dos::check_room(const std::vector<RoomDemand>& demands) {
+  // What the host will not let the session write is refused here too,
+  // before anything is taken: a document is never logged to fail at its
+  // apply, nor kept to be lost at the answer.
+  for (const RoomDemand& d : demands) {
+    const Drive& drv = *drive(d.letter);
+    if (const int refusal = host::write_refusal(drv.folder); refusal != 0) raise(host::error_number(refusal));
+    for (const auto* files : {d.files, d.more}) {
+      if (files == nullptr) continue;
+      for (const auto& [host, f] : *files)
+        if (f.present) host::check_writable(drv.folder / (f.source.empty() ? host : f.source));
+    }
+  }
   std::map<dev_t, std::vector<const RoomDemand*>> by_disk;
   for (const RoomDemand& d : demands) {
     struct stat st {};
@@ -340,10 +353,12 @@ void Dos::make_commits_durable() {
     records.back().second.files = h.release_files();
   }
   if (const int code = trap([&] { write_through_logs(records, step); }); code != 0) {
-    // Not written: kept as they were, to be read on (by a group open over
-    // them too) and tried again at the next answer.
-    for (auto& [letter, r] : records) kept_.at(letter).adopt(std::move(r.files));
-    if (!group_) after_group();
+    // Not written, and nothing of them logged: they are not saved. The
+    // user is told (the error raised into the program at hand), so they
+    // are dropped, as a kill before the answer drops them, and never
+    // written later behind the user's back.
+    records.clear();
+    drop_kept_commits();
     raise(code);
   }
   // A group open over them reads the disk from now on: it holds the same
@@ -361,6 +376,16 @@ void Dos::make_commits_durable() {
   kept_log_bytes_ = 0;
   kept_free_bytes_.reset();
   if (!group_) after_group();
+}
+
+void Dos::drop_kept_commits() {
+  // Whatever is open was written over them: a group is dropped, every file
+  // closed without finishing it (its rewrite leaves the old file), and the
+  // files read from the disk again.
+  drop_unfinished();
+  kept_.clear();
+  kept_log_bytes_ = 0;
+  kept_free_bytes_.reset();
 }
 
 void Dos::defer_flushes(bool on) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,22 @@ int error_number(int e) {
     default:
       return err::device_io_error;
   }
+}
+
+int write_refusal(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return 0;
+  if ((st.f_flag & ST_RDONLY) != 0) return EROFS;
+  // Asked as the process's own user and groups (and access lists, and a
+  // folder made immutable): what a create in it would be answered.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
+void check_writable(const fs::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return;
+  if (errno == ENOENT) return;
+  raise(error_number(errno));
 }
 
 int open_file(const fs::path& path, int flags) {
@@ -138,15 +155,17 @@ bool flushing() {
 
 namespace {
 
-// One flush: `flush` is retried when interrupted; a file system that cannot
-// flush (or is read only) has nothing to flush.
+// One flush: `flush` is retried when interrupted; a file system that has
+// no flush of its own has nothing to flush. Any other refusal (a file
+// system gone read only after an error among them) is a failure: what was
+// written is not known to be on the disk.
 template <class Flush>
 void flush_with(Flush flush) {
   ++flushes_asked;
   if (!flushing()) return;
   while (flush() != 0) {
     if (errno == EINTR) continue;
-    if (errno == EINVAL || errno == EROFS) return;
+    if (errno == EINVAL) return;
     raise(error_number(errno));
   }
 }

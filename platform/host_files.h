@@ -27,6 +27,15 @@ int error_number(int e);
 extern uint64_t failures_seen;
 inline uint64_t failures() { return failures_seen; }
 
+// Whether the host lets this process make, write and remove files in
+// `folder`: 0, or the errno of its refusal (EROFS for a read-only mount,
+// EACCES or EPERM for a folder it may only read). A folder that is not
+// there refuses nothing here: the drive is then not ready.
+int write_refusal(const std::filesystem::path& folder);
+// Raises what the host answers for writing the existing file `path` in
+// place (70 for a file it may only read); nothing for a file not there.
+void check_writable(const std::filesystem::path& path);
+
 // Opens a host file (0666 before the umask); raises the run-time's error.
 int open_file(const std::filesystem::path& path, int flags);
 int64_t size_of(int fd);  // raises

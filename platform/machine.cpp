@@ -26,18 +26,31 @@ Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySour
   if (settings_.keep_commits_for_answer) {
     dos_.keep_commits_for_answer(true);
     // Before the user sees the screen and answers, what was committed is on
-    // the disk; what cannot be written yet stays kept for the next answer.
-    const auto make_durable = [this] { (void)trap([this] { dos_.make_commits_durable(); }); };
-    keyboard_.set_on_wait(make_durable);
+    // the disk, or dropped and the failure shown by the program at hand.
+    keyboard_.set_on_wait([this] {
+      make_answer_durable();
+      // The program at hand shows the failure before it is given a key.
+      if (!running_.empty() && answer_failed()) raise(take_answer_failure());
+    });
     // And before anything is painted: a save is never seen before it is on
-    // the disk.
-    if (display_ != nullptr) display_->set_before_paint(make_durable);
+    // the disk (a failure is raised by the program's next key call).
+    if (display_ != nullptr) display_->set_before_paint([this] { make_answer_durable(); });
   }
   if (!settings_.printer_file.empty()) printer_.set_file(settings_.printer_file);
   if (!settings_.serial_file.empty()) serial_.set_file(settings_.serial_file);
 }
 
 Machine::~Machine() = default;
+
+void Machine::make_answer_durable() {
+  const int code = trap([this] { dos_.make_commits_durable(); });
+  if (code != 0 && answer_failure_ == 0) answer_failure_ = code;
+}
+
+int Machine::finish_session() {
+  if (settings_.keep_commits_for_answer) make_answer_durable();
+  return take_answer_failure();
+}
 
 // The files the program's commits wrote are flushed and the logs removed; a
 // checkpoint that fails keeps its log for the next mount, and there is no

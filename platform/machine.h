@@ -83,9 +83,28 @@ class Machine {
   // Called at every program start with its name (tests record the road).
   void set_program_listener(std::function<void(const std::string&)> f) { listener_ = std::move(f); }
 
+  // The commits kept for the answer made durable, as before the user next
+  // sees the screen or is asked for a key. A failure drops them (they are
+  // not saved) and is kept until the program at hand raises it at its next
+  // key call (Runtime), so that it shows its own disk message.
+  void make_answer_durable();
+  // The error number of kept commits that could not be made durable and
+  // that no program has raised yet; 0 when none. Taking it clears it.
+  int take_answer_failure() {
+    const int code = answer_failure_;
+    answer_failure_ = 0;
+    return code;
+  }
+  bool answer_failed() const { return answer_failure_ != 0; }
+  // The session's end: what is kept is made durable. The error number of
+  // work that could not be saved (and that no program was left to show),
+  // or 0: the session then says so and ends with a failure.
+  int finish_session();
+
  private:
   friend class Runtime;
   void end_deferred_flushes();
+  int answer_failure_ = 0;
   MachineSettings settings_;
   const ProgramTable& programs_;
   Display* display_;

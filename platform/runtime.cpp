@@ -64,22 +64,36 @@ std::string Runtime::key_text(const Key& k) {
   return std::string(1, char(k.ch));
 }
 
-std::string Runtime::inkey() {
+void Runtime::raise_answer_failure(SrcLoc loc) {
+  if (m_.answer_failed()) [[unlikely]]
+    plat::raise(m_.take_answer_failure(), loc);
+}
+
+std::string Runtime::inkey(SrcLoc loc) {
   auto k = m_.keyboard().poll();
   if (!k) {
     if (m_.display() != nullptr) m_.display()->maybe_present(m_.video());
+    raise_answer_failure(loc);
     return {};
   }
+  raise_answer_failure(loc);
   return key_text(*k);
 }
 
-bool Runtime::key_waiting() {
-  if (m_.keyboard().key_waiting()) return true;
+bool Runtime::key_waiting(SrcLoc loc) {
+  if (m_.keyboard().key_waiting()) {
+    raise_answer_failure(loc);
+    return true;
+  }
   if (m_.display() != nullptr) m_.display()->maybe_present(m_.video());
+  raise_answer_failure(loc);
   return false;
 }
 
-std::string Runtime::wait_key() { return key_text(m_.keyboard().read()); }
+std::string Runtime::wait_key(SrcLoc loc) {
+  raise_answer_failure(loc);
+  return at(loc, [&] { return key_text(m_.keyboard().read()); });
+}
 
 void Runtime::open(int number, std::string_view name, FileMode mode, int record_length, SrcLoc loc) {
   at(loc, [&] { m_.dos().open(number, name, mode, record_length); });
@@ -155,7 +169,10 @@ void Runtime::lprint(std::string_view bytes, SrcLoc loc) {
   at(loc, [&] { m_.printer().send(bytes); });
 }
 
-void Runtime::delay(uint32_t rounds, int speed_count) { m_.clock().delay(rounds, speed_count); }
+void Runtime::delay(uint32_t rounds, int speed_count, SrcLoc loc) {
+  m_.clock().delay(rounds, speed_count);
+  raise_answer_failure(loc);
+}
 
 std::string Runtime::date() const { return m_.clock().date_text(); }
 

@@ -72,14 +72,18 @@ class Runtime {
 
   // ---- keys ----
   // INKEY$: "", one character, or CHR$(0) + scan code. Never waits.
-  std::string inkey();
+  //
+  // The key calls are where a save is answered: work kept for the answer
+  // that could not be made durable (Machine::make_answer_durable) is
+  // raised by them as their error, the work not saved.
+  std::string inkey(SrcLoc loc = SrcLoc::current());
   // Whether inkey() could give a key now, without taking it: the cheap
   // question a loop asks before every step. A false answer does what an
   // inkey() that finds nothing does (the terminal's screen is brought up
   // to date now and then).
-  bool key_waiting();
+  bool key_waiting(SrcLoc loc = SrcLoc::current());
   // Waits for a key; same form as inkey().
-  std::string wait_key();
+  std::string wait_key(SrcLoc loc = SrcLoc::current());
 
   // ---- files ----
   void open(int number, std::string_view name, FileMode mode, int record_length = 128,
@@ -123,7 +127,7 @@ class Runtime {
   // ---- date and time ----
   // The machine's timed wait: `rounds` delay rounds at the CPU speed count
   // the launcher measured.
-  void delay(uint32_t rounds, int speed_count);
+  void delay(uint32_t rounds, int speed_count, SrcLoc loc = SrcLoc::current());
   std::string date() const;                                              // "MM-DD-YYYY"
   void set_date(std::string_view text, SrcLoc loc = SrcLoc::current());  // 5 when invalid
   DateTime now() const;
@@ -157,6 +161,8 @@ class Runtime {
   template <class F>
   auto at(SrcLoc loc, F&& f) -> decltype(f());
   static std::string key_text(const Key& k);
+  // Raises what the screen's last paint found could not be saved.
+  void raise_answer_failure(SrcLoc loc);
   Machine& m_;
   std::string name_;
   bool trapping_ = true;
