@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "app/install.h"
 #include "app/program_table.h"
 #include "app/session.h"
+#include "platform/host_files.h"
 #include "platform/redo_log.h"
 #include "platform/session_lock.h"
 
@@ -93,11 +95,22 @@ std::string unfinished_work_notice(const plat::MachineSettings& settings) {
 
 }  // namespace
 
+void apply_test_settings(const EnvLookup& env) {
+  if (const char* v = env("INVCTL_NO_DISK_FLUSH"); v != nullptr && std::string_view(v) == "1")
+    plat::host::set_flushing(false);
+  if (const char* v = env("INVCTL_PLACED_BYTES"); v != nullptr && *v != '\0') {
+    char* end = nullptr;
+    const long long n = std::strtoll(v, &end, 10);
+    if (*end == '\0' && n >= 0) plat::set_least_placed_bytes(int64_t(n));
+  }
+}
+
 int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
                 std::ostream& err) {
   const ParsedCommandLine parsed = parse_command_line(args);
   if (!parsed.error.empty()) return fail(err, parsed.error + " (invctl --help shows the options)");
   const Options& o = parsed.options;
+  apply_test_settings(env);
   if (o.help) {
     out << usage_text();
     return 0;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,13 +144,12 @@ std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count) {
   return done;
 }
 
-bool flushing() {
-  static const bool on = [] {
-    const char* v = std::getenv("INVCTL_NO_DISK_FLUSH");
-    return v == nullptr || std::string_view(v) != "1";
-  }();
-  return on;
-}
+namespace {
+bool flushing_on = true;
+}  // namespace
+
+bool flushing() { return flushing_on; }
+void set_flushing(bool on) { flushing_on = on; }
 
 namespace {
 

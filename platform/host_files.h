@@ -51,9 +51,10 @@ std::size_t read_at(int fd, int64_t offset, uint8_t* out, std::size_t count);
 
 // Flushing to the disk is what makes a rename a safe replacement after a
 // power cut; it is also slow. The test runs, which make many thousands of
-// files in throw-away folders, switch it off with INVCTL_NO_DISK_FLUSH=1;
-// nothing else changes with it.
+// files in throw-away folders, switch it off (invctl with
+// INVCTL_NO_DISK_FLUSH=1); nothing else changes with it.
 bool flushing();
+void set_flushing(bool on);
 // How many flushes to the disk the process has asked for (counted also
 // while flushing is switched off): what a run costs in flushes.
 uint64_t flushes();

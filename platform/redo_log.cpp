@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -23,15 +22,7 @@ namespace fs = std::filesystem;
 // made and moved, and a flush of the whole file system.
 constexpr int64_t default_least_placed_bytes = int64_t{64} << 10;
 
-int64_t least_placed_from_environment() {
-  const char* v = std::getenv("INVCTL_PLACED_BYTES");
-  if (v == nullptr || *v == '\0') return default_least_placed_bytes;
-  char* end = nullptr;
-  const long long n = std::strtoll(v, &end, 10);
-  return *end == '\0' && n >= 0 ? int64_t(n) : default_least_placed_bytes;
-}
-
-int64_t least_placed = least_placed_from_environment();
+int64_t least_placed = default_least_placed_bytes;
 
 // Room kept free beyond what a commit counts for its record and files: the
 // blocks a file system spends on its own bookkeeping (extent and folder

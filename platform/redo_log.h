@@ -58,7 +58,8 @@ inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
 inline constexpr std::string_view placed_suffix = ".~placed";
 
 // The smallest file placed beside the log instead of written into it.
-// INVCTL_PLACED_BYTES sets it for a run (a test places every file it can).
+// A test sets it low to place every file it can (invctl with
+// INVCTL_PLACED_BYTES).
 int64_t least_placed_bytes();
 void set_least_placed_bytes(int64_t bytes);
 
