@@ -140,10 +140,18 @@ void ReportEngine::open_report_file() {
     report_file_open_ = true;
     return;
   }
-  // A report file that cannot be opened is treated as a full disk: one
-  // message, and the report goes to the screen.
-  screen_.show_error_message(data_disk_full);
+  // A report file that cannot be opened is treated as a full disk (or a
+  // write-protected one, when that is what it is): one message, and the
+  // report goes to the screen.
+  screen_.show_error_message(report_file_message(error));
   fall_back_to_screen();
+}
+
+std::string ReportEngine::report_file_message(int error) const {
+  // A disk that may not be written is not full: it says so, as the
+  // terminal-error message says it.
+  if (error == plat::err::permission_denied) return "Data " + screen_.ctx().media_word + " Write Protected";
+  return std::string(data_disk_full);
 }
 
 // ---------------------------------------------------------------- lines
@@ -227,7 +235,7 @@ void ReportEngine::send_line(std::string_view text, Echo echo, std::string_view 
     ++send_retries_;
     if (send_retries_ <= messages_before_fall_back) {
       if (target == ReportSink::report_file) {
-        screen_.show_error_message(data_disk_full);
+        screen_.show_error_message(report_file_message(screen_.rt().last_error().code));
       } else if (target == ReportSink::serial_printer) {
         screen_.show_error_message(std::string(printer_not_ready) + ", Status=" + hex_word(status));
         continue;
@@ -344,7 +352,7 @@ void ReportEngine::end_report_output() {
     if (error != 0) {
       destination_ = 0;
       session().set_print_destination(0);
-      screen_.show_error_message(data_disk_full);
+      screen_.show_error_message(report_file_message(error));
     }
   }
   call_service(launcher::service::rehook_keyboard);

@@ -139,6 +139,8 @@ class ReportEngine {
   void apply_screen_margin();
   void initialise_serial_port();
   void open_report_file();
+  // The message for a report file the disk refused with `error`.
+  std::string report_file_message(int error) const;
   // Prints `text` as a report line: print_report_line's work for a text
   // that need not be in the line buffer.
   bool send_report_text(std::string_view text);

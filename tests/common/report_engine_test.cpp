@@ -684,6 +684,25 @@ TEST_F(ReportEngineTest, FullDataDiskGivesOneMessageAndTheReportGoesOnOnTheScree
   EXPECT_EQ(hm->row(22), " LINE TWO");
 }
 
+// A data disk that may not be written is not full: the message says it is
+// write protected, once, and the report goes on on the screen.
+TEST_F(ReportEngineTest, WriteProtectedDataDiskSaysSoAndTheReportGoesOnOnTheScreen) {
+  printer.destination = 4;
+  run_report(
+      [&](TestProgram&, ReportEngine& e) {
+        e.start_report_output();
+        e.print_line("LINE ONE");
+        e.end_report_output();
+      },
+      "xxxx", [&] { drive_b->faults.write_protected = true; });
+  EXPECT_EQ(message_shots("Data Disk Write Protected"), 1);
+  EXPECT_EQ(message_shots("Data Disk is Full"), 0);
+  EXPECT_EQ(destination_after, 0);
+  bool on_screen = false;
+  for (int row = 0; row < 25; ++row) on_screen = on_screen || hm->row(row) == " LINE ONE";
+  EXPECT_TRUE(on_screen);
+}
+
 // ---------------------------------------------------------------- Report
 
 TEST_F(ReportEngineTest, ReportPrintsHeadingsOnEveryPageWithinTheBodyLimit) {

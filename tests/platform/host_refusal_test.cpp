@@ -54,7 +54,7 @@ struct FolderRefusal {
   std::function<bool(const fs::path&)> apply;  // in the child
 };
 const std::vector<FolderRefusal> folder_refusals = {
-    {"another user's folder", test_support::as_other_user},
+    {"another user's folder", [](const fs::path& f) { return test_support::as_other_user(f); }},
     {"a read-only mount", test_support::mount_read_only},
 };
 

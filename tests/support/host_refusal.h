@@ -2,9 +2,9 @@
 // refuses what a test names, as a bookkeeper's machine would. Not the
 // emulated drive's faults: the real calls fail with the real errno.
 //
-// - as_other_user(folder): the child cannot write `folder` (as root it
+// - as_other_user(folders): the child cannot write `folders` (as root it
 //   becomes the user nobody, to whom a folder the test made is read only;
-//   as anybody else the folder is made read only for its owner);
+//   as anybody else the folders are made read only for their owner);
 // - mount_read_only(folder): the child sees `folder` through a read-only
 //   bind mount in a mount namespace of its own (EROFS, also for root);
 // - refuse(calls, errno): from then on the child's calls of those kinds
@@ -53,20 +53,30 @@ inline int in_child(const std::function<int()>& check) {
 // The user the child becomes when it runs as root.
 inline constexpr uid_t nobody = 65534;
 
-inline bool as_other_user(const std::filesystem::path& folder) {
-  if (::geteuid() != 0) return ::chmod(folder.c_str(), 0555) == 0;
+inline bool as_other_user(const std::vector<std::filesystem::path>& folders) {
+  if (::geteuid() != 0) {
+    for (const auto& folder : folders)
+      if (::chmod(folder.c_str(), 0555) != 0) return false;
+    return true;
+  }
   // What the child is to read must be readable to the user it becomes.
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
-    ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
-  ::chmod(folder.c_str(), 0755);
-  for (std::filesystem::path p = folder.parent_path(); !p.empty() && p != p.root_path();
-       p = p.parent_path()) {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) ::chmod(p.c_str(), st.st_mode | S_IXOTH);
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+      ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+    ::chmod(folder.c_str(), 0755);
+    for (std::filesystem::path p = folder.parent_path(); !p.empty() && p != p.root_path();
+         p = p.parent_path()) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0)
+        ::chmod(p.c_str(), st.st_mode | S_IXOTH);
+    }
   }
   return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0 &&
          ::setresuid(nobody, nobody, nobody) == 0;
+}
+inline bool as_other_user(const std::filesystem::path& folder) {
+  return as_other_user(std::vector<std::filesystem::path>{folder});
 }
 
 inline bool write_file(const char* path, const std::string& text) {
