@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "app/install.h"
@@ -156,6 +157,13 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   try {
     if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out);
     return run_terminal(settings, programs, out, err);
+  } catch (const std::bad_alloc&) {
+    // The terminal is itself again by now; what was answered as saved is
+    // on the disk, what was not is dropped as a kill drops it.
+    err << "invctl: out of memory: the host would not give the session the memory it needs "
+           "(a memory limit, ulimit -v or -d, may be set too low); work not yet answered on the "
+           "screen was not saved\n";
+    return 1;
   } catch (const std::exception& e) {
     err << "invctl: " << e.what() << '\n';
     return 1;

@@ -71,14 +71,19 @@ Dos::Dos() = default;
 // every log is checkpointed: a machine that ends leaves none behind.
 Dos::~Dos() {
   if (stopped_) return;  // as a killed process: nothing more is written
-  flush_all_pending();
-  for (auto& f : files_)
-    if (f && f->scratch) drop_rewrite(*f);
-  // Nothing is left to tell: what could not be written is lost with the
-  // session, as a kill loses it, and a log that could not be checkpointed
-  // waits for the next mount.
-  (void)trap([this] { make_commits_durable(); });
-  (void)trap([this] { checkpoint_all(); });
+  // Nothing is left to tell here: the session's end has made what was kept
+  // durable and said what it could not (Machine::finish_session); what
+  // still fails is lost as a kill loses it, and a log that could not be
+  // checkpointed waits for the next mount. Nothing may escape a destructor,
+  // not even a host out of memory.
+  try {
+    flush_all_pending();
+    for (auto& f : files_)
+      if (f && f->scratch) drop_rewrite(*f);
+    (void)trap([this] { make_commits_durable(); });
+    (void)trap([this] { checkpoint_all(); });
+  } catch (...) {
+  }
 }
 
 // ---- drives ----

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/errors.h"
+#include "platform/host_files.h"
 
 namespace plat::dosname {
 namespace {
@@ -154,12 +156,24 @@ bool matches(const Parts& pattern, std::string_view name) {
 std::map<std::string, std::string> visible_files(const std::filesystem::path& folder) {
   std::map<std::string, std::string> out;
   DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return out;
+  if (dir == nullptr) {
+    // A folder gone has no files (the drive is then not ready); any other
+    // refusal is not an empty folder, and says so.
+    if (errno == ENOENT || errno == ENOTDIR) return out;
+    raise(host::error_number(errno));
+  }
   const int dir_fd = ::dirfd(dir);
   // The entries' names straight from the folder: a regular file as the
   // folder tells its type, a link or an entry of unknown type looked at
   // (a link counts as what it points to).
-  while (const dirent* e = ::readdir(dir)) {
+  int failed = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) {
+      failed = errno;  // 0 at the folder's end
+      break;
+    }
     const std::string host = e->d_name;
     const std::string name = visible_name(host);
     if (name.empty()) continue;
@@ -173,6 +187,7 @@ std::map<std::string, std::string> visible_files(const std::filesystem::path& fo
     if (!inserted && host == name) pos->second = host;
   }
   ::closedir(dir);
+  if (failed != 0) raise(host::error_number(failed));
   return out;
 }
 

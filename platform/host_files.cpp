@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ uint64_t flushes() { return flushes_asked; }
 
 int error_number(int e) {
   ++failures_seen;
+  // The host short of memory is no disk's error: the session cannot go on,
+  // and says so (invctl's main), instead of reading it as a drive that holds
+  // nothing or cannot be read.
+  if (e == ENOMEM) throw std::bad_alloc();
   switch (e) {
     case ENOENT:
       return err::file_not_found;

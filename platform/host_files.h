@@ -19,7 +19,7 @@ inline constexpr std::string_view scratch_suffix = ".~new";
 std::filesystem::path scratch_of(const std::filesystem::path& target);
 
 // The run-time's error number for a failing host call (errno). Every call
-// counts as a failure seen (failures()).
+// counts as a failure seen (failures()). ENOMEM throws std::bad_alloc.
 int error_number(int e);
 // How many host failures the process has seen: a drive's folder, checked
 // once, is checked again after any of them. Read on every record access, so

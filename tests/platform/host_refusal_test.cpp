@@ -128,6 +128,26 @@ TEST_F(HostRefusalTest, ADriveFolderTheHostWillNotLetUsWriteIsWriteProtectedFrom
     }
 }
 
+// A drive folder the host will not let the session read is not an empty
+// drive: a search of it is refused (a menu never lists it as holding
+// nothing).
+TEST_F(HostRefusalTest, ADriveFolderTheHostWillNotLetUsReadIsRefusedNotEmpty) {
+  spit(file('C', "I-ACME.J"), "a\r\n");
+  const int result = in_child([&] {
+    // Nobody may read its names now but root, and root's child becomes
+    // somebody else.
+    const bool root = ::geteuid() == 0;
+    if (::chmod(folder('C').c_str(), root ? 0700 : 0300) != 0) return not_set_up;
+    if (root && !test_support::as_other_user(std::vector<fs::path>{})) return not_set_up;
+    mount();
+    const int code = error_of([&] { (void)dos->find("*.*"); });
+    dos.reset();
+    return code == err::permission_denied ? 0 : 1;
+  });
+  writable_again();
+  EXPECT_EQ(result, 0) << "1: the search did not say the folder may not be read";
+}
+
 // Unfinished work of an earlier session on a drive the host will not let
 // us write waits: the log stays as it is and nothing of the drive is
 // opened; a later session that may write it finishes the work.
