@@ -77,23 +77,6 @@ bool lock_drive_folders(const plat::MachineSettings& settings, plat::SessionLock
   return true;
 }
 
-// A drive that holds the redo log of an earlier session's unfinished work
-// but cannot be written now (read-only or not ready in machine.cfg) keeps
-// the log untouched, and nothing on it is opened (plat::Dos): the session
-// says so before it starts.
-std::string unfinished_work_notice(const plat::MachineSettings& settings) {
-  std::string notice;
-  for (const plat::Drive& d : settings.drives) {
-    if (!d.faults.write_protected && !d.faults.not_ready) continue;
-    if (!plat::RedoLog::found_in(d.folder)) continue;
-    notice += "invctl: drive " + std::string(1, d.letter) + ": (" + d.folder.string() +
-              ") holds unfinished work of an earlier session and cannot be written (" +
-              (d.faults.write_protected ? "read-only" : "not-ready") +
-              " in machine.cfg); no company on it is opened until a session can write it\n";
-  }
-  return notice;
-}
-
 }  // namespace
 
 void apply_test_settings(const EnvLookup& env) {
@@ -138,16 +121,6 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   // the commits of a run that answers nothing on the way share the flushes.
   settings.keep_commits_for_answer = true;
   if (!lock_drive_folders(settings, locks, error)) return fail(err, error);
-  if (const std::string notice = unfinished_work_notice(settings); !notice.empty()) {
-    err << notice;
-    err.flush();
-    // In a terminal the screen is about to take its place: it is read first.
-    if (!o.keys && ::isatty(STDIN_FILENO) != 0) {
-      err << "invctl: press Enter to go on\n";
-      std::string line;
-      std::getline(std::cin, line);
-    }
-  }
   std::unique_ptr<std::ofstream> screens;
   if (o.screens) {
     screens = std::make_unique<std::ofstream>(*o.screens, std::ios::binary | std::ios::trunc);
@@ -155,7 +128,7 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   }
 
   try {
-    if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out);
+    if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out, err);
     return run_terminal(settings, programs, out, err);
   } catch (const std::bad_alloc&) {
     // The terminal is itself again by now; what was answered as saved is

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "app/start_notice.h"
 #include "launcher/launcher.h"
 #include "platform/display.h"
 #include "platform/errors.h"
@@ -40,7 +42,7 @@ std::string lost_work_notice(int code) {
 }  // namespace
 
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
-                 std::string_view key_script, std::ostream* screens, std::ostream& out) {
+                 std::string_view key_script, std::ostream* screens, std::ostream& out, std::ostream& err) {
   plat::ScriptKeySource keys(plat::parse_key_script(key_script));
   plat::HeadlessDisplay display;
   plat::Machine machine(settings, programs, &keys, &display);
@@ -52,14 +54,13 @@ int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable
       screens->flush();
     }
   });
-  {
+  try {
+    if (const auto notice = start_notice(machine); !notice.empty()) show_start_notice(machine, notice, err);
     launcher::Launcher launcher(machine);
-    try {
-      launcher.run({});
-    } catch (const plat::ScriptExhausted&) {
-      // The script is used up while a program waits for a key: the screen
-      // as it stands is the result.
-    }
+    launcher.run({});
+  } catch (const plat::ScriptExhausted&) {
+    // The script is used up while a program waits for a key: the screen
+    // as it stands is the result.
   }
   const int lost = machine.finish_session();
   out << plat::screen_text_utf8(machine.video()) << '\n';
@@ -86,7 +87,11 @@ int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable
   terminal->set_video(&machine.video());
   machine.clock().set_live(true);
   std::string closing;
-  {
+  // The start's notice stays readable once the screen is gone, too.
+  std::ostringstream notice_text;
+  try {
+    if (const auto notice = start_notice(machine); !notice.empty())
+      show_start_notice(machine, notice, notice_text);
     launcher::Launcher launcher(machine);
     try {
       launcher.run({});
@@ -94,12 +99,14 @@ int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable
       // The terminal's input has ended: nothing more can be typed.
     }
     closing = launcher.closing_text();
+  } catch (const plat::ScriptExhausted&) {
+    // The input ended at the notice.
   }
   const int lost = machine.finish_session();
   terminal.reset();  // the terminal as it was before
   // What the launcher itself wrote at its end (a boot error) stays readable
   // once the screen is gone, as it stayed on the PC's screen.
-  out << closing;
+  out << notice_text.str() << closing;
   if (lost != 0) out << lost_work_notice(lost);
   out.flush();
   return lost != 0 ? 1 : 0;

@@ -15,9 +15,11 @@ namespace app {
 
 // Types `key_script`; prints the 25 screen rows to `out` when the session
 // ends or the script is used up. With `screens`, every screen shown at a key
-// wait is written there headed "--- screen N". Returns the exit status.
+// wait is written there headed "--- screen N". A notice the session gives
+// at its start (app/start_notice.h) is shown on the screen, waits for a key,
+// and goes to `err` too. Returns the exit status.
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
-                 std::string_view key_script, std::ostream* screens, std::ostream& out);
+                 std::string_view key_script, std::ostream* screens, std::ostream& out, std::ostream& err);
 
 // Whether this process has a terminal to run a session in (standard input
 // and output both one); when not, `error` says so in one line. Asked before

@@ -156,6 +156,11 @@ std::vector<char> Dos::held_back_drives() const {
   return out;
 }
 
+int Dos::unfinished_error(char letter) const {
+  const auto it = hosts_.find(upper(letter));
+  return it == hosts_.end() ? 0 : it->second->log().unfinished();
+}
+
 void Dos::remove_drive(char letter) {
   letter = upper(letter);
   if (kept_.count(letter) != 0) (void)trap([this] { make_commits_durable(); });

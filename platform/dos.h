@@ -126,6 +126,9 @@ class Dos {
   void add_drive(Drive d);
   // The drives that hold unfinished work they cannot finish (Drive::held_back).
   std::vector<char> held_back_drives() const;
+  // The error number that keeps a drive's log from being finished
+  // (Drive::log_unfinished), or 0.
+  int unfinished_error(char letter) const;
   void remove_drive(char letter);
   Drive* drive(char letter);
   const Drive* drive(char letter) const;

@@ -44,33 +44,11 @@ std::vector<fs::path> year_steps() {
   return out;
 }
 
-// Runs one headless session in a child process that first takes the
-// host's refusal `refuse` (nothing when null); its exit status (99: the
-// refusal could not be set up).
+// One headless session in a child process that first takes the host's
+// refusal `refuse` (none when null); its exit status.
 int session(const fs::path& machine, const fs::path& keys, const fs::path& out_prefix,
             const std::function<bool()>& refuse) {
-  return test_support::in_child([&] {
-    const std::string screens = out_prefix.string() + ".screens";
-    const std::string out = out_prefix.string() + ".stdout";
-    const std::string err = out_prefix.string() + ".stderr";
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) return 98;
-    // The screens file too is made before the refusal, which may keep the
-    // child out of the folder it lies in.
-    ::close(::open(screens.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    ::chmod(screens.c_str(), 0666);
-    if (refuse && !refuse()) return 99;
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    const std::string machine_arg = machine.string(), keys_arg = keys.string();
-    const char* argv[] = {INVCTL_BINARY,    "--machine", machine_arg.c_str(), "--keys",
-                          keys_arg.c_str(), "--screens", screens.c_str(),     nullptr};
-    ::execv(INVCTL_BINARY, const_cast<char* const*>(argv));
-    return 97;
-  });
+  return test_support::refused_invctl(machine, keys, out_prefix, refuse);
 }
 
 void copy_folder(const fs::path& from, const fs::path& to) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -146,7 +147,7 @@ TEST_F(Invctl, HeadlessRunKeepsEveryScreenAtAKeyWaitAndPrintsTheLastOne) {
 
   // The script ends while the program waits: the screen as it stands.
   std::ostringstream screens, out;
-  EXPECT_EQ(app::run_headless(settings, programs, "x", &screens, out), 0);
+  EXPECT_EQ(app::run_headless(settings, programs, "x", &screens, out, std::cerr), 0);
   EXPECT_EQ(lines(out.str()).size(), 25u);
   EXPECT_EQ(lines(out.str()).at(0), "first?x second?");
   EXPECT_EQ(screens.str(), "--- screen 1\nfirst?" + std::string(24, '\n') +
@@ -154,7 +155,7 @@ TEST_F(Invctl, HeadlessRunKeepsEveryScreenAtAKeyWaitAndPrintsTheLastOne) {
 
   // The whole script typed: the session ends and its last screen is printed.
   std::ostringstream out2;
-  EXPECT_EQ(app::run_headless(settings, programs, "xy", nullptr, out2), 0);
+  EXPECT_EQ(app::run_headless(settings, programs, "xy", nullptr, out2, std::cerr), 0);
   EXPECT_EQ(lines(out2.str()).at(0), "first?x second?y");
 }
 

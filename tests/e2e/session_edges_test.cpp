@@ -4,13 +4,17 @@
 // an earlier session's unfinished work but cannot be written, and a company
 // file that is a link out of the machine folder.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,7 @@
 #include "platform/machine_folder.h"
 #include "platform/redo_log.h"
 #include "platform/runtime.h"
+#include "support/host_refusal.h"
 #include "support/invctl_run.h"
 
 namespace {
@@ -169,10 +174,84 @@ TEST_F(SessionEdges, ASaveWhoseFilesFailAfterItsRecordIsShownSavedAndKeptOnce) {
 }
 
 // An earlier session killed with a saved entry still in its log, then the
-// drive set read-only in machine.cfg: the next session leaves every byte of
-// the drive as it is and says why; once the drive can be written, the
-// entry is there, once.
+// drive one that cannot be written: read-only in machine.cfg, a folder of
+// another user's, a read-only mount. The next session leaves every byte of
+// the drive as it is and says why on the screen before anything else,
+// naming the drive and what to do (and on standard error, for a log); once
+// the drive can be written, the entry is there, once.
 TEST_F(SessionEdges, UnfinishedWorkOnADriveThatCannotBeWrittenWaitsAndIsSaidSo) {
+  struct Refusal {
+    const char* what;
+    const char* said;  // the reason the notice gives
+    bool in_settings;  // read-only in machine.cfg, else the host's
+    std::function<bool(const fs::path& c)> apply;
+  };
+  const std::vector<Refusal> refusals = {
+      {"read-only in machine.cfg", "marked read-only in machine.cfg", true, nullptr},
+      {"another user's folder", "this user may not write its folder", false,
+       [](const fs::path& c) { return test_support::as_other_user(c); }},
+      {"a read-only mount", "mounted read-only", false, test_support::mount_read_only},
+  };
+  const std::string settings = read_text(machine_ / "machine.cfg");
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    const int before = journal_entries_kept();
+    {
+      plat::HeadlessMachine hm(programs_, journal_entries({"30"}), {}, machine_);
+      hm.dos().stop_commit_at(2);  // the entry's record on the disk, nothing applied: then the kill
+      launcher::Launcher launcher(hm.machine());
+      EXPECT_THROW(launcher.run({}), plat::CommitStopped);
+    }
+    ASSERT_TRUE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+    if (refusal.in_settings) {
+      std::string read_only = settings;
+      const std::size_t line = read_only.find("drive C");
+      ASSERT_NE(line, std::string::npos) << settings;
+      read_only.insert(read_only.find('\n', line), " read-only");
+      write_text(machine_ / "machine.cfg", read_only);
+    }
+    std::map<std::string, std::string> drive_before;
+    for (const auto& e : fs::directory_iterator(machine_ / "C"))
+      drive_before[e.path().filename().string()] = read_text(e.path());
+
+    // A key for the notice, then what the user would type.
+    write_text(dir_ / "refused.keys", "<Enter>" + journal_entries({"31"}));
+    const int rc = test_support::refused_invctl(machine_, dir_ / "refused.keys", dir_ / "refused", [&] {
+      return refusal.apply ? refusal.apply(machine_ / "C") : true;
+    });
+    ::chmod((machine_ / "C").c_str(), 0755);
+    ASSERT_NE(rc, 99) << "the host would not refuse";
+    const std::string screens = read_text(dir_ / "refused.screens");
+    // The first screen's words, its lines joined as they were wrapped.
+    std::string first;
+    for (const char c : screens.substr(0, screens.find("--- screen 2")))
+      if (!std::isspace(static_cast<unsigned char>(c)) || (!first.empty() && first.back() != ' '))
+        first += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    EXPECT_NE(first.find("Drive C: (" + (machine_ / "C").string()), std::string::npos) << first;
+    EXPECT_NE(first.find("holds unfinished work"), std::string::npos) << first;
+    EXPECT_NE(first.find(refusal.said), std::string::npos) << first;
+    EXPECT_NE(first.find("start invctl again"), std::string::npos) << first;
+    const std::string errors = read_text(dir_ / "refused.stderr");
+    EXPECT_NE(errors.find("Drive C:"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("holds unfinished work"), std::string::npos) << errors;
+    std::map<std::string, std::string> drive_after;
+    for (const auto& e : fs::directory_iterator(machine_ / "C"))
+      drive_after[e.path().filename().string()] = read_text(e.path());
+    EXPECT_TRUE(drive_after == drive_before) << "the drive is left byte for byte";
+
+    write_text(machine_ / "machine.cfg", settings);
+    session(company_and_dates() + "14<Enter>1<Enter><F1>");
+    EXPECT_EQ(journal_entries_kept(), before + 1);
+    EXPECT_FALSE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+  }
+}
+
+// An earlier session killed with a saved entry in its log, then the
+// company's journal made one this user may only read (a backup restored
+// with the wrong owner): the next session cannot finish the work, says so
+// on the screen before the launcher's own boot error, and changes nothing;
+// once the file can be written again, the entry is there, once.
+TEST_F(SessionEdges, UnfinishedWorkThatCannotBeWrittenAtTheStartIsSaidSo) {
   const int before = journal_entries_kept();
   {
     plat::HeadlessMachine hm(programs_, journal_entries({"30"}), {}, machine_);
@@ -180,30 +259,45 @@ TEST_F(SessionEdges, UnfinishedWorkOnADriveThatCannotBeWrittenWaitsAndIsSaidSo) 
     launcher::Launcher launcher(hm.machine());
     EXPECT_THROW(launcher.run({}), plat::CommitStopped);
   }
-  ASSERT_TRUE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
-  const std::string settings = read_text(machine_ / "machine.cfg");
-  std::string read_only = settings;
-  const std::size_t line = read_only.find("drive C");
-  ASSERT_NE(line, std::string::npos) << settings;
-  read_only.insert(read_only.find('\n', line), " read-only");
-  write_text(machine_ / "machine.cfg", read_only);
+  const fs::path c = machine_ / "C";
+  const fs::path journal = c / "I-ACME01.J";
   std::map<std::string, std::string> drive_before;
-  for (const auto& e : fs::directory_iterator(machine_ / "C"))
+  for (const auto& e : fs::directory_iterator(c))
     drive_before[e.path().filename().string()] = read_text(e.path());
-
-  session(journal_entries({"31"}));
-  const std::string errors = read_text(dir_ / "stderr");
-  EXPECT_NE(errors.find("drive C:"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("holds unfinished work"), std::string::npos) << errors;
+  write_text(dir_ / "start.keys", "<Enter>" + journal_entries({"31"}));
+  const int rc = test_support::refused_invctl(machine_, dir_ / "start.keys", dir_ / "start", [&] {
+    // The folder and every other file are this user's to write; the
+    // journal is not.
+    if (::geteuid() != 0) return ::chmod(journal.c_str(), 0444) == 0;
+    for (const auto& e : fs::directory_iterator(c)) ::chmod(e.path().c_str(), 0666);
+    ::chmod(c.c_str(), 0777);
+    ::chmod(machine_.c_str(), 0777);
+    ::chmod(journal.c_str(), 0644);
+    return ::setgroups(0, nullptr) == 0 &&
+           ::setresgid(test_support::nobody, test_support::nobody, test_support::nobody) == 0 &&
+           ::setresuid(test_support::nobody, test_support::nobody, test_support::nobody) == 0;
+  });
+  ::chmod(journal.c_str(), 0644);
+  ASSERT_NE(rc, 99);
+  const std::string screens = read_text(dir_ / "start.screens");
+  std::string first;
+  for (const char ch : screens.substr(0, screens.find("--- screen 2")))
+    if (!std::isspace(static_cast<unsigned char>(ch)) || (!first.empty() && first.back() != ' '))
+      first += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+  EXPECT_NE(first.find("Drive C: ("), std::string::npos) << first;
+  EXPECT_NE(first.find("could not be written"), std::string::npos) << first;
+  EXPECT_NE(first.find("may not be written by this user"), std::string::npos) << first;
+  EXPECT_NE(first.find("start invctl again"), std::string::npos) << first;
+  EXPECT_NE(read_text(dir_ / "start.stdout").find("ZEB BOOT ERROR"), std::string::npos)
+      << "the launcher's own boot error follows";
   std::map<std::string, std::string> drive_after;
-  for (const auto& e : fs::directory_iterator(machine_ / "C"))
+  for (const auto& e : fs::directory_iterator(c))
     drive_after[e.path().filename().string()] = read_text(e.path());
-  EXPECT_TRUE(drive_after == drive_before) << "the read-only drive is left byte for byte";
+  EXPECT_TRUE(drive_after == drive_before) << "the drive is left byte for byte";
 
-  write_text(machine_ / "machine.cfg", settings);
   session(company_and_dates() + "14<Enter>1<Enter><F1>");
   EXPECT_EQ(journal_entries_kept(), before + 1);
-  EXPECT_FALSE(fs::exists(machine_ / "C" / std::string(plat::redo_log_name)));
+  EXPECT_FALSE(fs::exists(c / std::string(plat::redo_log_name)));
 }
 
 // A company's journal that is a link to a file outside the machine folder

@@ -183,4 +183,36 @@ inline bool refuse(std::initializer_list<HostCall> calls, int error) {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+#ifdef INVCTL_BINARY
+// invctl headless on `machine` typing `keys`, in a child process that first
+// takes the host's refusal `refuse` (none when null): its standard output,
+// error and screens go to `out_prefix` + ".stdout", ".stderr" and
+// ".screens", made before the refusal (which may keep the child out of the
+// folder they lie in). Its exit status; 99 when the refusal could not be
+// set up.
+inline int refused_invctl(const std::filesystem::path& machine, const std::filesystem::path& keys,
+                          const std::filesystem::path& out_prefix, const std::function<bool()>& refuse) {
+  return in_child([&] {
+    const std::string screens = out_prefix.string() + ".screens";
+    const std::string out = out_prefix.string() + ".stdout";
+    const std::string err = out_prefix.string() + ".stderr";
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) return 98;
+    ::close(::open(screens.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    ::chmod(screens.c_str(), 0666);
+    if (refuse && !refuse()) return 99;
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    const std::string machine_arg = machine.string(), keys_arg = keys.string();
+    const char* argv[] = {INVCTL_BINARY,    "--machine", machine_arg.c_str(), "--keys",
+                          keys_arg.c_str(), "--screens", screens.c_str(),     nullptr};
+    ::execv(INVCTL_BINARY, const_cast<char* const*>(argv));
+    return 97;
+  });
+}
+#endif
+
 }  // namespace test_support
