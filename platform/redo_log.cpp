@@ -371,13 +371,13 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
   place_new_files(record, placed);
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
-  const std::size_t length = length_of(pieces);
-  if (placed.empty()) check_room(record.files, length);
+  if (placed.empty()) check_room(record.files, length_of(pieces));
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
   int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   const bool made = fd < 0;
+  RedoLogHeader header{};
   if (fd < 0 && errno != ENOENT) {
     const int code = host::error_number(errno);
     take_back_placed(record, placed);
@@ -390,7 +390,13 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
       raise(code);
     }
     end_ = 0;
+    first_start_ = int64_t(redo_log_header_length);
+    unapplied_ = 0;
+    // The header goes first, saying that nothing is applied yet.
+    header = encode_redo_log_header(uint64_t(first_start_));
+    pieces.insert(pieces.begin(), iovec{header.data(), header.size()});
   }
+  const std::size_t length = length_of(pieces);
   Closer closer(fd);
   const int64_t start = end_;
   const int code = trap([&] {
@@ -424,8 +430,9 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
     take_back_placed(record, placed);
     raise(code);
   }
-  last_start_ = start;
+  last_start_ = made ? first_start_ : start;
   end_ = start + int64_t(length);
+  ++unapplied_;
   for (const std::string& host : placed.hosts) placed_bytes_ += record.files.at(host).size;
   pending_ = true;
   holds_moves_ = holds_moves_ || record.moves();
@@ -435,7 +442,8 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
 
 void RedoLog::drop_last() {
   if (end_ == last_start_) return;
-  if (last_start_ == 0) {
+  if (unapplied_ > 0) --unapplied_;
+  if (last_start_ == first_start_) {
     ::unlink(path_.c_str());
     (void)trap([this] { host::sync_folder(folder_); });
     end_ = 0;
@@ -451,6 +459,24 @@ void RedoLog::drop_last() {
 }
 
 void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
+  write_files(record, step);
+  // Every record appended is applied now: the header says so, unflushed.
+  if (unapplied_ > 0 && --unapplied_ == 0) mark_applied(end_);
+}
+
+void RedoLog::mark_applied(int64_t applied_end) const {
+  if (first_start_ == 0) return;  // a log written before there was a header has no room for one
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  Closer closer(fd);
+  const RedoLogHeader header = encode_redo_log_header(uint64_t(applied_end));
+  const iovec piece{const_cast<uint8_t*>(header.data()), header.size()};
+  // A header not written says less was applied: a replay then asks fewer
+  // records to be whole, as before this record.
+  (void)trap([&] { host::write_pieces(fd, 0, std::span(&piece, 1)); });
+}
+
+void RedoLog::write_files(const RedoRecord& record, const CommitStep& step) {
   // Every file of the record counts as written from now on, also when the
   // apply stops before it: a change outside the groups checkpoints first.
   for (const auto& [host, f] : record.files) {
@@ -487,6 +513,7 @@ void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
 
 void RedoLog::write_records_again() {
   const std::vector<uint8_t> bytes = read_log(path_);
+  const std::size_t first_start = std::min(bytes.size(), redo_log_records_start(bytes));
   // What wrote the records before, and the folder's names, are not known:
   // every file of the log is flushed, and the folder.
   names_changed_ = true;
@@ -499,8 +526,8 @@ void RedoLog::write_records_again() {
       const auto at = std::lower_bound(written_.begin(), written_.end(), host);
       if (at == written_.end() || *at != host) written_.insert(at, host);
     }
-  std::size_t valid = 0;
-  for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
+  std::size_t valid = first_start;
+  for (std::span<const uint8_t> rest = std::span(bytes).subspan(valid); !rest.empty();) {
     std::size_t used = 0;
     auto record = decode_redo_record(rest, used);
     if (!record) break;
@@ -518,7 +545,7 @@ void RedoLog::write_records_again() {
     }
     if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
     holds_moves_ = holds_moves_ || record->moves();
-    apply(*record, {});
+    write_files(*record, {});
     valid += used;
     rest = rest.subspan(used);
   }
@@ -532,6 +559,9 @@ void RedoLog::write_records_again() {
   }
   end_ = int64_t(valid);
   last_start_ = end_;
+  first_start_ = int64_t(first_start);
+  unapplied_ = 0;
+  mark_applied(end_);
 }
 
 // Before a record that places files is written again: a placed file
@@ -570,7 +600,8 @@ std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
 // The log with the files of its records gone: the commit records of the
 // groups whose parts still wait, so that their replay finds them committed.
 void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
-  std::vector<uint8_t> bytes;
+  // Nothing in it is left to apply: its header says so.
+  std::vector<uint8_t> bytes(redo_log_header_length);
   for (const Evidence& e : waiting) {
     RedoRecord r;
     r.group = e.group;
@@ -579,9 +610,13 @@ void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
     const std::vector<uint8_t> one = encode_redo_record(r);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
+  const RedoLogHeader header = encode_redo_log_header(bytes.size());
+  std::copy(header.begin(), header.end(), bytes.begin());
   host::replace_whole(path_, bytes);
   end_ = int64_t(bytes.size());
   last_start_ = end_;
+  first_start_ = int64_t(redo_log_header_length);
+  unapplied_ = 0;
   evidence_ = waiting;
 }
 

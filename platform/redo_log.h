@@ -36,6 +36,15 @@
 // The first drive of a group that spans drives keeps the evidence of the
 // group's commit (its record without the files) until no part is left to
 // apply: a part is applied by a replay only when that evidence is found.
+//
+// The log remembers how far it was applied. Its header
+// (platform/redo_record.h) holds the offset up to which every record has
+// been applied to the files: written with the first record, under the same
+// flush, and written again in place, unflushed, each time every record
+// appended has been applied (the next record's flush, or the checkpoint,
+// takes it to the disk; an append waits for no record unfinished, so the
+// header is exact). A log written before there was a header is replayed as
+// it always was.
 #pragma once
 
 #include <algorithm>
@@ -144,6 +153,10 @@ class RedoLog {
     std::vector<std::string> peers;
   };
   void write_records_again();
+  // The records applied up to `applied_end`: the header says so.
+  void mark_applied(int64_t applied_end) const;
+  // Writes a record's files; see apply().
+  void write_files(const RedoRecord& record, const CommitStep& step);
   // The files placed for a record: open until the flush that commits it has
   // been checked for their write errors.
   struct PlacedFiles {
@@ -169,6 +182,8 @@ class RedoLog {
   std::filesystem::path path_;
   int64_t end_ = 0;           // where the next record goes
   int64_t last_start_ = 0;    // where the last record appended begins
+  int64_t first_start_ = 0;   // where the first record begins: after the header, or 0 when there is none
+  int unapplied_ = 0;         // records appended and not applied yet
   int64_t placed_bytes_ = 0;  // see bytes_committed()
   bool pending_ = false;
   bool holds_moves_ = false;

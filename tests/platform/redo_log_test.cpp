@@ -637,7 +637,11 @@ TEST_F(TwoDriveGroupTest, TheFirstDriveKeepsTheEvidenceUntilThePartIsApplied) {
   mount("C");
   EXPECT_EQ(files().first, c_after());
   ASSERT_TRUE(fs::exists(file('C', log_name))) << "the evidence of the commit is kept";
-  EXPECT_EQ(plat::decode_redo_log_records(bytes_of(slurp(file('C', log_name)))).at(0).files.size(), 0u);
+  const std::string evidence = slurp(file('C', log_name));
+  EXPECT_EQ(plat::decode_redo_log_records(bytes_of(evidence)).at(0).files.size(), 0u);
+  uint64_t applied_end = 0;
+  EXPECT_EQ(plat::read_redo_log_header(bytes_of(evidence), applied_end), plat::LogStart::header);
+  EXPECT_EQ(applied_end, evidence.size()) << "nothing in it is left to apply";
   plat::DriveFaults read_only;
   read_only.write_protected = true;
   mount("D", read_only);

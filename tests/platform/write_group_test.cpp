@@ -542,8 +542,8 @@ TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
 
 // A log written by the versions before (version 1 summed its bytes one at a
 // time, version 2 eight at a time; neither named a group across drives nor
-// moved files) is still finished by the mount: a user may upgrade with one
-// pending.
+// moved files; up to version 3 a log had no header) is still finished by the
+// mount: a user may upgrade with one pending.
 TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
   lay_out_company();
   const Folder before = snapshot();
@@ -552,7 +552,8 @@ TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
   dos->stop_commit_at(2);  // the log is complete
   EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
   dos.reset();
-  const std::string now = slurp(c_file(std::string(plat::redo_log_name)));
+  const std::string now =
+      slurp(c_file(std::string(plat::redo_log_name))).substr(plat::redo_log_header_length);
   ASSERT_EQ(now.substr(0, 8), "INVGRP03");
   // The same record without what version 3 added after the magic: the
   // group (0), its role (0) and the count of other drives (0).
@@ -570,7 +571,7 @@ TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
     fnv *= 1099511628211ull;
   }
   const std::string logs[] = {older("INVGRP01", fnv),
-                              older("INVGRP02", plat::redo_record_sum(bytes_of(v2_body)))};
+                              older("INVGRP02", plat::redo_record_sum(bytes_of(v2_body))), now};
   for (const std::string& log : logs) {
     SCOPED_TRACE(log.substr(0, 8));
     std::string damaged = log;
