@@ -78,6 +78,13 @@ struct Drive {
   // A commit's record is on the disk but its files could not all be
   // written: nothing of the drive is read until they are (Dos).
   bool log_unfinished = false;
+  // The mount found the drive's redo log damaged before the point it had
+  // been applied to: nothing of it was applied (the files are as the disk
+  // held them, and the documents it held that were not applied yet are
+  // not in them), and it was kept aside under `kept_log`, a host name of
+  // the folder that no DOS name reaches. The session tells the user.
+  bool log_kept_aside = false;
+  std::string kept_log;
 };
 
 // Thrown by a commit that a test stops at a step (Dos::stop_commit_at), as a
@@ -118,6 +125,9 @@ class Dos {
   void add_drive(Drive d);
   // The drives that hold unfinished work they cannot finish (Drive::held_back).
   std::vector<char> held_back_drives() const;
+  // The drives whose redo log was found damaged and kept aside, unapplied
+  // (Drive::log_kept_aside), at the mount or since.
+  std::vector<char> drives_with_log_kept_aside() const;
   void remove_drive(char letter);
   Drive* drive(char letter);
   const Drive* drive(char letter) const;
