@@ -72,6 +72,16 @@ std::vector<std::string> start_notice(plat::Machine& machine) {
   for (const char letter : dos.drive_letters()) {
     const plat::Drive& d = *dos.drive(letter);
     const std::string drive = std::string("Drive ") + letter + ": (" + d.folder.string() + ")";
+    if (d.log_kept_aside) {
+      out.push_back(drive +
+                    ": the record of an earlier session's work waiting to be written was found "
+                    "damaged (a damaged disk, or a copy of the folder taken while a session ran). "
+                    "Nothing of it was written, so no company file was taken back; it is kept aside as " +
+                    d.kept_log + ".");
+      out.push_back(
+          "The last documents of that session may be missing: look at the last entries made before "
+          "it ended, and enter again those that are not there.");
+    }
     if (d.held_back) {
       out.push_back(drive + " holds unfinished work of an earlier session and cannot be written now: " +
                     why_not_written(d) + ".");

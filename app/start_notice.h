@@ -1,6 +1,7 @@
 // What a session says before it starts when the host keeps it from going on
 // as it should: a drive that holds an earlier session's unfinished work it
-// may not finish now, or work that could not be finished at the mount. The
+// may not finish now, work that could not be finished at the mount, or a
+// record of such work found damaged and kept aside unwritten. The
 // notice names the drive and its folder, says why, and what to do; it is
 // shown on the screen (and written to standard error for a log) before the
 // launcher starts, which then goes on as it does on such a drive.

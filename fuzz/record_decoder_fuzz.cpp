@@ -6,7 +6,8 @@
 // record holding a single, encodes to the same bytes again). What the
 // programs do next with a decoded value is driven a little way too: the
 // cost layers of a decoded item, and the ledger index operations on a
-// decoded index that passed its check.
+// decoded index that passed its check. A drive's redo log is read the same
+// way: its header and its records, whatever its bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "common/record_access.h"
 #include "common/record_bytes.h"
 #include "platform/errors.h"
+#include "platform/redo_record.h"
 
 namespace {
 
@@ -246,12 +248,33 @@ void ledger_index(Bytes b) {
   }
 }
 
+// A redo log: a header read is the one written for what it says, and each
+// record read is counted and written again as it reads back.
+void redo_log(Bytes b) {
+  uint64_t applied_end = 0;
+  if (plat::read_redo_log_header(b, applied_end) == plat::LogStart::header) {
+    const plat::RedoLogHeader again = plat::encode_redo_log_header(applied_end);
+    check(std::equal(again.begin(), again.end(), b.begin()));
+  }
+  Bytes rest = b.subspan(std::min(b.size(), plat::redo_log_records_start(b)));
+  size_t used = 0;
+  while (const auto record = plat::decode_redo_record(rest, used)) {
+    check(used > 0 && used <= rest.size());
+    rest = rest.subspan(used);
+    const std::vector<uint8_t> bytes = plat::encode_redo_record(*record);
+    check(plat::redo_record_length(*record) == bytes.size());
+    size_t again = 0;
+    const auto back = plat::decode_redo_record(bytes, again);
+    check(back.has_value() && again == bytes.size() && back->files.size() == record->files.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Bytes b(data + 1, size - 1);
-  switch (data[0] % 9) {
+  switch (data[0] % 10) {
     case 0:
       items(b);
       break;
@@ -276,8 +299,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7:
       backorders(b);
       break;
-    default:
+    case 8:
       ledger_index(b);
+      break;
+    default:
+      redo_log(b);
       break;
   }
   return 0;

@@ -136,17 +136,24 @@ void Dos::mount(Drive& d) {
   RedoLog& log = host_of(d.letter).log();
   (void)trap([&] { log.replay(); });
   d.log_unfinished = log.unfinished() != 0;
+  d.kept_log = log.kept_aside();
+  d.log_kept_aside = !d.kept_log.empty();
   logs_pending_ = logs_pending_ || log.pending();
   // Files placed beside a log are needed until it is written: only once it
-  // is gone are those left (by a record cut short) removed.
-  const bool placed_unneeded = !log.pending();
+  // is gone are those left (by a record cut short) removed. A damaged log
+  // kept aside may name them too: they stay while it is there.
+  bool placed_unneeded = !log.pending();
+  std::vector<fs::path> placed;
   for (fs::directory_iterator it(d.folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string host = it->path().filename().string();
-    const bool scratch =
-        host.ends_with(host::scratch_suffix) || (placed_unneeded && host.ends_with(placed_suffix));
+    placed_unneeded = placed_unneeded && !host.starts_with(kept_log_name);
     std::error_code type_ec;
-    if (scratch && it->is_regular_file(type_ec)) ::unlink(it->path().c_str());
+    if (!it->is_regular_file(type_ec)) continue;
+    if (host.ends_with(host::scratch_suffix)) ::unlink(it->path().c_str());
+    if (host.ends_with(placed_suffix)) placed.push_back(it->path());
   }
+  if (placed_unneeded)
+    for (const fs::path& p : placed) ::unlink(p.c_str());
 }
 
 std::vector<char> Dos::held_back_drives() const {
@@ -159,6 +166,13 @@ std::vector<char> Dos::held_back_drives() const {
 int Dos::unfinished_error(char letter) const {
   const auto it = hosts_.find(upper(letter));
   return it == hosts_.end() ? 0 : it->second->log().unfinished();
+}
+
+std::vector<char> Dos::drives_with_log_kept_aside() const {
+  std::vector<char> out;
+  for (const auto& [letter, host] : hosts_)
+    if (!host->log().kept_aside().empty()) out.push_back(letter);
+  return out;
 }
 
 void Dos::remove_drive(char letter) {

@@ -83,6 +83,13 @@ struct Drive {
   // A commit's record is on the disk but its files could not all be
   // written: nothing of the drive is read until they are (Dos).
   bool log_unfinished = false;
+  // The mount found the drive's redo log damaged before the point it had
+  // been applied to: nothing of it was applied (the files are as the disk
+  // held them, and the documents it held that were not applied yet are
+  // not in them), and it was kept aside under `kept_log`, a host name of
+  // the folder that no DOS name reaches. The session tells the user.
+  bool log_kept_aside = false;
+  std::string kept_log;
 
   // Every create, write, delete and rename is refused (70).
   bool writes_refused() const { return faults.write_protected || host_refusal != 0; }
@@ -129,6 +136,9 @@ class Dos {
   // The error number that keeps a drive's log from being finished
   // (Drive::log_unfinished), or 0.
   int unfinished_error(char letter) const;
+  // The drives whose redo log was found damaged and kept aside, unapplied
+  // (Drive::log_kept_aside), at the mount or since.
+  std::vector<char> drives_with_log_kept_aside() const;
   void remove_drive(char letter);
   Drive* drive(char letter);
   const Drive* drive(char letter) const;

@@ -77,6 +77,39 @@ bool log_holds(const fs::path& folder, uint64_t group, RecordRole role) {
   return false;
 }
 
+// How a replay may take a log's bytes.
+struct LogSurvey {
+  std::size_t first_start = 0;  // where its first record begins
+  std::size_t applied_end = 0;  // every record before it was applied (0: not known)
+  bool sound = true;            // false: damaged before that point, or not known not to be
+};
+
+// A log with a header is sound when every record up to the point it was
+// applied to decodes whole and ends there; under a damaged header, when
+// every byte after it is a complete record. A log with no header (written
+// before there was one) is taken as it always was.
+LogSurvey survey_log(std::span<const uint8_t> bytes) {
+  LogSurvey s;
+  uint64_t applied_end = 0;
+  const LogStart start = read_redo_log_header(bytes, applied_end);
+  if (start == LogStart::record) return s;
+  s.first_start = redo_log_records_start(bytes);
+  const uint64_t whole_to = start == LogStart::header ? applied_end : bytes.size();
+  if (whole_to < s.first_start || whole_to > bytes.size()) {
+    s.sound = false;
+    return s;
+  }
+  std::size_t at = s.first_start;
+  while (at < whole_to) {
+    std::size_t used = 0;
+    if (!decode_redo_record(bytes.subspan(at), used)) break;
+    at += used;
+  }
+  s.sound = at == whole_to;
+  if (start == LogStart::header) s.applied_end = std::size_t(applied_end);
+  return s;
+}
+
 // Writes a held file's blocks into an open host file: blocks that follow
 // each other in one call, straight from the held writes. Bytes a fresh file
 // does not hold are zeros: its host file is empty before.
@@ -362,13 +395,13 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
   place_new_files(record, placed);
   const RecordPieces log(record);
   std::vector<iovec> pieces = log.pieces();
-  const std::size_t length = length_of(pieces);
-  if (placed.empty()) check_room(record.files, length);
+  if (placed.empty()) check_room(record.files, length_of(pieces));
   // The log is opened by its name for every record: were it removed behind
   // this drive's back (by a mount of the same folder), the record goes to a
   // new log, whose name is flushed too.
   int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   const bool made = fd < 0;
+  RedoLogHeader header{};
   if (fd < 0 && errno != ENOENT) {
     const int code = host::error_number(errno);
     take_back_placed(record, placed);
@@ -381,7 +414,13 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
       raise(code);
     }
     end_ = 0;
+    first_start_ = int64_t(redo_log_header_length);
+    unapplied_ = 0;
+    // The header goes first, saying that nothing is applied yet.
+    header = encode_redo_log_header(uint64_t(first_start_));
+    pieces.insert(pieces.begin(), iovec{header.data(), header.size()});
   }
+  const std::size_t length = length_of(pieces);
   Closer closer(fd);
   const int64_t start = end_;
   const int code = trap([&] {
@@ -415,8 +454,9 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
     take_back_placed(record, placed);
     raise(code);
   }
-  last_start_ = start;
+  last_start_ = made ? first_start_ : start;
   end_ = start + int64_t(length);
+  ++unapplied_;
   for (const std::string& host : placed.hosts) placed_bytes_ += record.files.at(host).size;
   pending_ = true;
   holds_moves_ = holds_moves_ || record.moves();
@@ -426,7 +466,8 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
 
 void RedoLog::drop_last() {
   if (end_ == last_start_) return;
-  if (last_start_ == 0) {
+  if (unapplied_ > 0) --unapplied_;
+  if (last_start_ == first_start_) {
     ::unlink(path_.c_str());
     (void)trap([this] { host::sync_folder(folder_); });
     end_ = 0;
@@ -442,6 +483,24 @@ void RedoLog::drop_last() {
 }
 
 void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
+  write_files(record, step);
+  // Every record appended is applied now: the header says so, unflushed.
+  if (unapplied_ > 0 && --unapplied_ == 0) mark_applied(end_);
+}
+
+void RedoLog::mark_applied(int64_t applied_end) const {
+  if (first_start_ == 0) return;  // a log written before there was a header has no room for one
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  Closer closer(fd);
+  const RedoLogHeader header = encode_redo_log_header(uint64_t(applied_end));
+  const iovec piece{const_cast<uint8_t*>(header.data()), header.size()};
+  // A header not written says less was applied: a replay then asks fewer
+  // records to be whole, as before this record.
+  (void)trap([&] { host::write_pieces(fd, 0, std::span(&piece, 1)); });
+}
+
+void RedoLog::write_files(const RedoRecord& record, const CommitStep& step) {
   // Every file of the record counts as written from now on, also when the
   // apply stops before it: a change outside the groups checkpoints first.
   for (const auto& [host, f] : record.files) {
@@ -476,8 +535,13 @@ void RedoLog::apply(const RedoRecord& record, const CommitStep& step) {
   }
 }
 
-void RedoLog::write_records_again() {
+bool RedoLog::write_records_again() {
   const std::vector<uint8_t> bytes = read_log(path_);
+  const LogSurvey survey = survey_log(bytes);
+  if (!survey.sound) {
+    keep_aside();
+    return false;
+  }
   // What wrote the records before, and the folder's names, are not known:
   // every file of the log is flushed, and the folder.
   names_changed_ = true;
@@ -490,26 +554,28 @@ void RedoLog::write_records_again() {
       const auto at = std::lower_bound(written_.begin(), written_.end(), host);
       if (at == written_.end() || *at != host) written_.insert(at, host);
     }
-  std::size_t valid = 0;
-  for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
+  std::size_t valid = survey.first_start;
+  for (std::span<const uint8_t> rest = std::span(bytes).subspan(valid); !rest.empty();) {
     std::size_t used = 0;
     auto record = decode_redo_record(rest, used);
     if (!record) break;
+    // A record the header says was applied was committed.
+    const bool applied = valid + used <= survey.applied_end;
     // A part whose group never reached its commit record was never
     // committed: it is the last record of its log, and is dropped. A log
     // of the commit that cannot be read leaves it undecided: the log waits.
-    if (record->role == RecordRole::part &&
+    if (!applied && record->role == RecordRole::part &&
         !log_holds(peer_folder(record->peers.front()), record->group, RecordRole::commit))
       break;
     // The last record: no complete one after it (bytes after it may be
     // what a failed commit left).
     if (record->places()) {
       std::size_t next = 0;
-      if (!settle_placed(*record, !decode_redo_record(rest.subspan(used), next))) break;
+      if (!settle_placed(*record, !applied && !decode_redo_record(rest.subspan(used), next))) break;
     }
     if (record->role == RecordRole::commit) evidence_.push_back(Evidence{record->group, record->peers});
     holds_moves_ = holds_moves_ || record->moves();
-    apply(*record, {});
+    write_files(*record, {});
     valid += used;
     rest = rest.subspan(used);
   }
@@ -523,6 +589,29 @@ void RedoLog::write_records_again() {
   }
   end_ = int64_t(valid);
   last_start_ = end_;
+  first_start_ = int64_t(survey.first_start);
+  unapplied_ = 0;
+  mark_applied(end_);
+  return true;
+}
+
+// A log damaged before the point it was applied to: nothing of it is
+// written, and it goes aside for a person to look at. What this process
+// wrote through it reaches the disk, and the new name with it.
+void RedoLog::keep_aside() {
+  fs::path kept = folder_ / std::string(kept_log_name);
+  struct stat st {};
+  for (int n = 2; ::lstat(kept.c_str(), &st) == 0; ++n)
+    kept = folder_ / (std::string(kept_log_name) + std::to_string(n));
+  if (::rename(path_.c_str(), kept.c_str()) != 0) raise(host::error_number(errno));
+  kept_aside_ = kept.filename().string();
+  (void)trap([this] { flush_written(false); });
+  written_.clear();
+  evidence_.clear();
+  end_ = last_start_ = first_start_ = 0;
+  unapplied_ = 0;
+  placed_bytes_ = 0;
+  pending_ = holds_moves_ = names_changed_ = false;
 }
 
 // Before a record that places files is written again: a placed file
@@ -561,7 +650,8 @@ std::vector<RedoLog::Evidence> RedoLog::still_waited_for() const {
 // The log with the files of its records gone: the commit records of the
 // groups whose parts still wait, so that their replay finds them committed.
 void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
-  std::vector<uint8_t> bytes;
+  // Nothing in it is left to apply: its header says so.
+  std::vector<uint8_t> bytes(redo_log_header_length);
   for (const Evidence& e : waiting) {
     RedoRecord r;
     r.group = e.group;
@@ -570,9 +660,13 @@ void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
     const std::vector<uint8_t> one = encode_redo_record(r);
     bytes.insert(bytes.end(), one.begin(), one.end());
   }
+  const RedoLogHeader header = encode_redo_log_header(bytes.size());
+  std::copy(header.begin(), header.end(), bytes.begin());
   host::replace_whole(path_, bytes);
   end_ = int64_t(bytes.size());
   last_start_ = end_;
+  first_start_ = int64_t(redo_log_header_length);
+  unapplied_ = 0;
   evidence_ = waiting;
 }
 
@@ -602,11 +696,13 @@ void RedoLog::flush_written(bool names_flushed) {
 void RedoLog::checkpoint(bool names_flushed) {
   if (!pending_) return;
   if (unfinished_ != 0) {
-    if (const int code = trap([this] { write_records_again(); }); code != 0) {
+    bool written = false;
+    if (const int code = trap([&] { written = write_records_again(); }); code != 0) {
       unfinished_ = code;
       raise(code);
     }
     unfinished_ = 0;
+    if (!written) return;  // kept aside: nothing of it to flush or remove
   }
   flush_written(names_flushed);
   if (const std::vector<Evidence> waiting = still_waited_for(); !waiting.empty()) {

@@ -36,6 +36,28 @@
 // The first drive of a group that spans drives keeps the evidence of the
 // group's commit (its record without the files) until no part is left to
 // apply: a part is applied by a replay only when that evidence is found.
+//
+// The log remembers how far it was applied. Its header
+// (platform/redo_record.h) holds the offset up to which every record has
+// been applied to the files: written with the first record, under the same
+// flush, and written again in place, unflushed, each time every record
+// appended has been applied (the next record's flush, or the checkpoint,
+// takes it to the disk; an append waits for no record unfinished, so the
+// header is exact). A power cut cannot damage a record before that point:
+// each was on the disk before a later one was applied. Something else can (a
+// bad disk, a copy of the folder taken mid-session, a file cut short or
+// changed), and replaying what decodes of such a log would write an earlier
+// record's state over what the later ones left on the disk: the books taken
+// back. So a replay first checks that every record up to that point decodes
+// whole; then it goes on as above (the records there need no evidence of
+// their commit: they were applied, so committed). When they do not, nothing
+// of the log is applied: it is kept aside under a name no DOS name reaches
+// (`kept_log_name`), the files stay exactly as on the disk, and the drive
+// says so (RedoLog::kept_aside(), Drive::log_kept_aside), for the session to
+// tell the user. A header damaged itself cannot tell damage from a record cut
+// short: the log is replayed when every byte after it is a complete record,
+// and kept aside otherwise. A log written before there was a header is
+// replayed as it always was.
 #pragma once
 
 #include <algorithm>
@@ -56,6 +78,10 @@ inline constexpr std::string_view redo_log_name = "~GROUP.~redo";
 // own followed by this: out of every DOS name too. A mount removes those no
 // log needs any more.
 inline constexpr std::string_view placed_suffix = ".~placed";
+// The host name a damaged log is kept under (numbered from 2 when one is
+// there already): out of every DOS name, and no scratch name, so that no
+// mount removes it. The files placed beside it stay while it is there.
+inline constexpr std::string_view kept_log_name = "~GROUP.~damaged";
 
 // The smallest file placed beside the log instead of written into it.
 // A test sets it low to place every file it can (invctl with
@@ -126,9 +152,13 @@ class RedoLog {
   // removed outside the groups since the folder was last flushed.
   void checkpoint(bool names_flushed);
   // At the mount: a log found in the folder is written again record by
-  // record, flushed, and removed; one with no complete record is dropped.
-  // Raises when that failed (the log is kept: pending()).
+  // record, flushed, and removed; one with no complete record is dropped;
+  // one damaged before the point it was applied to is kept aside, unapplied
+  // (kept_aside()). Raises when that failed (the log is kept: pending()).
   void replay();
+  // The host name a damaged log of this folder was kept under (the last
+  // one, since this object was made), or empty.
+  const std::string& kept_aside() const { return kept_aside_; }
   // Whether a log is in the folder (without reading it).
   static bool found_in(const std::filesystem::path& folder);
   // Tests: the next apply (and with `always` every one after it, replays
@@ -144,7 +174,14 @@ class RedoLog {
     uint64_t group = 0;
     std::vector<std::string> peers;
   };
-  void write_records_again();
+  // False when the log was damaged before the point it was applied to:
+  // then kept aside, with nothing of it written.
+  bool write_records_again();
+  void keep_aside();
+  // The records applied up to `applied_end`: the header says so.
+  void mark_applied(int64_t applied_end) const;
+  // Writes a record's files; see apply().
+  void write_files(const RedoRecord& record, const CommitStep& step);
   // The files placed for a record: open until the flush that commits it has
   // been checked for their write errors.
   struct PlacedFiles {
@@ -170,6 +207,8 @@ class RedoLog {
   std::filesystem::path path_;
   int64_t end_ = 0;           // where the next record goes
   int64_t last_start_ = 0;    // where the last record appended begins
+  int64_t first_start_ = 0;   // where the first record begins: after the header, or 0 when there is none
+  int unapplied_ = 0;         // records appended and not applied yet
   int64_t placed_bytes_ = 0;  // see bytes_committed()
   bool pending_ = false;
   bool holds_moves_ = false;
@@ -177,6 +216,7 @@ class RedoLog {
   bool names_changed_ = false;        // records made or removed names in the folder
   std::vector<std::string> written_;  // host files written since the log was begun (sorted)
   std::vector<Evidence> evidence_;    // the commit records of groups that span drives
+  std::string kept_aside_;            // see kept_aside()
   int fail_apply_ = 0;
   bool fail_apply_always_ = false;
 };

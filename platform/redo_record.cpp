@@ -19,6 +19,12 @@ constexpr char magic_v2[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '2'};
 constexpr char magic_v3[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '3'};
 constexpr char magic_v4[8] = {'I', 'N', 'V', 'G', 'R', 'P', '0', '4'};
 constexpr char end_mark[8] = {'I', 'N', 'V', 'G', 'R', 'P', 'O', 'K'};
+// A log's header: its magic, its version, where the records applied end,
+// and the sum of those (as a record's), a little-endian word each.
+constexpr char log_magic[8] = {'I', 'N', 'V', 'L', 'O', 'G', 'H', 'D'};
+constexpr uint64_t log_header_version = 1;
+constexpr std::size_t log_header_summed = 24;
+static_assert(log_header_summed + 8 == redo_log_header_length && redo_log_header_length <= 512);
 // No drive holds more than this; a record that claims more is damaged.
 constexpr uint64_t max_count = uint64_t{1} << 32;
 constexpr uint64_t max_peers = 26;
@@ -318,6 +324,42 @@ std::size_t redo_record_length(const std::map<std::string, HeldFile>& files) {
   return n + 8 + sizeof end_mark;  // sum, end mark
 }
 
+// ---- a log's header ----
+
+RedoLogHeader encode_redo_log_header(uint64_t applied_end) {
+  std::vector<uint8_t> out(std::begin(log_magic), std::end(log_magic));
+  put_u64(out, log_header_version);
+  put_u64(out, applied_end);
+  put_u64(out, redo_record_sum(out));
+  RedoLogHeader header{};
+  std::copy(out.begin(), out.end(), header.begin());
+  return header;
+}
+
+LogStart read_redo_log_header(std::span<const uint8_t> bytes, uint64_t& applied_end) {
+  const auto begins_with = [&](const char(&magic)[8]) {
+    return bytes.size() >= sizeof magic && std::memcmp(bytes.data(), magic, sizeof magic) == 0;
+  };
+  if (bytes.empty() || begins_with(magic_v1) || begins_with(magic_v2) || begins_with(magic_v3) ||
+      begins_with(magic_v4))
+    return LogStart::record;
+  if (!begins_with(log_magic)) return LogStart::damaged_header;
+  Reader r(bytes.subspan(sizeof log_magic));
+  uint64_t version = 0, end = 0, sum = 0;
+  if (!r.u64(version) || !r.u64(end) || !r.u64(sum) || version != log_header_version ||
+      sum != redo_record_sum(bytes.first(log_header_summed)))
+    return LogStart::damaged_header;
+  applied_end = end;
+  return LogStart::header;
+}
+
+std::size_t redo_log_records_start(std::span<const uint8_t> bytes) {
+  uint64_t applied_end = 0;
+  return read_redo_log_header(bytes, applied_end) == LogStart::record ? 0 : redo_log_header_length;
+}
+
+// ---- records ----
+
 std::vector<uint8_t> encode_redo_record(const RedoRecord& record) {
   const RecordPieces pieces(record);
   std::vector<uint8_t> out;
@@ -373,6 +415,7 @@ std::optional<RedoRecord> decode_redo_record(std::span<const uint8_t> bytes, std
 
 std::vector<RedoRecord> decode_redo_log_records(std::span<const uint8_t> bytes) {
   std::vector<RedoRecord> out;
+  bytes = bytes.subspan(std::min(bytes.size(), redo_log_records_start(bytes)));
   while (!bytes.empty()) {
     std::size_t used = 0;
     auto record = decode_redo_record(bytes, used);

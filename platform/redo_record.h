@@ -9,6 +9,12 @@
 // itself with a sum and an end mark, so a record cut short or damaged is
 // never taken for a complete one.
 //
+// A log begins with a header of its own, before its first record: how far
+// its records have been applied to the files (the offset in the log up to
+// which every record was), checked by a sum of its own. It lies within the
+// first sector, so that one write replaces it whole. A log written before
+// there was a header begins with its first record.
+//
 // A group that spans drives leaves one record on each: the parts on the
 // other drives first, then the commit record on its first drive, which is
 // the group's one commit point. A part names the folder of the commit
@@ -17,6 +23,7 @@
 
 #include <sys/uio.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -76,6 +83,20 @@ class RecordPieces {
   std::size_t length_ = 0;
 };
 
+// ---- a log's header ----
+inline constexpr std::size_t redo_log_header_length = 32;
+using RedoLogHeader = std::array<uint8_t, redo_log_header_length>;
+RedoLogHeader encode_redo_log_header(uint64_t applied_end);
+// What a log begins with: a record, or nothing at all (a log written before
+// there was a header); a header whose magic, version and sum are sound (its
+// `applied_end` given); or anything else (a header damaged, or cut short).
+enum class LogStart { record, header, damaged_header };
+LogStart read_redo_log_header(std::span<const uint8_t> bytes, uint64_t& applied_end);
+// Where a log's first record begins: after the header it has, or ought to
+// have (which may be past the end of bytes cut short).
+std::size_t redo_log_records_start(std::span<const uint8_t> bytes);
+
+// ---- records ----
 std::vector<uint8_t> encode_redo_record(const RedoRecord& record);
 // The bytes a record takes in its log, counted without writing it.
 std::size_t redo_record_length(const RedoRecord& record);
@@ -86,8 +107,9 @@ uint64_t redo_record_sum(std::span<const uint8_t> bytes);
 // The record at the start of `bytes` and its length in `used`; nullopt for
 // one cut short or damaged.
 std::optional<RedoRecord> decode_redo_record(std::span<const uint8_t> bytes, std::size_t& used);
-// Every complete record at the start of a log, in the order written: the
-// records after the first one cut short or damaged are dropped with it.
+// Every complete record at the start of a log (after its header), in the
+// order written: the records after the first one cut short or damaged are
+// dropped with it.
 std::vector<RedoRecord> decode_redo_log_records(std::span<const uint8_t> bytes);
 
 // The same for the files of records that stand alone.

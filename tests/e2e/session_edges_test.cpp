@@ -300,6 +300,48 @@ TEST_F(SessionEdges, UnfinishedWorkThatCannotBeWrittenAtTheStartIsSaidSo) {
   EXPECT_FALSE(fs::exists(c / std::string(plat::redo_log_name)));
 }
 
+// A log of two documents written to their file, then damaged before the
+// point it was written to (a bad disk, a copy of the folder taken while the
+// session ran): the next session writes none of it, so nothing is taken
+// back, keeps it aside, and says so on the screen before anything else.
+TEST_F(SessionEdges, ADamagedLogIsKeptAsideAndSaidSoWithNothingTakenBack) {
+  const fs::path c = machine_ / "C";
+  {
+    plat::Dos dos;
+    plat::Drive d;
+    d.letter = 'C';
+    d.folder = c;
+    dos.add_drive(d);
+    dos.set_current_drive('C');
+    dos.defer_flushes(true);
+    for (const char* text : {"first\r\n", "second\r\n"}) {
+      dos.begin_group();
+      dos.open(1, "NOTES.TXT", plat::FileMode::append);
+      dos.write_text(1, text, false);
+      dos.close(1);
+      dos.commit_group();
+    }
+    dos.stop_as_killed();  // the log stays, both records written to the file
+  }
+  const fs::path log = c / std::string(plat::redo_log_name);
+  ASSERT_TRUE(fs::exists(log));
+  std::string bytes = read_text(log);
+  bytes[bytes.size() / 4] = char(bytes[bytes.size() / 4] ^ 0x55);  // inside the first record
+  write_text(log, bytes);
+
+  const std::string screens = session("<Enter>" + company_and_dates());
+  std::string first;
+  for (const char ch : screens.substr(0, screens.find("--- screen 2")))
+    if (!std::isspace(static_cast<unsigned char>(ch)) || (!first.empty() && first.back() != ' '))
+      first += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+  EXPECT_NE(first.find("Drive C: ("), std::string::npos) << first;
+  EXPECT_NE(first.find("found damaged"), std::string::npos) << first;
+  EXPECT_NE(first.find("no company file was taken back"), std::string::npos) << first;
+  EXPECT_EQ(read_text(c / "NOTES.TXT"), "first\r\nsecond\r\n") << "the file was taken back";
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(c / "~GROUP.~damaged")) << "the damaged log is not kept aside";
+}
+
 // A company's journal that is a link to a file outside the machine folder
 // is refused as a damaged file: the entry is not taken, and nothing is
 // written outside.

@@ -1,7 +1,8 @@
 // The redo log at the edges of a session: files moved from one name to
 // another, a disk that has no room for a commit, files that cannot be
 // written once the record is on the disk, a group over two drives, a drive
-// that cannot be written at the mount, and links out of a drive's folder.
+// that cannot be written at the mount, links out of a drive's folder, and a
+// log damaged before the point it was applied to.
 #include "platform/redo_log.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ using testutil::spit;
 namespace fs = std::filesystem;
 
 const std::string log_name(plat::redo_log_name);
+const std::string kept_name(plat::kept_log_name);
 
 std::string big(char c, std::size_t n) { return std::string(n, c); }
 
@@ -637,7 +639,11 @@ TEST_F(TwoDriveGroupTest, TheFirstDriveKeepsTheEvidenceUntilThePartIsApplied) {
   mount("C");
   EXPECT_EQ(files().first, c_after());
   ASSERT_TRUE(fs::exists(file('C', log_name))) << "the evidence of the commit is kept";
-  EXPECT_EQ(plat::decode_redo_log_records(bytes_of(slurp(file('C', log_name)))).at(0).files.size(), 0u);
+  const std::string evidence = slurp(file('C', log_name));
+  EXPECT_EQ(plat::decode_redo_log_records(bytes_of(evidence)).at(0).files.size(), 0u);
+  uint64_t applied_end = 0;
+  EXPECT_EQ(plat::read_redo_log_header(bytes_of(evidence), applied_end), plat::LogStart::header);
+  EXPECT_EQ(applied_end, evidence.size()) << "nothing in it is left to apply";
   plat::DriveFaults read_only;
   read_only.write_protected = true;
   mount("D", read_only);
@@ -647,6 +653,170 @@ TEST_F(TwoDriveGroupTest, TheFirstDriveKeepsTheEvidenceUntilThePartIsApplied) {
   EXPECT_EQ(files().second, d_after());
   EXPECT_FALSE(fs::exists(file('D', log_name)));
   EXPECT_FALSE(fs::exists(file('C', log_name)));
+}
+
+// ---- a log damaged before the point it was applied to ----
+
+// Four documents, each an entry added to a journal and the count beside it
+// written over.
+class DamagedLogTest : public RedoLogTest {
+ protected:
+  static std::string entry(int n) { return "entry " + std::to_string(n) + ", " + std::to_string(125 * n); }
+  static Folder books(int entries) {
+    Folder f{{"I-ACME.J", "journal\r\n"}, {"I-ACME.S", "entries " + std::to_string(entries) + "\r\n"}};
+    for (int n = 1; n <= entries; ++n) f["I-ACME.J"] += entry(n) + "\r\n";
+    return f;
+  }
+  void enter(int n) {
+    dos->begin_group();
+    dos->open(1, "I-ACME.J", FileMode::append);
+    dos->write_text(1, entry(n));
+    dos->close(1);
+    dos->write_all("I-ACME.S", bytes_of("entries " + std::to_string(n) + "\r\n"));
+  }
+  // The entries of the books the folder holds (its logs aside), each
+  // whole and counted; -1 when it holds no such books.
+  static int entries_in(Folder f) {
+    f.erase(log_name);
+    f.erase(kept_name);
+    for (int n = 0; n <= 4; ++n)
+      if (f == books(n)) return n;
+    return -1;
+  }
+};
+
+// The first three documents applied, the fourth on the disk only, as a kill
+// leaves them; then the log cut at every length, every 7th byte of it
+// changed, and a few more. What a mount makes of it never takes the books
+// back: a log damaged before the point it was applied to is kept aside,
+// unapplied, and the drive says so; damaged after it, it loses the records
+// from the damage on, as a record cut short by a power cut is lost.
+TEST_F(DamagedLogTest, ALogDamagedBeforeThePointItWasAppliedToNeverTakesTheBooksBack) {
+  restore('C', books(0));
+  mount();
+  dos->defer_flushes(true);
+  for (int n = 1; n <= 3; ++n) {
+    enter(n);
+    dos->commit_group();
+  }
+  enter(4);
+  ASSERT_FALSE(commit_killed_at(2));  // its record on the disk, nothing of it applied
+  const Folder killed = snapshot();
+  ASSERT_EQ(entries_in(killed), 3);
+  const std::string log = killed.at(log_name);
+  // The header says the log was applied up to the end of the third record.
+  uint64_t applied_end = 0;
+  ASSERT_EQ(plat::read_redo_log_header(bytes_of(log), applied_end), plat::LogStart::header);
+  const std::vector<uint8_t> log_bytes = bytes_of(log);
+  std::vector<std::size_t> ends;
+  for (std::size_t at = plat::redo_log_header_length, used = 0;
+       plat::decode_redo_record(std::span(log_bytes).subspan(at), used); at += used)
+    ends.push_back(at + used);
+  ASSERT_EQ(ends.size(), 4u);
+  ASSERT_EQ(ends.back(), log.size());
+  ASSERT_EQ(applied_end, ends[2]);
+
+  int kept_aside = 0;
+  const auto mount_with = [&](const std::string& bytes, int entries, bool kept) {
+    Folder f = books(3);
+    f[log_name] = bytes;
+    restore('C', f);
+    mount();
+    Folder now = snapshot();
+    EXPECT_EQ(entries_in(now), entries);
+    EXPECT_EQ(now.count(log_name), 0u);
+    EXPECT_EQ(dos->drive('C')->log_kept_aside, kept);
+    EXPECT_EQ(dos->drives_with_log_kept_aside(), kept ? std::vector<char>{'C'} : std::vector<char>{});
+    EXPECT_EQ(now[kept_name], kept ? bytes : "") << "the log kept aside as it was found";
+    kept_aside += kept ? 1 : 0;
+  };
+  for (std::size_t length = 0; length <= log.size(); ++length) {
+    SCOPED_TRACE("cut to " + std::to_string(length) + " bytes of " + std::to_string(log.size()));
+    // An empty log (its first write never reached the disk) has nothing to
+    // apply, and nothing to tell.
+    mount_with(log.substr(0, length), length == log.size() ? 4 : 3, length > 0 && length < applied_end);
+  }
+  for (std::size_t at = 0; at < log.size(); at += 7) {
+    SCOPED_TRACE("byte " + std::to_string(at) + " of " + std::to_string(log.size()) + " changed");
+    std::string changed = log;
+    changed[at] = char(changed[at] ^ 0xFF);
+    // A damaged header over records whole to the end: all are replayed.
+    const bool in_header = at < plat::redo_log_header_length;
+    mount_with(changed, in_header ? 4 : 3, !in_header && at < applied_end);
+  }
+  EXPECT_GE(kept_aside, 3 * 60);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int entries;
+    bool kept;
+  };
+  std::string header_changed = log;
+  header_changed[3] = 'x';
+  const std::string no_header = log.substr(plat::redo_log_header_length);
+  const Case cases[] = {
+      {"the header changed, the last record cut short", header_changed.substr(0, log.size() - 3), 3, true},
+      {"the header changed, bytes of no record after the last", header_changed + "INVGRP0", 3, true},
+      {"bytes of no record after the last", log + "INVGRP0", 4, false},
+      {"no header (a log of the versions before)", no_header, 4, false},
+      {"no header, the last record cut short", no_header.substr(0, no_header.size() - 3), 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mount_with(c.bytes, c.entries, c.kept);
+  }
+}
+
+// A log kept aside stays through later mounts (which say nothing more of
+// it), and so does a file placed beside it for a record it holds; the drive
+// takes new documents through a log of its own; a second log kept aside
+// takes the next number. Once the kept logs are gone, so is the placed file.
+TEST_F(PlacedFileTest, ALogKeptAsideStaysWithItsPlacedFilesAndASecondIsNumbered) {
+  restore('C', old_company());
+  mount();
+  dos->defer_flushes(true);
+  dos->begin_group();
+  dos->write_all("I-OLD.S", bytes_of("status 1\r\n"));
+  dos->commit_group();
+  dos->begin_group();
+  post();
+  ASSERT_FALSE(commit_killed_at(2));  // the report placed, its record not applied
+  ASSERT_TRUE(fs::exists(file('C', placed_name)));
+  std::string log = slurp(file('C', log_name));
+  const std::size_t in_first = plat::redo_log_header_length + 40;
+  log[in_first] = char(log[in_first] ^ 0xFF);
+  spit(file('C', log_name), log);
+  Folder expected = snapshot();
+  expected.erase(log_name);
+  expected[kept_name] = log;
+
+  mount();
+  EXPECT_EQ(dos->drives_with_log_kept_aside(), std::vector<char>{'C'});
+  EXPECT_EQ(dos->drive('C')->kept_log, kept_name);
+  EXPECT_EQ(snapshot(), expected);
+  mount();
+  EXPECT_TRUE(dos->drives_with_log_kept_aside().empty());
+  EXPECT_EQ(snapshot(), expected);
+
+  dos->begin_group();
+  dos->write_all("I-OLD.S", bytes_of("status 2\r\n"));
+  dos->commit_group();
+  expected["I-OLD.S"] = "status 2\r\n";
+  EXPECT_EQ(snapshot(), expected);
+
+  spit(file('C', log_name), log);
+  mount();
+  EXPECT_EQ(dos->drive('C')->kept_log, kept_name + "2");
+  expected[kept_name + "2"] = log;
+  EXPECT_EQ(snapshot(), expected);
+
+  fs::remove(file('C', kept_name));
+  fs::remove(file('C', kept_name + "2"));
+  mount();
+  expected.erase(kept_name);
+  expected.erase(kept_name + "2");
+  expected.erase(placed_name);
+  EXPECT_EQ(snapshot(), expected);
 }
 
 // ---- a drive that cannot be written ----

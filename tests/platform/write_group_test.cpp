@@ -506,6 +506,8 @@ TEST_F(WriteGroupTest, AKillHalfwayThroughAFileIsFinishedByTheNextMount) {
   EXPECT_EQ(snapshot(), after_document());
 }
 
+// A log whose header is cut short cannot tell how far it was applied: it is
+// kept aside, and the files are left as they are.
 TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
   lay_out_company();
   const Folder before = snapshot();
@@ -515,24 +517,32 @@ TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
   EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
   dos.reset();
   const std::string log = slurp(c_file(std::string(plat::redo_log_name)));
-  ASSERT_GT(log.size(), 40u);
+  ASSERT_GT(log.size(), plat::redo_log_header_length + 40);
   struct Case {
     const char* what;
     std::string bytes;
+    bool kept_aside;
   };
   std::string flipped = log;
   flipped[log.size() / 2] = char(flipped[log.size() / 2] ^ 0x10);
   const Case cases[] = {
-      {"cut short", log.substr(0, log.size() - 9)},
-      {"cut at the start", log.substr(0, 5)},
-      {"empty", ""},
-      {"one byte changed", flipped},
+      {"cut short", log.substr(0, log.size() - 9), false},
+      {"cut just after its header", log.substr(0, plat::redo_log_header_length + 5), false},
+      {"cut in its header", log.substr(0, 5), true},
+      {"empty", "", false},
+      {"one byte changed", flipped, false},
   };
+  const std::string kept(plat::kept_log_name);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     spit(c_file(std::string(plat::redo_log_name)), c.bytes);
     mount();
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dos->drives_with_log_kept_aside().size(), c.kept_aside ? 1u : 0u);
+    Folder now = snapshot();
+    EXPECT_EQ(now[kept], c.kept_aside ? c.bytes : "");
+    now.erase(kept);
+    EXPECT_EQ(now, before);
+    fs::remove(c_file(kept));
   }
   // The whole log, once more: applied.
   spit(c_file(std::string(plat::redo_log_name)), log);
@@ -542,8 +552,8 @@ TEST_F(WriteGroupTest, ALogThatIsCutShortOrDamagedIsDroppedAtTheMount) {
 
 // A log written by the versions before (version 1 summed its bytes one at a
 // time, version 2 eight at a time; neither named a group across drives nor
-// moved files) is still finished by the mount: a user may upgrade with one
-// pending.
+// moved files; up to version 3 a log had no header) is still finished by the
+// mount: a user may upgrade with one pending.
 TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
   lay_out_company();
   const Folder before = snapshot();
@@ -552,7 +562,8 @@ TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
   dos->stop_commit_at(2);  // the log is complete
   EXPECT_THROW(dos->commit_group(), plat::CommitStopped);
   dos.reset();
-  const std::string now = slurp(c_file(std::string(plat::redo_log_name)));
+  const std::string now =
+      slurp(c_file(std::string(plat::redo_log_name))).substr(plat::redo_log_header_length);
   ASSERT_EQ(now.substr(0, 8), "INVGRP03");
   // The same record without what version 3 added after the magic: the
   // group (0), its role (0) and the count of other drives (0).
@@ -570,7 +581,7 @@ TEST_F(WriteGroupTest, ALogOfTheVersionsBeforeIsStillFinishedAtTheMount) {
     fnv *= 1099511628211ull;
   }
   const std::string logs[] = {older("INVGRP01", fnv),
-                              older("INVGRP02", plat::redo_record_sum(bytes_of(v2_body)))};
+                              older("INVGRP02", plat::redo_record_sum(bytes_of(v2_body))), now};
   for (const std::string& log : logs) {
     SCOPED_TRACE(log.substr(0, 8));
     std::string damaged = log;
@@ -731,19 +742,25 @@ TEST_F(DeferredFlushTest, AKillAtAnyStepWithAnEarlierDocumentInTheLogLeavesAllOr
   EXPECT_GE(stopped, 5);  // cut short, on the disk, and each of the three files applied
 }
 
-// The log's records check themselves one by one: a damaged record is
-// dropped with every record after it, the records before it are replayed.
+// The log's records check themselves one by one: a damaged record after the
+// point the log was applied to is dropped with every record after it, the
+// records before it are replayed. One before that point keeps the whole log
+// aside, unapplied: the files stay as the disk holds them. The log is taken
+// as a power cut leaves it: its header as the second record's flush wrote
+// it, saying the first was applied.
 TEST_F(DeferredFlushTest, ARecordCutShortOrDamagedIsDroppedWithTheRecordsAfterIt) {
   const Folder before = snapshot();
   mount_deferring();
   dos->begin_group();
   write_document();
   dos->commit_group();
-  const std::size_t first_length = log_bytes().size();
+  const std::string first_log = log_bytes();
+  const std::size_t first_length = first_log.size();
   dos->begin_group();
   write_second_document();
   dos->commit_group();
-  const std::string log = log_bytes();
+  const std::string log =
+      first_log.substr(0, plat::redo_log_header_length) + log_bytes().substr(plat::redo_log_header_length);
   ASSERT_GT(log.size(), first_length + 40);
   dos->stop_as_killed();
   dos.reset();
@@ -756,15 +773,17 @@ TEST_F(DeferredFlushTest, ARecordCutShortOrDamagedIsDroppedWithTheRecordsAfterIt
     const char* what;
     std::string log;
     Folder expected;
+    bool kept_aside;
   };
   const Case cases[] = {
-      {"the second cut short", log.substr(0, log.size() - 3), after_document()},
-      {"the second cut at its start", log.substr(0, first_length + 5), after_document()},
+      {"the second cut short", log.substr(0, log.size() - 3), after_document(), false},
+      {"the second cut at its start", log.substr(0, first_length + 5), after_document(), false},
       {"a byte of the second changed", flipped(first_length + (log.size() - first_length) / 2),
-       after_document()},
-      {"a byte of the first changed", flipped(first_length / 2), before},
-      {"both whole", log, after_second()},
+       after_document(), false},
+      {"a byte of the first changed", flipped(first_length / 2), before, true},
+      {"both whole", log, after_second(), false},
   };
+  const std::string kept(plat::kept_log_name);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : before) spit(c_file(name), bytes);  // nothing flushed
@@ -772,7 +791,11 @@ TEST_F(DeferredFlushTest, ARecordCutShortOrDamagedIsDroppedWithTheRecordsAfterIt
     spit(c_file(std::string(plat::redo_log_name)), c.log);
     mount();
     dos.reset();
-    EXPECT_EQ(snapshot(), c.expected);
+    Folder now = snapshot();
+    EXPECT_EQ(now.count(kept), c.kept_aside ? 1u : 0u);
+    now.erase(kept);
+    fs::remove(c_file(kept));
+    EXPECT_EQ(now, c.expected);
   }
 }
 
