@@ -93,7 +93,7 @@ void Dos::add_drive(Drive d) {
   if (d.free_bytes) d.faults.full_after = *d.free_bytes;
   const char letter = d.letter;
   if (drives_.count(letter) != 0) {
-    if (kept_.count(letter) != 0) (void)trap([this] { make_commits_durable(); });
+    if (kept_.count(folder_letter(letter)) != 0) (void)trap([this] { make_commits_durable(); });
     (void)trap([&] { checkpoint(letter); });
   }
   hosts_.erase(letter);
@@ -112,7 +112,24 @@ void Dos::add_drive(Drive d) {
     }
   if (!log) log = std::make_shared<RedoLog>(added.folder);
   hosts_[letter] = std::make_unique<HostDrive>(added, std::move(log), [this, letter] { checkpoint(letter); });
+  name_folder_letters();
   mount(added);
+  // A drive of a group that spanned drives may have applied the last part
+  // another drive's log kept the commit's evidence for.
+  for (auto& [other, host] : hosts_)
+    if (other != letter) (void)trap([&] { host->log().settle_evidence(); });
+}
+
+void Dos::name_folder_letters() {
+  for (auto& [letter, host] : hosts_) {
+    char first = letter;
+    for (const auto& [other, theirs] : hosts_)
+      if (&theirs->log() == &host->log()) {
+        first = other;
+        break;
+      }
+    if (letter >= 'A' && letter <= 'Z') folder_letters_[letter - 'A'] = first;
+  }
 }
 
 // Mounting a drive finishes a group whose log is complete and removes the
@@ -177,9 +194,11 @@ std::vector<char> Dos::drives_with_log_kept_aside() const {
 
 void Dos::remove_drive(char letter) {
   letter = upper(letter);
-  if (kept_.count(letter) != 0) (void)trap([this] { make_commits_durable(); });
+  if (kept_.count(folder_letter(letter)) != 0) (void)trap([this] { make_commits_durable(); });
   (void)trap([&] { checkpoint(letter); });
   hosts_.erase(letter);
+  if (letter >= 'A' && letter <= 'Z') folder_letters_[letter - 'A'] = 0;
+  name_folder_letters();
   if (letter >= 'A' && letter <= 'Z') by_letter_[letter - 'A'] = nullptr;
   drives_.erase(letter);
 }
@@ -206,7 +225,7 @@ DriveFiles& Dos::files_of(char letter) {
   // Outside a group the commits kept for the answer stand over the disk,
   // and what is written joins them.
   if (!kept_.empty())
-    if (const auto kept = kept_.find(letter); kept != kept_.end()) return kept->second;
+    if (const auto kept = kept_.find(folder_letter(letter)); kept != kept_.end()) return kept->second;
   return host_of(letter);
 }
 
@@ -275,7 +294,7 @@ void Dos::check_write(Drive& d, int64_t bytes) {
   if (bytes <= 0) return;
   // Outside a group, a write joins the commits kept for the answer: it is
   // taken only when all of them still fit.
-  if (!group_ && kept_.contains(d.letter)) check_kept_room(d, bytes);
+  if (!group_ && kept_.contains(folder_letter(d.letter))) check_kept_room(d, bytes);
   const DriveFiles& files = files_of(d.letter);
   // Items still waiting to be held take room too, less than one buffer on
   // each number: when that much more fits, they do.

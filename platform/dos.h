@@ -266,6 +266,15 @@ class Dos {
   DriveFiles& files_of(char letter);
   DriveFiles& files_of(char letter) const { return const_cast<Dos&>(*this).files_of(letter); }
   HostDrive& host_of(char letter);
+  // The letter that stands for every letter over the same folder (the first
+  // of them): their held writes and the commits kept for the answer are
+  // kept under it, so that each letter reads what the others wrote.
+  char folder_letter(char letter) const {
+    return letter >= 'A' && letter <= 'Z' && folder_letters_[letter - 'A'] != 0
+               ? folder_letters_[letter - 'A']
+               : letter;
+  }
+  void name_folder_letters();
   // The host name a DOS name of the drive opens, or none.
   std::optional<std::string> existing(const Drive& d, const std::string& name) const;
   // A file of the drive that is a link leading outside its folder is
@@ -346,6 +355,7 @@ class Dos {
   // The drives by letter A..Z (null: none), kept with `drives_`: a record
   // access finds its drive without a search.
   Drive* by_letter_[26] = {};
+  char folder_letters_[26] = {};  // see folder_letter()
   // The host folder of each drive, with its redo log.
   std::map<char, std::unique_ptr<HostDrive>> hosts_;
   char current_ = 'C';

@@ -55,6 +55,9 @@ std::string folder_seen_from(const fs::path& from, const fs::path& to) {
 
 HeldWrites* Dos::held_of(char letter) {
   if (!group_) return nullptr;
+  // Letters over one folder hold their writes together: each reads the
+  // others'.
+  letter = folder_letter(letter);
   if (HeldWrites* h = group_->last.find(letter)) [[likely]]
     return h;
   return held_of_found(letter);
@@ -99,7 +102,7 @@ void Dos::abandon_group() {
   std::vector<OpenFile*> written;
   for (auto& f : files_) {
     if (!f) continue;
-    const auto it = group_->drives.find(f->drive);
+    const auto it = group_->drives.find(folder_letter(f->drive));
     if (it != group_->drives.end() && it->second.files().count(f->host()) != 0) written.push_back(f.get());
   }
   for (OpenFile* f : written) f->clear_pages();
@@ -250,7 +253,9 @@ void Dos::write_through_logs(std::vector<std::pair<char, RedoRecord>>& records,
       faults.fail_apply = 0;
     }
     const int code = trap([&] { log.apply(record, step); });
-    drive(letter)->log_unfinished = code != 0;
+    // Every letter over the folder reads through its log.
+    for (auto& [other, d] : drives_)
+      if (folder_letter(other) == letter) d.log_unfinished = code != 0;
     if (code == 0 && (!defer_ || log.bytes_committed() > max_log_bytes || log.holds_moves()))
       due.push_back(letter);
   }

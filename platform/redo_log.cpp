@@ -708,18 +708,32 @@ void RedoLog::checkpoint(bool names_flushed) {
   if (const std::vector<Evidence> waiting = still_waited_for(); !waiting.empty()) {
     keep_evidence_only(waiting);
   } else {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) raise(host::error_number(errno));
-    // And the log is gone for good before any later write.
-    host::sync_folder(folder_);
-    evidence_.clear();
-    end_ = 0;
-    last_start_ = 0;
+    remove_log();
   }
   placed_bytes_ = 0;
   pending_ = false;
   holds_moves_ = false;
   names_changed_ = false;
   written_.clear();
+}
+
+void RedoLog::settle_evidence() {
+  if (pending_ || evidence_.empty()) return;
+  const std::vector<Evidence> waiting = still_waited_for();
+  if (waiting.size() == evidence_.size()) return;
+  if (!waiting.empty())
+    keep_evidence_only(waiting);
+  else
+    remove_log();
+}
+
+void RedoLog::remove_log() {
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) raise(host::error_number(errno));
+  // And the log is gone for good before any later write.
+  host::sync_folder(folder_);
+  evidence_.clear();
+  end_ = 0;
+  last_start_ = 0;
 }
 
 void RedoLog::replay() {

@@ -151,6 +151,10 @@ class RedoLog {
   // with the log kept. `names_flushed`: no name of the folder was made or
   // removed outside the groups since the folder was last flushed.
   void checkpoint(bool names_flushed);
+  // A log that keeps only the evidence of commits whose parts waited on
+  // other drives is removed once none waits any more (those drives were
+  // mounted since, and applied them); raises with it kept.
+  void settle_evidence();
   // At the mount: a log found in the folder is written again record by
   // record, flushed, and removed; one with no complete record is dropped;
   // one damaged before the point it was applied to is kept aside, unapplied
@@ -203,6 +207,8 @@ class RedoLog {
   // The evidence of commits whose parts have not all been applied yet.
   std::vector<Evidence> still_waited_for() const;
   void keep_evidence_only(const std::vector<Evidence>& waiting);
+  // The log removed from the disk for good (raises with it kept).
+  void remove_log();
   std::filesystem::path folder_;
   std::filesystem::path path_;
   int64_t end_ = 0;           // where the next record goes

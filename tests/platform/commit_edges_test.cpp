@@ -294,6 +294,43 @@ TEST_F(TwoDriveEdgesTest, AGroupThroughTwoLettersOfOneFolderIsWholeAfterAKill) {
   EXPECT_TRUE((c == "mark 0\r\n" && !has_x) || (c == "mark 1\r\n" && has_x)) << c << " X there: " << has_x;
 }
 
+// Two letters for one folder read the same bytes whatever state the
+// folder's log is in: a commit kept for the answer through one letter, and
+// a commit whose files could not be written after its record reached the
+// disk (read through the other letter it is the document as saved, or an
+// error, never the bytes from before it).
+TEST_F(TwoDriveEdgesTest, TwoLettersOfOneFolderReadTheSameBytesWhateverItsLogHolds) {
+  struct Case {
+    const char* what;
+    bool kept;         // kept for the answer, not yet durable
+    bool apply_fails;  // the record on the disk, its file not written
+  };
+  for (const Case& c : {Case{"a commit kept for the answer", true, false},
+                        Case{"a commit whose file could not be written", false, true}}) {
+    SCOPED_TRACE(c.what);
+    spit(file('C', "I-ACME.S"), "mark 0\r\n");
+    dos = std::make_unique<plat::Dos>();
+    for (const char letter : {'C', 'E'}) {
+      plat::Drive d;
+      d.letter = letter;
+      d.folder = folder('C');
+      dos->add_drive(d);
+    }
+    dos->keep_commits_for_answer(c.kept);
+    if (c.apply_fails) dos->drive('C')->faults.fail_apply = plat::err::disk_full;
+    dos->begin_group();
+    dos->write_all("C:I-ACME.S", bytes_of("mark 1\r\n"));
+    dos->commit_group();
+    std::string through_e;
+    const int code = error_of([&] { through_e = text("E:I-ACME.S"); });
+    EXPECT_TRUE(code != 0 || through_e == "mark 1\r\n") << "read through E: " << through_e;
+    EXPECT_EQ(text("C:I-ACME.S"), "mark 1\r\n");
+    dos.reset();
+    EXPECT_EQ(slurp(file('C', "I-ACME.S")), "mark 1\r\n");
+    EXPECT_FALSE(fs::exists(file('C', log_name)));
+  }
+}
+
 // ---- links ----
 
 // A company file that is a link leading out of the drive, renamed in a

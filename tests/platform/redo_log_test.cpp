@@ -616,8 +616,10 @@ TEST_F(TwoDriveGroupTest, AKillAtAnyStepLeavesBothDrivesBeforeOrBothAfter) {
       // before that record leaves none of the group.
       EXPECT_EQ(none, step <= 3);
       EXPECT_FALSE(fs::exists(file('D', log_name)));
-      // C mounted first kept the evidence of the commit for D: its next
-      // start finds D's part applied and lets it go.
+      // C mounted first kept the evidence of the commit for D until D was
+      // mounted and applied its part: the start that finished the group
+      // leaves no log behind.
+      EXPECT_FALSE(fs::exists(file('C', log_name)));
       mount(order);
       EXPECT_FALSE(fs::exists(file('C', log_name)));
       EXPECT_EQ(files(), (std::pair{all ? c_after() : c_before(), all ? d_after() : d_before()}));
