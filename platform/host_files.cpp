@@ -183,10 +183,6 @@ void sync_data(int fd) {
   flush_with([fd] { return ::fdatasync(fd); });
 }
 
-void sync_filesystem(int fd) {
-  flush_with([fd] { return ::syncfs(fd); });
-}
-
 void sync_folder(const fs::path& folder) {
   if (!flushing()) {
     ++flushes_asked;

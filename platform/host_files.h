@@ -63,9 +63,6 @@ void sync_file(int fd);
 // Flushes a file's bytes and what reading them back needs (its size), not
 // its times; raises.
 void sync_data(int fd);
-// Flushes everything written to the file system that holds `fd`: the
-// bytes and names of every file at once, in one flush; raises.
-void sync_filesystem(int fd);
 // Flushes a folder's entries (a rename, a new or removed file); raises.
 void sync_folder(const std::filesystem::path& folder);
 // Moves a flushed scratch copy over its target and flushes the folder (a

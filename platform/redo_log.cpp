@@ -271,16 +271,17 @@ void apply_placed(const fs::path& folder, const std::string& host, const HeldFil
   move_in(folder, f.placed, host, true, entries_changed);
 }
 
-// Raises the error that writing a placed file's bytes back to the disk met
-// (the flush of the whole file system may report it to another caller, or
-// not at all): the record is then not committed.
-void check_placed_written(const std::vector<int>& fds) {
-  if (!host::flushing()) return;
-  constexpr unsigned int wait =
-      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-  for (const int fd : fds)
-    if (::sync_file_range(fd, 0, 0, wait) != 0) raise(host::error_number(errno));
-}
+// Open host files, closed together when they go.
+class OpenFiles {
+ public:
+  OpenFiles() = default;
+  OpenFiles(const OpenFiles&) = delete;
+  OpenFiles& operator=(const OpenFiles&) = delete;
+  ~OpenFiles() {
+    for (const int fd : fds) ::close(fd);
+  }
+  std::vector<int> fds;
+};
 
 }  // namespace
 
@@ -436,13 +437,16 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
     } else {
       host::write_pieces(fd, start, pieces);
     }
-    // A new log needs its name on the disk too, a record its placed files:
-    // one flush of the file system takes them all.
-    if (made || !placed.empty())
-      host::sync_filesystem(fd);
-    else
-      host::sync_data(fd);
-    check_placed_written(placed.fds);
+    // The files placed for the record, the record, and the folder's names
+    // when there are new ones (the log's own, the placed files'): each
+    // flushed on its own, never the whole file system, which would wait for
+    // every other program's writes too. Until the last flush returns the
+    // commit has not happened: a replay drops a last record whose placed
+    // files are not there whole (RedoLog::settle_placed), and a record cut
+    // short.
+    for (const int placed_fd : placed.fds) host::sync_data(placed_fd);
+    host::sync_data(fd);
+    if (made || !placed.empty()) host::sync_folder(folder_);
   });
   if (code != 0) {
     // No part of the record may stay for a replay to find.
@@ -457,7 +461,10 @@ void RedoLog::append(RedoRecord& record, const CommitStep& step) {
   last_start_ = made ? first_start_ : start;
   end_ = start + int64_t(length);
   ++unapplied_;
-  for (const std::string& host : placed.hosts) placed_bytes_ += record.files.at(host).size;
+  for (const std::string& host : placed.hosts) {
+    placed_bytes_ += record.files.at(host).size;
+    placed_flushed_.push_back(host);
+  }
   pending_ = true;
   holds_moves_ = holds_moves_ || record.moves();
   if (record.role == RecordRole::commit) evidence_.push_back(Evidence{record.group, record.peers});
@@ -506,6 +513,8 @@ void RedoLog::write_files(const RedoRecord& record, const CommitStep& step) {
   for (const auto& [host, f] : record.files) {
     const auto at = std::lower_bound(written_.begin(), written_.end(), host);
     if (at == written_.end() || *at != host) written_.insert(at, host);
+    // Written in place now: what its placing flushed is not all it holds.
+    if (f.placed.empty()) std::erase(placed_flushed_, host);
   }
   const int code = trap([&] {
     if (fail_apply_ != 0) {
@@ -607,6 +616,7 @@ void RedoLog::keep_aside() {
   kept_aside_ = kept.filename().string();
   (void)trap([this] { flush_written(false); });
   written_.clear();
+  placed_flushed_.clear();
   evidence_.clear();
   end_ = last_start_ = first_start_ = 0;
   unapplied_ = 0;
@@ -671,25 +681,26 @@ void RedoLog::keep_evidence_only(const std::vector<Evidence>& waiting) {
 }
 
 // Every file the records wrote, and the names as the groups left them,
-// reach the disk before the log goes: one file and its folder flushed each,
-// more at once by one flush of the file system.
+// reach the disk before the log goes: each file flushed (its bytes and its
+// size), then the folder. Only this session's own files: a flush of the
+// whole file system would wait for every other program's writes as well.
 void RedoLog::flush_written(bool names_flushed) {
-  if (written_.size() > 1) {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) raise(host::error_number(errno));
-    Closer closer(fd);
-    host::sync_filesystem(fd);
-    return;
-  }
+  OpenFiles files;
   for (const std::string& host : written_) {
+    // A file placed beside the log was flushed with its record, and only
+    // moved into place since: the folder's flush below takes its name.
+    if (std::find(placed_flushed_.begin(), placed_flushed_.end(), host) != placed_flushed_.end()) continue;
     const int fd = open_existing(folder_ / host);
     if (fd < 0) {
       if (errno == ENOENT) continue;  // removed by a group
       raise(host::error_number(errno));
     }
-    Closer closer(fd);
-    host::sync_file(fd);
+    files.fds.push_back(fd);
+    // All of them on their way to the disk at once: each flush below then
+    // waits only for what is left of its own.
+    if (host::flushing()) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
+  for (const int fd : files.fds) host::sync_data(fd);
   if (names_changed_ || !names_flushed) host::sync_folder(folder_);
 }
 
@@ -715,6 +726,7 @@ void RedoLog::checkpoint(bool names_flushed) {
   holds_moves_ = false;
   names_changed_ = false;
   written_.clear();
+  placed_flushed_.clear();
 }
 
 void RedoLog::settle_evidence() {

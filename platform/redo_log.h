@@ -221,8 +221,11 @@ class RedoLog {
   int unfinished_ = 0;                // see unfinished()
   bool names_changed_ = false;        // records made or removed names in the folder
   std::vector<std::string> written_;  // host files written since the log was begun (sorted)
-  std::vector<Evidence> evidence_;    // the commit records of groups that span drives
-  std::string kept_aside_;            // see kept_aside()
+  // Files placed beside the log (flushed with their records) and not
+  // written in place since: a checkpoint need not flush them again.
+  std::vector<std::string> placed_flushed_;
+  std::vector<Evidence> evidence_;  // the commit records of groups that span drives
+  std::string kept_aside_;          // see kept_aside()
   int fail_apply_ = 0;
   bool fail_apply_always_ = false;
 };

@@ -359,10 +359,12 @@ TEST_F(SessionEdges, AJournalThatLinksOutOfTheMachineFolderIsRefusedAndNothingIs
 }
 
 // The commits of a run that answers nothing on the way (Post Ledger's three
-// programs and the trial balance) are kept for the next answer: the whole
-// run flushes the disk at most three times, and leaves every company file
-// and report byte as a run that flushes at every commit does.
-TEST_F(SessionEdges, APostingRunFlushesAtMostThreeTimesAndWritesTheSameBytes) {
+// programs and the trial balance) are kept for the next answer and reach
+// the disk together: one record (the files placed beside it, the log, the
+// folder), then each file the run wrote once and the folder twice (before
+// and after the log goes) -- never a flush per commit. The run leaves every
+// company file and report byte as a run that flushes at every commit does.
+TEST_F(SessionEdges, APostingRunFlushesEachFileOnceAndWritesTheSameBytes) {
   // A receipt gives the posting something to post.
   run_here(company_and_dates() + "12<Enter>1<Enter><Enter><Enter><Enter><Enter>2<Enter><Enter>Y<Enter>" +
                "INV-77<Enter><Enter><Enter><Enter><Enter><Enter>4<Enter>2<Enter><Enter><Enter><Enter>" +
@@ -396,10 +398,15 @@ TEST_F(SessionEdges, APostingRunFlushesAtMostThreeTimesAndWritesTheSameBytes) {
     }
     return plat::host::flushes() - before;
   };
+  const auto before = files_of(machine_);
   const uint64_t kept = run(machine_, true);
   const uint64_t each = run(copy, false);
-  EXPECT_LE(kept, 3u) << "a run that flushes at every commit flushed " << each << " times";
   const auto ours = files_of(machine_);
+  uint64_t written = 0;
+  for (const auto& [name, bytes] : ours)
+    written += before.contains(name) && before.at(name) == bytes ? 0u : 1u;
+  EXPECT_LE(kept, written + 4) << written << " files written; a run that flushes at every commit flushed "
+                               << each << " times";
   EXPECT_NE(ours.at("I-ACME01.RPT").find("Trial Balance"), std::string::npos);
   EXPECT_TRUE(ours == files_of(copy)) << "the same bytes, file for file";
 }
