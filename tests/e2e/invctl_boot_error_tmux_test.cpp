@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/install.h"
 #include "app/program_table.h"
@@ -46,8 +45,8 @@ TEST_F(BootErrorInTmux, AMissingStartUpProgramLeavesBootError02AndStatus0) {
                               "; echo exit=$?; sleep 60";
   ASSERT_EQ(session_.start(80, 25, command), "") << "tmux could not start invctl";
 
-  const std::string shown = session_.poll(
-      [](const std::string& s) { return s.find("exit=") != std::string::npos; }, std::chrono::seconds(15));
+  const std::string shown =
+      session_.poll([](const std::string& s) { return s.find("exit=") != std::string::npos; });
   // The message on a line of its own (CR LF before and after), then the status.
   EXPECT_NE(shown.find("\nZEB BOOT ERROR 02\nexit=0"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("invctl:"), std::string::npos) << shown;
