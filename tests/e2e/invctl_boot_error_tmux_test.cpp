@@ -12,6 +12,7 @@
 
 #include "app/install.h"
 #include "app/program_table.h"
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 class BootErrorInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     folder_ = fs::temp_directory_path() /
               ("invctl-boot-" + std::to_string(::getpid()) + "-" +
                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 class InvctlInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     folder_ = fs::temp_directory_path() /
               ("invctl-tmux-" + std::to_string(::getpid()) + "-" +
                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));

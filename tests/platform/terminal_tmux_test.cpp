@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -40,9 +41,9 @@ class TmuxTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef TERMINAL_DEMO
-    GTEST_SKIP() << "terminal_demo is not built";
+    INVCTL_CANNOT_RUN_HERE("terminal_demo is not built");
 #else
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     demo_ = TERMINAL_DEMO;
 #endif
   }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,8 +45,6 @@ inline long long bytes_read_by(const std::string& program, const std::string& ar
   }
   return -1;
 }
-
-inline bool tmux_installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 class TmuxSession {
  public:
