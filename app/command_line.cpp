@@ -104,6 +104,8 @@ std::string usage_text() {
          "                  up while a program waits for a key, the 25 screen rows are\n"
          "                  printed to standard output (trailing blanks cut) and invctl\n"
          "                  ends with status 0.\n"
+         "                  FILE may be a pipe: its keys are typed a line at a time as\n"
+         "                  they come, and the session waits for more while it is open.\n"
          "  --screens FILE  with --keys: write every screen shown at a key wait to FILE,\n"
          "                  each headed by a line \"--- screen N\".\n"
          "  --help          show this text.\n"

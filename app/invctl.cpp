@@ -1,5 +1,6 @@
 #include "app/invctl.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "app/program_table.h"
 #include "app/session.h"
 #include "platform/host_files.h"
+#include "platform/key_pipe.h"
+#include "platform/keyboard.h"
 #include "platform/redo_log.h"
 #include "platform/session_lock.h"
 
@@ -24,23 +27,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool read_key_script(const fs::path& file, std::string& text, std::string& error) {
+// The keys of --keys FILE. A plain file is read whole at the start, and its
+// keys typed as a script; anything else (a pipe, a terminal) is read as its
+// keys come, so that what writes to it can hold the session at a key wait.
+std::unique_ptr<plat::KeySource> open_keys(const fs::path& file, std::string& error) {
   std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    error = "cannot read key script " + file.string() + ": it is a folder";
-    return false;
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::is_regular_file(status)) {
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (!in.bad()) return std::make_unique<plat::ScriptKeySource>(plat::parse_key_script(text));
+    }
+  } else if (!fs::is_directory(status)) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return std::make_unique<plat::PipeKeySource>(fd);
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read key script " + file.string();
-    return false;
-  }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read key script " + file.string();
-    return false;
-  }
-  return true;
+  error = "cannot read key script " + file.string() + (fs::is_directory(status) ? ": it is a folder" : "");
+  return nullptr;
 }
 
 int fail(std::ostream& err, const std::string& message) {
@@ -104,9 +108,9 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
     return 0;
   }
 
-  std::string key_script;
   std::string error;
-  if (o.keys && !read_key_script(*o.keys, key_script, error)) return fail(err, error);
+  std::unique_ptr<plat::KeySource> keys;
+  if (o.keys && !(keys = open_keys(*o.keys, error))) return fail(err, error);
 
   const fs::path folder = o.machine ? *o.machine : default_machine_folder(env);
   if (folder.empty()) return fail(err, "no machine folder: give --machine DIR or set INVCTL_MACHINE");
@@ -128,7 +132,7 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   }
 
   try {
-    if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out, err);
+    if (keys) return run_headless(settings, programs, *keys, screens.get(), out, err);
     return run_terminal(settings, programs, out, err);
   } catch (const std::bad_alloc&) {
     // The terminal is itself again by now; what was answered as saved is

@@ -44,6 +44,11 @@ std::string lost_work_notice(int code) {
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
                  std::string_view key_script, std::ostream* screens, std::ostream& out, std::ostream& err) {
   plat::ScriptKeySource keys(plat::parse_key_script(key_script));
+  return run_headless(settings, programs, keys, screens, out, err);
+}
+
+int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
+                 plat::KeySource& keys, std::ostream* screens, std::ostream& out, std::ostream& err) {
   plat::HeadlessDisplay display;
   plat::Machine machine(settings, programs, &keys, &display);
   int screen_number = 0;

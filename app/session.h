@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -20,6 +21,10 @@ namespace app {
 // and goes to `err` too. Returns the exit status.
 int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
                  std::string_view key_script, std::ostream* screens, std::ostream& out, std::ostream& err);
+// The same with the keys of `keys`: the run ends when a program waits for a
+// key and none will ever come.
+int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable& programs,
+                 plat::KeySource& keys, std::ostream* screens, std::ostream& out, std::ostream& err);
 
 // Whether this process has a terminal to run a session in (standard input
 // and output both one); when not, `error` says so in one line. Asked before

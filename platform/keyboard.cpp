@@ -131,7 +131,7 @@ std::optional<Key> Keyboard::poll() {
 
 void Keyboard::note_empty_poll() {
   // A program that only ever polls would spin forever on a used-up script.
-  if (++empty_polls_ > idle_poll_limit && dynamic_cast<ScriptKeySource*>(source_) != nullptr) {
+  if (++empty_polls_ > idle_poll_limit && source_ != nullptr && source_->used_up()) {
     empty_polls_ = 0;
     if (on_wait_) on_wait_();
     if (before_wait_) before_wait_();

@@ -39,6 +39,9 @@ class KeySource {
   // False only when poll() would certainly find nothing now; a source that
   // cannot tell without reading says true, and the caller polls.
   virtual bool ready() { return true; }
+  // True once no key will ever come (a key script used up); a live source
+  // such as a terminal never is.
+  virtual bool used_up() const { return false; }
 };
 
 // Parses a key script: text as it stands, <Enter> <F1> <Ctrl-A> ... name
@@ -52,6 +55,7 @@ class ScriptKeySource : public KeySource {
   std::optional<Key> wait() override;
   std::optional<Key> poll() override;
   bool ready() override { return !keys_.empty(); }
+  bool used_up() const override { return keys_.empty(); }
   void append(const std::vector<Key>& more) { keys_.insert(keys_.end(), more.begin(), more.end()); }
   size_t remaining() const { return keys_.size(); }
 

@@ -8,7 +8,8 @@ packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-
 # clang-tidy (`install-deps.sh naming`). The tests that open the exports in
 # spreadsheet programs need Gnumeric (ssconvert) and LibreOffice Calc without
 # its windows (`install-deps.sh readers`, which `make test` runs): without
-# them those tests are skipped, except under CI, where they fail.
+# them those tests are skipped, except under CI (CI set or INVCTL_NO_SKIP=1),
+# where they fail.
 case "${1:-}" in
   clang) packages+=(clang-16) ;;
   fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
@@ -33,7 +34,7 @@ if [ "$(id -u)" -ne 0 ]; then
   for p in "${missing[@]}"; do
     case "$p" in gnumeric | libreoffice-calc-nogui) ;; *) only_readers=0 ;; esac
   done
-  if [ "${1:-}" = readers ] && [ $only_readers -eq 1 ] && [ "${INVCTL_REQUIRE_READERS:-}" != 1 ]; then
+  if [ "${1:-}" = readers ] && [ $only_readers -eq 1 ] && [ "${INVCTL_NO_SKIP:-}" != 1 ]; then
     echo "(without them the spreadsheet read-back tests are skipped)"
     exit 0
   fi

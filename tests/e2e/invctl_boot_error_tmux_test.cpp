@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/install.h"
 #include "app/program_table.h"
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class BootErrorInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     folder_ = fs::temp_directory_path() /
               ("invctl-boot-" + std::to_string(::getpid()) + "-" +
                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -46,8 +46,8 @@ TEST_F(BootErrorInTmux, AMissingStartUpProgramLeavesBootError02AndStatus0) {
                               "; echo exit=$?; sleep 60";
   ASSERT_EQ(session_.start(80, 25, command), "") << "tmux could not start invctl";
 
-  const std::string shown = session_.poll(
-      [](const std::string& s) { return s.find("exit=") != std::string::npos; }, std::chrono::seconds(15));
+  const std::string shown =
+      session_.poll([](const std::string& s) { return s.find("exit=") != std::string::npos; });
   // The message on a line of its own (CR LF before and after), then the status.
   EXPECT_NE(shown.find("\nZEB BOOT ERROR 02\nexit=0"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("invctl:"), std::string::npos) << shown;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class InvctlInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     folder_ = fs::temp_directory_path() /
               ("invctl-tmux-" + std::to_string(::getpid()) + "-" +
                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -42,7 +42,7 @@ class InvctlInTmux : public ::testing::Test {
 
   bool wait_for_text(const std::string& text) {
     const auto ready = [&](const std::string& s) { return s.find(text) != std::string::npos; };
-    return ready(session_.poll(ready, std::chrono::seconds(15)));
+    return ready(session_.poll(ready));
   }
 
   // What the command field shows (after the prompt, blanks removed).
@@ -69,7 +69,7 @@ class InvctlInTmux : public ::testing::Test {
     start_at_the_menu(term);
     session_.tmux("send-keys Home End Home End 2");
     const auto typed = [&](const std::string&) { return command_field() != ""; };
-    session_.poll(typed, std::chrono::seconds(10));
+    session_.poll(typed);
     EXPECT_EQ(command_field(), "2") << session_.screen();
   }
   test_support::TmuxSession session_{socket_name()};
@@ -87,7 +87,7 @@ TEST_F(InvctlInTmux, ANewMachineFolderReachesTheMasterMenuOrTheModule) {
     return s.find("Master Menu") != std::string::npos || s.find("Inventory Control") != std::string::npos ||
            s.find("ZEB BOOT ERROR 02") != std::string::npos;
   };
-  const std::string shown = session_.poll(ready, std::chrono::seconds(15));
+  const std::string shown = session_.poll(ready);
   const bool reached = ready(shown);
   ASSERT_TRUE(reached) << shown;
   // The machine folder was installed with the drive configuration and the
@@ -121,7 +121,7 @@ TEST_F(InvctlInTmux, ASmallTerminalShowsTheNoticeAndTheScreenComesBackWhole) {
   // And it still takes keys.
   session_.tmux("send-keys 2");
   const auto typed = [&](const std::string&) { return command_field() == "2"; };
-  session_.poll(typed, std::chrono::seconds(10));
+  session_.poll(typed);
   EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 
@@ -155,7 +155,7 @@ TEST_F(InvctlInTmux, AHeadlessRunBesideALiveSessionIsRefused) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("I-ACME02")) << entry.path();
   session_.tmux("send-keys 2");
   const auto typed = [&](const std::string&) { return command_field() == "2"; };
-  session_.poll(typed, std::chrono::seconds(10));
+  session_.poll(typed);
   EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 
@@ -165,9 +165,16 @@ TEST_F(InvctlInTmux, KeysTypedWhileTheTerminalIsTooSmallChangeNothing) {
   start_at_the_menu("tmux-256color");
   session_.tmux("resize-window -x 70 -y 20");
   ASSERT_TRUE(wait_for_text("invctl needs an 80x25 terminal")) << session_.screen();
+  // The keys are read while the terminal is still small (invctl has read
+  // their four bytes) before it is made big again: a key is judged at the
+  // size the program knows when it reads it.
+  const auto bytes_read = [&] { return test_support::bytes_read_by(INVCTL_BINARY, folder_.string()); };
+  const long long before = bytes_read();
+  ASSERT_GE(before, 0) << "invctl is not running";
   session_.tmux("send-keys 2 5 Enter 2");
-  // Time for the program to read them while the terminal is still small.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto all_read = [&](const std::string&) { return bytes_read() >= before + 4; };
+  session_.poll(all_read);
+  ASSERT_GE(bytes_read(), before + 4) << "invctl never read the keys";
   EXPECT_NE(session_.screen().find("invctl needs an 80x25 terminal"), std::string::npos) << session_.screen();
   session_.tmux("resize-window -x 80 -y 25");
   ASSERT_TRUE(wait_for_text(command_prompt)) << session_.screen();
@@ -177,7 +184,7 @@ TEST_F(InvctlInTmux, KeysTypedWhileTheTerminalIsTooSmallChangeNothing) {
   // Keys typed at the full size are taken again.
   session_.tmux("send-keys 2");
   const auto typed = [&](const std::string&) { return command_field() == "2"; };
-  session_.poll(typed, std::chrono::seconds(10));
+  session_.poll(typed);
   EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 

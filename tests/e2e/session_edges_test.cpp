@@ -1,11 +1,12 @@
 // A bookkeeper's company at the edges of a session, through the real
-// programs: two sessions started together on one machine folder, a save
-// whose files fail once its record is on the disk, a data disk that holds
-// an earlier session's unfinished work but cannot be written, and a company
-// file that is a link out of the machine folder.
+// programs: two sessions on one machine folder, at once and one after the
+// other, a save whose files fail once its record is on the disk, a data
+// disk that holds an earlier session's unfinished work but cannot be
+// written, and a company file that is a link out of the machine folder.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -88,51 +89,78 @@ class SessionEdges : public test_support::InvctlSessionTest {
   const plat::ProgramTable programs_ = app::make_program_table();
 };
 
-// Two sessions started together on one machine folder, each typing journal
-// entries: one is refused every time, with one line naming the folder,
-// before it shows or writes anything; the other keeps every entry.
-TEST_F(SessionEdges, OfTwoSessionsStartedTogetherOneIsRefusedAndTheOtherKeepsEveryEntry) {
-  const int runs = 20;
+// The twelve journal entries each session of the tests below types.
+std::vector<std::string> twelve_amounts() {
   std::vector<std::string> amounts;
   for (int cents = 10; cents < 22; ++cents) amounts.push_back(std::to_string(cents));
+  return amounts;
+}
+
+// Two sessions at once on one machine folder: while the first waits at a
+// key wait with the folder in hand (its keys come from a pipe the test
+// holds open), the second is refused with one line naming the folder,
+// before it shows or writes anything; then the first gets its keys and
+// keeps every entry. Each run's first session takes the folder again: the
+// lock is gone with the session that held it.
+TEST_F(SessionEdges, OfTwoSessionsAtOnceTheSecondIsRefusedAndTheFirstKeepsEveryEntry) {
+  const std::vector<std::string> amounts = twelve_amounts();
   const std::string keys = journal_entries(amounts);
   const int before = journal_entries_kept();
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    for (const char* f : {"screens-a.txt", "screens-b.txt", "keys-a", "keys-b"}) fs::remove(dir_ / f);
-    // Each session reads its keys from a pipe first: both are loaded and
-    // waiting when their keys come, one right after the other, so that
-    // they reach the machine folder together.
+    for (const char* f : {"screens-a.txt", "screens-b.txt", "keys-a"}) fs::remove(dir_ / f);
+    // Opened for reading and writing, the pipe waits for no other end; the
+    // first session reads it until the test closes it, and nothing else
+    // has it open.
     ASSERT_EQ(::mkfifo((dir_ / "keys-a").c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo((dir_ / "keys-b").c_str(), 0600), 0);
+    const int keys_a = ::open((dir_ / "keys-a").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(keys_a, 0);
     const pid_t a = start(dir_ / "keys-a", dir_ / "screens-a.txt", dir_ / "errors-a.txt");
-    const pid_t b = start(dir_ / "keys-b", dir_ / "screens-b.txt", dir_ / "errors-b.txt");
-    // Opening a pipe waits for its reader: once both are open, both
-    // sessions are started and waiting for their keys.
-    const int pipe_a = ::open((dir_ / "keys-a").c_str(), O_WRONLY);
-    const int pipe_b = ::open((dir_ / "keys-b").c_str(), O_WRONLY);
-    ASSERT_TRUE(pipe_a >= 0 && pipe_b >= 0);
-    for (const int pipe : {pipe_a, pipe_b}) {
-      EXPECT_EQ(::write(pipe, keys.data(), keys.size()), ssize_t(keys.size()));
-      ::close(pipe);
+    // Its first screen is written once it holds the folder; then it waits
+    // for a key that only the test can give.
+    if (!test_support::wait_for_file(dir_ / "screens-a.txt",
+                                     [](const std::string& s) { return !s.empty(); })) {
+      ::close(keys_a);
+      ::kill(a, SIGKILL);
+      ::waitpid(a, nullptr, 0);
+      FAIL() << "the first session never showed a screen: " << read_text(dir_ / "errors-a.txt");
     }
-    int status_a = 0, status_b = 0;
-    waitpid(a, &status_a, 0);
-    waitpid(b, &status_b, 0);
-    ASSERT_TRUE(WIFEXITED(status_a) && WIFEXITED(status_b));
-    const bool a_refused = WEXITSTATUS(status_a) != 0;
-    const bool b_refused = WEXITSTATUS(status_b) != 0;
-    ASSERT_NE(a_refused, b_refused) << "exactly one session runs";
-    const std::string refusal = read_text(dir_ / (a_refused ? "errors-a.txt" : "errors-b.txt"));
+
+    write_text(dir_ / "keys-b", keys);
+    int status_b = 0;
+    ::waitpid(start(dir_ / "keys-b", dir_ / "screens-b.txt", dir_ / "errors-b.txt"), &status_b, 0);
+    EXPECT_TRUE(WIFEXITED(status_b) && WEXITSTATUS(status_b) == 2) << "the second session is refused";
+    const std::string refusal = read_text(dir_ / "errors-b.txt");
     EXPECT_NE(refusal.find(machine_.string() + " is in use by another invctl session"), std::string::npos)
         << refusal;
     EXPECT_EQ(std::count(refusal.begin(), refusal.end(), '\n'), 1) << refusal;
-    EXPECT_FALSE(fs::exists(dir_ / (a_refused ? "screens-a.txt" : "screens-b.txt")))
-        << "the refused session showed and wrote nothing";
-    const std::string screens = read_text(dir_ / (a_refused ? "screens-b.txt" : "screens-a.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "screens-b.txt")) << "the refused session showed and wrote nothing";
+
+    // The first session's keys, in one line: they are all there at once,
+    // as a script's are.
+    const std::string line = keys + "\n";
+    EXPECT_EQ(::write(keys_a, line.data(), line.size()), ssize_t(line.size()));
+    ::close(keys_a);
+    int status_a = 0;
+    ::waitpid(a, &status_a, 0);
+    EXPECT_TRUE(WIFEXITED(status_a) && WEXITSTATUS(status_a) == 0) << read_text(dir_ / "errors-a.txt");
+    const std::string screens = read_text(dir_ / "screens-a.txt");
     ASSERT_EQ(screens.find("Error"), std::string::npos) << screens;
     EXPECT_EQ(journal_entries_kept(), before + (run + 1) * int(amounts.size()));
   }
+}
+
+// Two sessions one after the other on one machine folder: both run, and
+// every entry of both is kept.
+TEST_F(SessionEdges, TwoSessionsOneAfterTheOtherBothRunAndKeepEveryEntry) {
+  const std::vector<std::string> amounts = twelve_amounts();
+  const int before = journal_entries_kept();
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE("session " + std::to_string(s));
+    const std::string screens = session(journal_entries(amounts));
+    EXPECT_EQ(screens.find("Error"), std::string::npos) << screens;
+  }
+  EXPECT_EQ(journal_entries_kept(), before + 2 * int(amounts.size()));
 }
 
 // A save whose record is on the disk but whose files then fail to be

@@ -158,7 +158,7 @@ class SpreadsheetReadBackTest : public ExportTest {
 };
 
 TEST_F(SpreadsheetReadBackTest, LibreOfficeCalcReadsBothLedgersInBothFormats) {
-  INVCTL_NEED_READER("soffice");
+  INVCTL_NEED_PROGRAM("soffice");
   const std::vector<fs::path> files = export_two_ledgers();
   const std::map<std::string, std::string> csv = exchange_test::libreoffice_csv(files, work());
   for (const fs::path& f : files) {
@@ -171,7 +171,7 @@ TEST_F(SpreadsheetReadBackTest, LibreOfficeCalcReadsBothLedgersInBothFormats) {
 }
 
 TEST_F(SpreadsheetReadBackTest, GnumericReadsBothLedgersInBothFormats) {
-  INVCTL_NEED_READER("ssconvert");
+  INVCTL_NEED_PROGRAM("ssconvert");
   for (const fs::path& f : export_two_ledgers()) {
     const std::string csv = exchange_test::gnumeric_csv(f, work());
     expect_read_back(f, csv);
@@ -189,7 +189,7 @@ struct SpreadsheetRead {
 class SpreadsheetReadTest : public ExportTest, public ::testing::WithParamInterface<SpreadsheetRead> {};
 
 TEST_P(SpreadsheetReadTest, ASpreadsheetReadsThePayrollLedgerBack) {
-  INVCTL_NEED_READER("ssconvert");
+  INVCTL_NEED_PROGRAM("ssconvert");
   const SpreadsheetRead& c = GetParam();
   with_pr = true;
   start(c.keys);

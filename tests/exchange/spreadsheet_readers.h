@@ -1,9 +1,9 @@
 // Spreadsheet programs reading the exports back, as a user opens them:
 // LibreOffice Calc (soffice, headless) and Gnumeric (ssconvert), each file
 // turned into CSV of the cells' own values (not as formatted). Where a
-// program is missing its test is skipped, except under CI (CI set, or
-// INVCTL_REQUIRE_READERS=1 as .ci/run sets it), where scripts/install-deps.sh
-// has installed both and a missing one fails the test.
+// program is missing its test is skipped, except at the gate
+// (support/host_needs.h), where scripts/install-deps.sh has installed both
+// and a missing one fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,31 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/host_needs.h"
+
 namespace exchange_test {
 
 namespace fs = std::filesystem;
 using Grid = std::vector<std::vector<std::string>>;
-
-inline bool readers_required() {
-  const char* required = std::getenv("INVCTL_REQUIRE_READERS");
-  if (required != nullptr && std::string_view(required) == "1") return true;
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string_view(ci) != "0" && std::string_view(ci) != "false";
-}
-
-inline bool program_installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Skips the test when `program` is missing, or fails it where the readers
-// are required.
-#define INVCTL_NEED_READER(program)                                                      \
-  do {                                                                                   \
-    if (!::exchange_test::program_installed(program)) {                                  \
-      if (::exchange_test::readers_required()) FAIL() << program << " is not installed"; \
-      GTEST_SKIP() << program << " is not installed";                                    \
-    }                                                                                    \
-  } while (false)
 
 // CSV as both programs write it: fields split by commas, a quoted field
 // holding commas and doubled quotation marks, LF or CR LF line ends.

@@ -20,6 +20,7 @@
 #include "platform/runtime.h"
 #include "small_disk.h"
 #include "support/error_of.h"
+#include "support/host_needs.h"
 
 namespace {
 
@@ -388,7 +389,8 @@ TEST(KeptCommitDiskTest, EveryDocumentAnsweredSavedIsOnTheDiskAfterTheSession) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path where = tmp.path() / std::to_string(&c - cases.data());
-    const int result = on_small_disk(where, "256k", [&](const fs::path& disk) {
+    std::string refused;
+    const int result = on_small_disk(where, "256k", refused, [&](const fs::path& disk) {
       spit(disk / "C" / "I-ACME.S", "status 0\r\n");
       {
         auto dos = dos_on(disk, "CD");
@@ -402,7 +404,8 @@ TEST(KeptCommitDiskTest, EveryDocumentAnsweredSavedIsOnTheDiskAfterTheSession) {
       dos_on(disk, "CD");
       return slurp(disk / "C" / "I-ACME.J") == big ? 0 : 2;
     });
-    if (result == 77) GTEST_SKIP() << "no small file system can be made here";
+    if (result == testutil::small_disk_refused)
+      INVCTL_CANNOT_RUN_HERE("no small file system of its own: " << refused);
     EXPECT_EQ(result, 0) << "1: the first document was refused; 2: it was answered saved and is lost";
   }
 }
@@ -413,7 +416,8 @@ TEST(KeptCommitDiskTest, EveryDocumentAnsweredSavedIsOnTheDiskAfterTheSession) {
 TEST(TwoDriveDiskTest, AGroupOverTwoDrivesOfOneDiskIsRefusedOrWrittenWhole) {
   testutil::TempFolder tmp;
   const std::string big(280 * 1024, 'j');
-  const int result = on_small_disk(tmp.path(), "1m", [&](const fs::path& disk) {
+  std::string refused;
+  const int result = on_small_disk(tmp.path(), "1m", refused, [&](const fs::path& disk) {
     auto dos = dos_on(disk, "CD");
     dos->begin_group();
     dos->write_all("D:G-ACME.J", bytes_of(big));
@@ -425,7 +429,8 @@ TEST(TwoDriveDiskTest, AGroupOverTwoDrivesOfOneDiskIsRefusedOrWrittenWhole) {
     dos.reset();
     return slurp(disk / "C" / "I-ACME.J") == big && slurp(disk / "D" / "G-ACME.J") == big ? 0 : 2;
   });
-  if (result == 77) GTEST_SKIP() << "no small file system can be made here";
+  if (result == testutil::small_disk_refused)
+    INVCTL_CANNOT_RUN_HERE("no small file system of its own: " << refused);
   EXPECT_EQ(result, 0) << "1: committed, but its files could not be written and the drive reads fail; "
                           "2: committed, not written; 3: refused, with a log left";
 }

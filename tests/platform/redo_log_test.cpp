@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/errors.h"
 #include "small_disk.h"
 #include "support/error_of.h"
+#include "support/host_needs.h"
 
 namespace {
 
@@ -523,14 +526,15 @@ TEST_F(PlacedFileTest, AFileOpenThroughAnotherLetterOfTheFolderWritesTheFilePlac
 }
 
 // A file of another user is written in place, never replaced: it keeps its
-// owner (skipped where this process cannot give a file away).
+// owner (it cannot run where this process may not give a file away).
 TEST_F(PlacedFileTest, AFileOfAnotherUserIsWrittenInPlaceAndKeepsItsOwner) {
   Folder before = old_company();
   before["I-OLD.RPT"] = "last month's report\r\n";
   restore('C', before);
   const uid_t other = ::geteuid() + 1;
   if (::chown(file('C', "I-OLD.RPT").c_str(), other, ::getegid()) != 0)
-    GTEST_SKIP() << "this process cannot give a file to another user";
+    INVCTL_CANNOT_RUN_HERE(
+        "this process may not give a file to another user: chown: " << std::strerror(errno));
   mount();
   dos->begin_group();
   post();
@@ -904,7 +908,8 @@ TEST_F(RedoLogTest, ALinkLeadingOutOfTheDriveIsRefusedAndNothingIsWrittenThrough
 // before.
 TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) {
   testutil::TempFolder tmp;
-  const int status = testutil::on_small_disk(tmp.path(), "256k", [](const fs::path& disk) {
+  std::string refused;
+  const int status = testutil::on_small_disk(tmp.path(), "256k", refused, [](const fs::path& disk) {
     const fs::path c = disk / "C";
     spit(c / "I-ACME.J", big('J', 40000));
     spit(c / "FILLER.DAT", big('f', 110 * 1024));
@@ -924,7 +929,8 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
     if (result == 0 && fs::file_size(c / "I-ACME.J") != 40000) result = 4;
     return result;
   });
-  if (status == 77) GTEST_SKIP() << "no small file system can be made here";
+  if (status == testutil::small_disk_refused)
+    INVCTL_CANNOT_RUN_HERE("no small file system of its own: " << refused);
   EXPECT_EQ(status, 0) << "1: the commit was not refused with 61; 2: a log was left; "
                           "3: the file changed; 4: the next mount changed the file";
 }
@@ -933,7 +939,8 @@ TEST(RedoLogDiskTest, ACommitTheDiskCannotHoldIsRefusedAndLeavesNothingToApply) 
 // with 61 before any byte of it is placed.
 TEST(RedoLogDiskTest, ANewFileTheDiskCannotHoldIsRefusedBeforeAnyByteIsPlaced) {
   testutil::TempFolder tmp;
-  const int status = testutil::on_small_disk(tmp.path(), "256k", [](const fs::path& disk) {
+  std::string refused;
+  const int status = testutil::on_small_disk(tmp.path(), "256k", refused, [](const fs::path& disk) {
     const fs::path c = disk / "C";
     spit(c / "I-ACME.J", big('J', 40000));
     spit(c / "FILLER.DAT", big('f', 60 * 1024));
@@ -955,7 +962,8 @@ TEST(RedoLogDiskTest, ANewFileTheDiskCannotHoldIsRefusedBeforeAnyByteIsPlaced) {
     if (result == 0 && (fs::file_size(c / "I-ACME.J") != 40000 || fs::exists(c / "I-ACME.RPT"))) result = 3;
     return result;
   });
-  if (status == 77) GTEST_SKIP() << "no small file system can be made here";
+  if (status == testutil::small_disk_refused)
+    INVCTL_CANNOT_RUN_HERE("no small file system of its own: " << refused);
   EXPECT_EQ(status, 0) << "1: the commit was not refused with 61; 2: a log or a placed file was left; "
                           "3: the files changed";
 }

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/host_needs.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -42,9 +41,9 @@ class TmuxTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef TERMINAL_DEMO
-    GTEST_SKIP() << "terminal_demo is not built";
+    INVCTL_CANNOT_RUN_HERE("terminal_demo is not built");
 #else
-    if (!test_support::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+    INVCTL_NEED_PROGRAM("tmux");
     demo_ = TERMINAL_DEMO;
 #endif
   }
@@ -66,10 +65,8 @@ class TmuxTerminal : public ::testing::Test {
   std::string screen() { return session_.screen(); }
   std::string coloured_screen() { return tmux("capture-pane -p -e"); }
 
-  // Polls the pane until `ready` holds or ten seconds have passed.
-  bool wait_for(const std::function<bool(const std::string&)>& ready) {
-    return ready(session_.poll(ready, std::chrono::seconds(10)));
-  }
+  // Polls the pane until `ready` holds (or the session's guard passes).
+  bool wait_for(const std::function<bool(const std::string&)>& ready) { return ready(session_.poll(ready)); }
 
   bool wait_for_text(const std::string& text) {
     return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; });

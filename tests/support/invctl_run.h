@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +33,21 @@ inline std::string read_text(const std::filesystem::path& p) {
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// Waits until `ready` holds for the text of `file`, reading it again every
+// few milliseconds; false when `guard` has passed first. The guard only
+// keeps a broken run from hanging: the state comes long before it on any
+// machine, however loaded.
+inline bool wait_for_file(const std::filesystem::path& file,
+                          const std::function<bool(const std::string&)>& ready,
+                          std::chrono::seconds guard = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!ready(read_text(file))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // `s` in single quotes for the shell.

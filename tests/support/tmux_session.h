@@ -2,13 +2,16 @@
 // with one pane, keys typed into it and the pane's text read back.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -24,7 +27,24 @@ inline std::string run_shell(const std::string& command) {
   return out;
 }
 
-inline bool tmux_installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+// The bytes the running process whose command line is `program` followed
+// by, among its arguments, `argument` has read so far, from its terminal
+// as from any file (rchar of /proc/PID/io); -1 when no such process runs.
+inline long long bytes_read_by(const std::string& program, const std::string& argument) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string a; std::getline(cmdline, a, '\0');) args.push_back(a);
+    if (args.empty() || args[0] != program || std::find(args.begin(), args.end(), argument) == args.end())
+      continue;
+    std::ifstream io(entry.path() / "io");
+    for (std::string line; std::getline(io, line);)
+      if (line.starts_with("rchar: ")) return std::stoll(line.substr(7));
+  }
+  return -1;
+}
 
 class TmuxSession {
  public:
@@ -56,10 +76,12 @@ class TmuxSession {
 
   std::string screen() { return tmux("capture-pane -p"); }
 
-  // Reads the pane until `ready` holds for it or `timeout` has passed, and
-  // returns what it showed last.
-  std::string poll(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Reads the pane until `ready` holds for it, and returns what it showed
+  // last. `guard` only keeps a run that hangs from hanging the test: on any
+  // machine, however loaded, the state comes long before.
+  std::string poll(const std::function<bool(const std::string&)>& ready,
+                   std::chrono::milliseconds guard = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + guard;
     std::string shown;
     while (std::chrono::steady_clock::now() < deadline) {
       shown = screen();
