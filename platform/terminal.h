@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,19 @@
 
 namespace plat {
 
+// The host's monotonic clock at the resolution of its scheduler tick (a few
+// milliseconds), read without a system call and at a quarter of the exact
+// clock's cost: enough to decide when to paint or to look for keys, which a
+// long report asks before every line.
+struct CoarseClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<CoarseClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept;
+};
+
 class TerminalBackend : public Display, public KeySource {
  public:
   // Starts curses. On failure (no terminal, no UTF-8 locale) `error`
@@ -21,14 +35,25 @@ class TerminalBackend : public Display, public KeySource {
 
   void present(const Video& video) override;
   void maybe_present(const Video& video) override;
+  void present_for_pause(const Video& video, std::chrono::microseconds pause) override;
   void bell() override;
   std::optional<Key> wait() override;
   std::optional<Key> poll() override;
+  // Whether curses is to be asked for a key now: at most once every few
+  // milliseconds, as no one types faster, unless the last answer was a key
+  // (more may have come with it). A loop that asks before every step (a
+  // report's lines) costs a clock read, not a system call, per step.
+  bool ready() override;
 
   // Restores the terminal; also run at exit. Fatal signals restore it too.
   static void restore();
 
   void set_video(const Video* v) { video_ = v; }
+  // The poll calls made on the terminal's input so far: every look for a
+  // key that does not wait (curses makes one) and every check whether the
+  // input has gone. Those curses makes within a key sequence it decodes
+  // itself are not seen. For the benchmark of a session in a terminal.
+  uint64_t input_polls() const { return input_polls_; }
 
  private:
   TerminalBackend() = default;
@@ -40,7 +65,17 @@ class TerminalBackend : public Display, public KeySource {
   const Video* video_ = nullptr;
   std::vector<Cell> shown_;
   bool first_ = true;
-  std::chrono::steady_clock::time_point last_paint_{};
+  // Where the terminal shows the cursor since the last refresh.
+  struct ShownCursor {
+    bool visible = false;
+    int row = -1, col = -1;
+    bool operator==(const ShownCursor&) const = default;
+  };
+  ShownCursor shown_cursor_;
+  CoarseClock::time_point last_paint_{};
+  CoarseClock::time_point next_input_check_{};
+  bool key_may_follow_ = false;
+  uint64_t input_polls_ = 0;
 };
 
 // Sets up the colour pairs for the PC's attributes; call after start_color().
