@@ -12,6 +12,7 @@
 #include "app/install.h"
 #include "app/program_table.h"
 #include "app/session.h"
+#include "platform/host_files.h"
 #include "platform/redo_log.h"
 #include "platform/session_lock.h"
 
@@ -91,6 +92,16 @@ std::string unfinished_work_notice(const plat::MachineSettings& settings) {
   return notice;
 }
 
+// What the session asked of the host, for the benchmarks: the poll calls
+// on the terminal's input and the flushes to the disk by kind, appended to
+// `file` one "name count" a line.
+void write_host_counts(const fs::path& file, uint64_t input_polls) {
+  const plat::host::FlushCounts& f = plat::host::flush_counts();
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  out << "poll " << input_polls << "\nfsync " << f.fsync << "\nfdatasync " << f.fdatasync << "\nsyncfs "
+      << f.syncfs << "\nsync " << f.sync << '\n';
+}
+
 }  // namespace
 
 int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::ostream& out,
@@ -140,9 +151,14 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
     if (!*screens) return fail(err, "cannot write screens file " + o.screens->string());
   }
 
+  // A benchmark's file for what the session asked of the host (above).
+  const char* host_counts = env("INVCTL_HOST_COUNTS");
   try {
-    if (o.keys) return run_headless(settings, programs, key_script, screens.get(), out);
-    return run_terminal(settings, programs, out, err);
+    uint64_t input_polls = 0;
+    const int status = o.keys ? run_headless(settings, programs, key_script, screens.get(), out)
+                              : run_terminal(settings, programs, out, err, &input_polls);
+    if (host_counts != nullptr && *host_counts != '\0') write_host_counts(host_counts, input_polls);
+    return status;
   } catch (const std::exception& e) {
     err << "invctl: " << e.what() << '\n';
     return 1;
