@@ -266,16 +266,16 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     error = "The terminal is already in use";
     return nullptr;
   }
-  const char* current = std::setlocale(LC_ALL, nullptr);
+  // Only the character set comes from the user's locale: number text and
+  // the rest are the machine's own (no decimal comma), and no other part of
+  // the locale is read at the start.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous_locale = current ? current : "C";
-  if (std::setlocale(LC_ALL, "") == nullptr || !is_utf8_codeset(nl_langinfo(CODESET))) {
-    std::setlocale(LC_ALL, previous_locale.c_str());
+  if (std::setlocale(LC_CTYPE, "") == nullptr || !is_utf8_codeset(nl_langinfo(CODESET))) {
+    std::setlocale(LC_CTYPE, previous_locale.c_str());
     error = "invctl needs a UTF-8 locale (for example LANG=C.UTF-8)";
     return nullptr;
   }
-  // Only the character set comes from the user's locale: number text is the
-  // machine's own and must not pick up a decimal comma.
-  std::setlocale(LC_NUMERIC, "C");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     error = "invctl needs a terminal (a headless run takes --keys)";
     return nullptr;
