@@ -47,7 +47,9 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# The posting benchmark compares with ledger, installed here when missing.
 bench: release
+	@bash scripts/install-deps.sh bench
 	./build/release/bench/platform_bench
 	./build/release/bench/posting_bench
 	./build/release/bench/key_bench
