@@ -192,6 +192,18 @@ Look look_for(uint8_t attr, bool monochrome, ColourDepth depth) {
   return look;
 }
 
+// The steady clock's time at the resolution of the host's scheduler tick (a
+// few milliseconds), read without a system call at a quarter of the exact
+// clock's cost: enough to decide when to paint or to look for keys, which a
+// long report asks before every line.
+std::chrono::steady_clock::time_point coarse_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                      std::chrono::nanoseconds(t.tv_nsec)));
+}
+
 bool input_gone(uint64_t& polls) {
   ++polls;
   pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -200,12 +212,6 @@ bool input_gone(uint64_t& polls) {
 }
 
 }  // namespace
-
-CoarseClock::time_point CoarseClock::now() noexcept {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-}
 
 void init_pc_colours() {
   const ColourDepth depth = colour_depth();
@@ -346,7 +352,7 @@ void TerminalBackend::present(const Video& video) {
     curs_set(0);
     wrefresh(stdscr);
     first_ = true;
-    last_paint_ = CoarseClock::now();
+    last_paint_ = coarse_now();
     return;
   }
   if (first_) {
@@ -363,7 +369,7 @@ void TerminalBackend::present(const Video& video) {
       row >= 0 && row < std::min(video.rows(), LINES) && col >= 0 && col < std::min(video.columns(), COLS);
   const ShownCursor cursor =
       video.cursor_visible() && on_screen ? ShownCursor{true, row, col} : ShownCursor{};
-  last_paint_ = CoarseClock::now();
+  last_paint_ = coarse_now();
   // Nothing new to show (a long printout to the disk under a screen that
   // stands still): nothing is sent, and nothing need be on the disk first.
   if (painted == 0 && cursor == shown_cursor_) return;
@@ -379,11 +385,11 @@ void TerminalBackend::present(const Video& video) {
 }
 
 void TerminalBackend::maybe_present(const Video& video) {
-  if (CoarseClock::now() - last_paint_ >= paint_interval) present(video);
+  if (coarse_now() - last_paint_ >= paint_interval) present(video);
 }
 
 void TerminalBackend::present_for_pause(const Video& video, std::chrono::microseconds pause) {
-  if (pause >= frame_interval || CoarseClock::now() - last_paint_ >= frame_interval) present(video);
+  if (pause >= frame_interval || coarse_now() - last_paint_ >= frame_interval) present(video);
 }
 
 void TerminalBackend::bell() {
@@ -473,7 +479,7 @@ std::optional<Key> TerminalBackend::wait() {
 
 bool TerminalBackend::ready() {
   if (key_may_follow_) return true;
-  const auto now = CoarseClock::now();
+  const auto now = coarse_now();
   if (now < next_input_check_) return false;
   next_input_check_ = now + input_check_interval;
   return true;
@@ -494,7 +500,7 @@ std::optional<Key> TerminalBackend::poll() {
   }
   nodelay(stdscr, FALSE);
   key_may_follow_ = key.has_value();
-  next_input_check_ = CoarseClock::now() + input_check_interval;
+  next_input_check_ = coarse_now() + input_check_interval;
   return key;
 }
 

@@ -13,19 +13,6 @@
 
 namespace plat {
 
-// The host's monotonic clock at the resolution of its scheduler tick (a few
-// milliseconds), read without a system call and at a quarter of the exact
-// clock's cost: enough to decide when to paint or to look for keys, which a
-// long report asks before every line.
-struct CoarseClock {
-  using duration = std::chrono::nanoseconds;
-  using rep = duration::rep;
-  using period = duration::period;
-  using time_point = std::chrono::time_point<CoarseClock>;
-  static constexpr bool is_steady = true;
-  static time_point now() noexcept;
-};
-
 class TerminalBackend : public Display, public KeySource {
  public:
   // Starts curses. On failure (no terminal, no UTF-8 locale) `error`
@@ -72,8 +59,8 @@ class TerminalBackend : public Display, public KeySource {
     bool operator==(const ShownCursor&) const = default;
   };
   ShownCursor shown_cursor_;
-  CoarseClock::time_point last_paint_{};
-  CoarseClock::time_point next_input_check_{};
+  std::chrono::steady_clock::time_point last_paint_{};
+  std::chrono::steady_clock::time_point next_input_check_{};
   bool key_may_follow_ = false;
   uint64_t input_polls_ = 0;
 };
