@@ -5,7 +5,10 @@ FUZZ_SECONDS ?= 60
 # Set FUZZ_RUNS for a fixed, repeatable number of runs with a fixed seed instead.
 FUZZ_RUNS ?=
 
-.PHONY: deps build run test sweep asan clang release bench fuzz naming clean
+.PHONY: all deps build run test sweep asan clang release bench fuzz naming clean
+
+# `make` alone builds everything and runs every test, as `make test` does.
+all: test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -47,7 +50,9 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# The posting benchmark compares with ledger, installed here when missing.
 bench: release
+	@bash scripts/install-deps.sh bench
 	./build/release/bench/platform_bench
 	./build/release/bench/posting_bench
 	./build/release/bench/key_bench

@@ -81,6 +81,16 @@ bool lock_drive_folders(const plat::MachineSettings& settings, plat::SessionLock
   return true;
 }
 
+// What the session asked of the host, for the benchmarks: the poll calls
+// on the terminal's input and the flushes to the disk by kind, appended to
+// `file` one "name count" a line.
+void write_host_counts(const fs::path& file, uint64_t input_polls) {
+  const plat::host::FlushCounts& f = plat::host::flush_counts();
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  out << "poll " << input_polls << "\nfsync " << f.fsync << "\nfdatasync " << f.fdatasync << "\nsyncfs "
+      << f.syncfs << "\nsync " << f.sync << '\n';
+}
+
 }  // namespace
 
 void apply_test_settings(const EnvLookup& env) {
@@ -131,9 +141,14 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
     if (!*screens) return fail(err, "cannot write screens file " + o.screens->string());
   }
 
+  // A benchmark's file for what the session asked of the host (above).
+  const char* host_counts = env("INVCTL_HOST_COUNTS");
   try {
-    if (keys) return run_headless(settings, programs, *keys, screens.get(), out, err);
-    return run_terminal(settings, programs, out, err);
+    uint64_t input_polls = 0;
+    const int status = keys ? run_headless(settings, programs, *keys, screens.get(), out, err)
+                            : run_terminal(settings, programs, out, err, &input_polls);
+    if (host_counts != nullptr && *host_counts != '\0') write_host_counts(host_counts, input_polls);
+    return status;
   } catch (const std::bad_alloc&) {
     // The terminal is itself again by now; what was answered as saved is
     // on the disk, what was not is dropped as a kill drops it.

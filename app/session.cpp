@@ -81,7 +81,7 @@ bool terminal_at_hand(std::string& error) {
 }
 
 int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable& programs, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, uint64_t* input_polls) {
   std::string error;
   std::unique_ptr<plat::TerminalBackend> terminal = plat::TerminalBackend::open(error);
   if (!terminal) {
@@ -90,6 +90,8 @@ int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable
   }
   plat::Machine machine(settings, programs, terminal.get(), terminal.get());
   terminal->set_video(&machine.video());
+  // The terminal paints at its own wait, and only when no key is there yet.
+  machine.keyboard().set_before_wait({});
   machine.clock().set_live(true);
   std::string closing;
   // The start's notice stays readable once the screen is gone, too.
@@ -108,6 +110,7 @@ int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable
     // The input ended at the notice.
   }
   const int lost = machine.finish_session();
+  if (input_polls != nullptr) *input_polls = terminal->input_polls();
   terminal.reset();  // the terminal as it was before
   // What the launcher itself wrote at its end (a boot error) stays readable
   // once the screen is gone, as it stayed on the PC's screen.

@@ -153,7 +153,7 @@ void Clock::delay(uint32_t rounds, int speed_count) {
   if (!live_ || rounds == 0) return;
   const int count = speed_count > 0 ? speed_count : default_speed_count;
   const auto length = std::chrono::microseconds(int64_t(rounds) * round_ms_times_speed_count * 1000 / count);
-  if (before_sleep_) before_sleep_();
+  if (before_sleep_) before_sleep_(length);
   if (sleeper_)
     sleeper_(length);
   else

@@ -40,9 +40,10 @@ class Clock {
   // How a live delay sleeps; a test puts a recorder here.
   using Sleeper = std::function<void(std::chrono::microseconds)>;
   void set_sleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
-  // Called before a live delay sleeps: the screen is shown as it stands,
-  // so that the line just written is seen during its pause.
-  void set_before_sleep(std::function<void()> f) { before_sleep_ = std::move(f); }
+  // Called with the length of a live delay before it sleeps: the screen is
+  // shown as it stands, so that the line just written is seen during its
+  // pause.
+  void set_before_sleep(std::function<void(std::chrono::microseconds)> f) { before_sleep_ = std::move(f); }
 
   static constexpr int default_speed_count = 1000;
   // Milliseconds of one busy-loop round times the speed count.
@@ -57,7 +58,7 @@ class Clock {
   uint64_t delayed_ = 0;
   bool live_ = false;
   Sleeper sleeper_;
-  std::function<void()> before_sleep_;
+  std::function<void(std::chrono::microseconds)> before_sleep_;
 };
 
 bool valid_dos_date(int year, int month, int day);

@@ -2,6 +2,7 @@
 // headless one not at all (tests read the cells).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,6 +20,12 @@ class Display {
   virtual void present(const Video& video) = 0;
   // Called a few times a second during long output; paints when due.
   virtual void maybe_present(const Video& video) { (void)video; }
+  // Called before the machine pauses for `pause` (a live delay, such as a
+  // report's pace on the screen): paints when a person could see it.
+  virtual void present_for_pause(const Video& video, std::chrono::microseconds pause) {
+    (void)pause;
+    present(video);
+  }
   virtual void bell() {}
   // Called before every paint: what the machine must do before the user
   // sees the screen (the commits kept for the answer made durable).

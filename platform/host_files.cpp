@@ -27,10 +27,11 @@ fs::path scratch_of(const fs::path& target) {
 uint64_t failures_seen = 0;
 
 namespace {
-uint64_t flushes_asked = 0;
+FlushCounts flushes_asked;
 }  // namespace
 
-uint64_t flushes() { return flushes_asked; }
+uint64_t flushes() { return flushes_asked.total(); }
+const FlushCounts& flush_counts() { return flushes_asked; }
 
 int error_number(int e) {
   ++failures_seen;
@@ -163,8 +164,8 @@ namespace {
 // system gone read only after an error among them) is a failure: what was
 // written is not known to be on the disk.
 template <class Flush>
-void flush_with(Flush flush) {
-  ++flushes_asked;
+void flush_with(uint64_t& count, Flush flush) {
+  ++count;
   if (!flushing()) return;
   while (flush() != 0) {
     if (errno == EINTR) continue;
@@ -176,16 +177,16 @@ void flush_with(Flush flush) {
 }  // namespace
 
 void sync_file(int fd) {
-  flush_with([fd] { return ::fsync(fd); });
+  flush_with(flushes_asked.fsync, [fd] { return ::fsync(fd); });
 }
 
 void sync_data(int fd) {
-  flush_with([fd] { return ::fdatasync(fd); });
+  flush_with(flushes_asked.fdatasync, [fd] { return ::fdatasync(fd); });
 }
 
 void sync_folder(const fs::path& folder) {
   if (!flushing()) {
-    ++flushes_asked;
+    ++flushes_asked.fsync;
     return;
   }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

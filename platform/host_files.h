@@ -58,6 +58,18 @@ void set_flushing(bool on);
 // How many flushes to the disk the process has asked for (counted also
 // while flushing is switched off): what a run costs in flushes.
 uint64_t flushes();
+// The same by kind of flush. Every flush of the process goes through the
+// helpers below, so these are all it makes.
+struct FlushCounts {
+  uint64_t fsync = 0;      // a file's (or folder's) bytes, size and times
+  uint64_t fdatasync = 0;  // a file's bytes and size
+  uint64_t syncfs = 0;     // one whole file system
+  // Every file system of the host: never asked for, as it would wait for
+  // every other program's writes too; counted so that no kind is missing.
+  uint64_t sync = 0;
+  uint64_t total() const { return fsync + fdatasync + syncfs + sync; }
+};
+const FlushCounts& flush_counts();
 // Flushes a file; raises.
 void sync_file(int fd);
 // Flushes a file's bytes and what reading them back needs (its size), not

@@ -36,8 +36,10 @@ class KeySource {
   virtual std::optional<Key> wait() = 0;
   // Returns a key if one is ready, without waiting.
   virtual std::optional<Key> poll() = 0;
-  // False only when poll() would certainly find nothing now; a source that
-  // cannot tell without reading says true, and the caller polls.
+  // False when poll() need not be asked now: it would find nothing, or (a
+  // terminal) it was asked a moment ago, and a key typed since is found a
+  // few milliseconds later. A source that cannot tell without reading says
+  // true, and the caller polls.
   virtual bool ready() { return true; }
   // True once no key will ever come (a key script used up); a live source
   // such as a terminal never is.

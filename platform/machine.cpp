@@ -18,7 +18,8 @@ Machine::Machine(MachineSettings settings, const ProgramTable& programs, KeySour
   keyboard_.set_source(keys);
   if (display_ != nullptr) {
     keyboard_.set_before_wait([this] { display_->present(video_); });
-    clock_.set_before_sleep([this] { display_->present(video_); });
+    clock_.set_before_sleep(
+        [this](std::chrono::microseconds pause) { display_->present_for_pause(video_, pause); });
     video_.set_beep_listener([this] { display_->bell(); });
   }
   for (const auto& d : settings_.drives) dos_.add_drive(d);

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,15 @@ LiveTerminal& live_terminal() {
 constexpr std::array<int, 7> fatal_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT};
 
 constexpr auto paint_interval = std::chrono::milliseconds(150);
+// A pause of a frame or more is seen: the screen is painted before it. Many
+// shorter ones (a report on the screen scrolled at its fastest) paint once
+// a frame, not once a line.
+constexpr auto frame_interval = std::chrono::milliseconds(20);
+// How often a loop's question "is a key there?" reaches the terminal: a
+// person's keys come tens of milliseconds apart at the fastest. Asked
+// before every line, the posting's report made 57,016 poll calls in an
+// 80x25 pseudo-terminal (0.22 s CPU against 0.03 s headless).
+constexpr auto input_check_interval = std::chrono::milliseconds(5);
 // How long the rest of an escape sequence may take after its ESC.
 constexpr int escape_follow_ms = 50;
 // The smallest terminal the screens fit, and what a smaller one shows.
@@ -182,7 +192,20 @@ Look look_for(uint8_t attr, bool monochrome, ColourDepth depth) {
   return look;
 }
 
-bool input_gone() {
+// The steady clock's time at the resolution of the host's scheduler tick (a
+// few milliseconds), read without a system call at a quarter of the exact
+// clock's cost: enough to decide when to paint or to look for keys, which a
+// long report asks before every line.
+std::chrono::steady_clock::time_point coarse_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                      std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+bool input_gone(uint64_t& polls) {
+  ++polls;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (::poll(&p, 1, 0) < 0) return errno != EINTR;
   return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -249,16 +272,17 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
     error = "The terminal is already in use";
     return nullptr;
   }
-  const char* current = std::setlocale(LC_ALL, nullptr);
+  // Only the character set comes from the user's locale: number text and
+  // the rest are the machine's own (no decimal comma), and no other part of
+  // the locale is read at the start (1.01 -> 0.91 million instructions to
+  // open the terminal).
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string previous_locale = current ? current : "C";
-  if (std::setlocale(LC_ALL, "") == nullptr || !is_utf8_codeset(nl_langinfo(CODESET))) {
-    std::setlocale(LC_ALL, previous_locale.c_str());
+  if (std::setlocale(LC_CTYPE, "") == nullptr || !is_utf8_codeset(nl_langinfo(CODESET))) {
+    std::setlocale(LC_CTYPE, previous_locale.c_str());
     error = "invctl needs a UTF-8 locale (for example LANG=C.UTF-8)";
     return nullptr;
   }
-  // Only the character set comes from the user's locale: number text is the
-  // machine's own and must not pick up a decimal comma.
-  std::setlocale(LC_NUMERIC, "C");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     error = "invctl needs a terminal (a headless run takes --keys)";
     return nullptr;
@@ -277,6 +301,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(25);
+  // Curses would look for typed keys before and while it paints, to put the
+  // paint off: a poll call for every paint. The screen is painted only at a
+  // key wait or a few times a second, so there is nothing to put off.
+  typeahead(-1);
   if (has_colors()) {
     start_color();
     init_pc_colours();
@@ -316,8 +344,8 @@ void TerminalBackend::restore() {
 
 void TerminalBackend::present(const Video& video) {
   if (!live_terminal().live) return;
-  about_to_paint();
   if (too_small()) {
+    about_to_paint();
     // A cut screen would mislead: one line says what is wrong, and the
     // whole screen is drawn again once the terminal is big enough.
     werase(stdscr);
@@ -325,7 +353,7 @@ void TerminalBackend::present(const Video& video) {
     curs_set(0);
     wrefresh(stdscr);
     first_ = true;
-    last_paint_ = std::chrono::steady_clock::now();
+    last_paint_ = coarse_now();
     return;
   }
   if (first_) {
@@ -333,23 +361,36 @@ void TerminalBackend::present(const Video& video) {
     clearok(curscr, TRUE);
     first_ = false;
   }
-  paint_cells(video, shown_);
+  // The cells go to curses' own screen, which the terminal shows only at
+  // the refresh below.
+  const int painted = paint_cells(video, shown_);
   const int row = video.cursor_row();
   const int col = video.cursor_col();
   const bool on_screen =
       row >= 0 && row < std::min(video.rows(), LINES) && col >= 0 && col < std::min(video.columns(), COLS);
-  if (video.cursor_visible() && on_screen) {
+  const ShownCursor cursor =
+      video.cursor_visible() && on_screen ? ShownCursor{true, row, col} : ShownCursor{};
+  last_paint_ = coarse_now();
+  // Nothing new to show (a long printout to the disk under a screen that
+  // stands still): nothing is sent, and nothing need be on the disk first.
+  if (painted == 0 && cursor == shown_cursor_) return;
+  about_to_paint();
+  if (cursor.visible) {
     wmove(stdscr, row, col);
     curs_set(1);
   } else {
     curs_set(0);
   }
   wrefresh(stdscr);
-  last_paint_ = std::chrono::steady_clock::now();
+  shown_cursor_ = cursor;
 }
 
 void TerminalBackend::maybe_present(const Video& video) {
-  if (std::chrono::steady_clock::now() - last_paint_ >= paint_interval) present(video);
+  if (coarse_now() - last_paint_ >= paint_interval) present(video);
+}
+
+void TerminalBackend::present_for_pause(const Video& video, std::chrono::microseconds pause) {
+  if (pause >= frame_interval || coarse_now() - last_paint_ >= frame_interval) present(video);
 }
 
 void TerminalBackend::bell() {
@@ -388,6 +429,7 @@ std::optional<Key> TerminalBackend::finish_escape(int timeout_after) {
     }
     if (r.state == SequenceState::unknown) break;  // dropped whole
     wint_t wc = 0;
+    ++input_polls_;
     const int rc = wget_wch(stdscr, &wc);
     if (rc == ERR) {
       // Nothing more in time: a lone ESC is the Esc key; a cut sequence
@@ -412,6 +454,10 @@ std::optional<Key> TerminalBackend::finish_escape(int timeout_after) {
 
 std::optional<Key> TerminalBackend::wait() {
   if (!live_terminal().live) return std::nullopt;
+  // A key typed ahead is taken as it comes: the screen is painted when the
+  // program has to wait for a key (and a few times a second meanwhile), not
+  // before every key of a run typed ahead, which paints once.
+  if (auto key = poll()) return key;
   if (video_ != nullptr) present(*video_);
   int failures = 0;
   for (;;) {
@@ -421,12 +467,23 @@ std::optional<Key> TerminalBackend::wait() {
     if (rc == ERR) {
       if (errno == EINTR) continue;
       // The terminal has gone (hang-up, closed input): no key will come.
-      if (input_gone() || ++failures > 100) return std::nullopt;
+      if (input_gone(input_polls_) || ++failures > 100) return std::nullopt;
       continue;
     }
     failures = 0;
-    if (auto key = decode(int(wc), rc == KEY_CODE_YES, -1)) return key;
+    if (auto key = decode(int(wc), rc == KEY_CODE_YES, -1)) {
+      key_may_follow_ = true;
+      return key;
+    }
   }
+}
+
+bool TerminalBackend::ready() {
+  if (key_may_follow_) return true;
+  const auto now = coarse_now();
+  if (now < next_input_check_) return false;
+  next_input_check_ = now + input_check_interval;
+  return true;
 }
 
 std::optional<Key> TerminalBackend::poll() {
@@ -436,12 +493,15 @@ std::optional<Key> TerminalBackend::poll() {
   std::optional<Key> key;
   for (;;) {
     wint_t wc = 0;
+    ++input_polls_;
     const int rc = wget_wch(stdscr, &wc);
     if (rc == ERR) break;
     key = decode(int(wc), rc == KEY_CODE_YES, 0);
     if (key) break;
   }
   nodelay(stdscr, FALSE);
+  key_may_follow_ = key.has_value();
+  next_input_check_ = coarse_now() + input_check_interval;
   return key;
 }
 

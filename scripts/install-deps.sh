@@ -9,12 +9,14 @@ packages=(build-essential cmake pkg-config libncurses-dev libgtest-dev libgmock-
 # spreadsheet programs need Gnumeric (ssconvert) and LibreOffice Calc without
 # its windows (`install-deps.sh readers`, which `make test` runs): without
 # them those tests are skipped, except under CI (CI set or INVCTL_NO_SKIP=1),
-# where they fail.
+# where they fail. The posting benchmark compares with ledger
+# (`install-deps.sh bench`, which `make bench` runs).
 case "${1:-}" in
   clang) packages+=(clang-16) ;;
   fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
   naming) packages+=(clang-tidy-16) ;;
   readers) packages+=(gnumeric libreoffice-calc-nogui) ;;
+  bench) packages+=(ledger) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
@@ -36,6 +38,11 @@ if [ "$(id -u)" -ne 0 ]; then
   done
   if [ "${1:-}" = readers ] && [ $only_readers -eq 1 ] && [ "${INVCTL_NO_SKIP:-}" != 1 ]; then
     echo "(without them the spreadsheet read-back tests are skipped)"
+    exit 0
+  fi
+  # Only ledger missing: the posting benchmark runs without its comparison.
+  if [ "${1:-}" = bench ] && [ "${missing[*]}" = ledger ]; then
+    echo "(without it the posting benchmark makes no comparison with ledger)"
     exit 0
   fi
   exit 1

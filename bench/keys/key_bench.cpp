@@ -1,14 +1,22 @@
-// The CPU each key costs on the entry screens of the biggest company the
-// file formats allow (bench/support/full_company.h, with 498 open purchase
-// orders and 1,000 completed ones besides): the journal entry, invoice and
-// purchase order screens typed through the real launcher on the headless
-// machine, in this process, the CPU clock read around every key. A key's
-// cost runs from the moment the program takes it to the moment it asks for
-// the next one, the repainting hook included. The saving keys are timed at
-// two journal sizes, to show that a save does not grow with the journal.
-// Last, the start of invctl to its first menu, as a whole process.
+// The CPU and wall time each key costs on the entry screens of the biggest
+// company the file formats allow (bench/support/full_company.h, with open
+// purchase orders up to the list's 500 with the ones typed, and 1,000
+// completed ones besides): the journal entry, invoice and purchase order
+// screens typed through the real launcher on the headless machine, in this
+// process, the clocks read around every key. A key's cost runs from the
+// moment the program takes it to the moment it asks for the next one, the
+// repainting hook and the flushes of a save included. Each screen takes
+// some three thousand keys, a few dozen documents; every key is timed once,
+// and each program's keys are shown as their median, 90th percentile and
+// worst, and so are its saving keys (the key of a document's save that did
+// the saving). The saves are timed at two journal sizes, to show that a save
+// does not grow with the journal. Last, the start of invctl to its first
+// menu, as a whole process.
 //
 //   key_bench [--runs N] [--keep DIR [--reuse]] [--screens FILE] [--verbose]
+//
+// With --runs N every session is typed N times (on fresh copies) and all
+// their keys counted together.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -51,15 +59,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench_support;
 
-constexpr int open_orders = 498;  // two short of the list's 500: room for the two entered
+// The documents typed on each screen: some three thousand keys each.
+constexpr int journal_entries = 45, invoices = 75, orders = 65;
+constexpr int open_list_length = 500;
+constexpr int open_orders = open_list_length - orders;  // the list full with the ones typed
 constexpr int order_lines = 6;
 constexpr int completed_orders = 1000;
 
-double cpu_now() {
+double clock_now(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+double cpu_now() { return clock_now(CLOCK_PROCESS_CPUTIME_ID); }
+double wall_now() { return clock_now(CLOCK_MONOTONIC); }
 
 // What the entry screens need besides: the sales account of department 1
 // (so that an invoice writes its journal entry), the open and completed
@@ -119,12 +132,14 @@ struct Stretch {
 struct TimedKey {
   std::string screen, what;
   bool saves = false;
+  size_t stretch = 0;  // which stretch of the script it belongs to
   plat::Key key;
-  double cpu = 0;  // seconds
+  double cpu = 0, wall = 0;  // seconds
   bool polled = false;
 };
 
-// The script's keys, each with the CPU from its delivery to the next request.
+// The script's keys, each with the CPU and wall time from its delivery to
+// the next request.
 class TimedKeys : public plat::ScriptKeySource {
  public:
   TimedKeys(std::vector<TimedKey>& keys, double begin) : ScriptKeySource({}), keys_(keys), begin_(begin) {
@@ -139,30 +154,35 @@ class TimedKeys : public plat::ScriptKeySource {
 
  private:
   std::optional<plat::Key> next(bool polled) {
-    const double now = cpu_now();
+    const double cpu = cpu_now();
+    const double wall = wall_now();
     if (delivered_ == 0 && !started_) {
-      start_cpu = now - begin_;
+      start_cpu = cpu - begin_;
       started_ = true;
     } else if (delivered_ > 0) {
-      keys_[delivered_ - 1].cpu = now - since_;
+      keys_[delivered_ - 1].cpu = cpu - cpu_since_;
+      keys_[delivered_ - 1].wall = wall - wall_since_;
     }
     auto k = ScriptKeySource::wait();
     if (k) keys_[delivered_++].polled = polled;
-    since_ = cpu_now();
+    wall_since_ = wall_now();
+    cpu_since_ = cpu_now();
     return k;
   }
   std::vector<TimedKey>& keys_;
   size_t delivered_ = 0;
   bool started_ = false;
   double begin_ = 0;
-  double since_ = 0;
+  double cpu_since_ = 0, wall_since_ = 0;
 };
 
 std::vector<TimedKey> keys_of(const std::vector<Stretch>& stretches) {
   std::vector<TimedKey> out;
-  for (const Stretch& s : stretches)
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    const Stretch& s = stretches[i];
     for (const plat::Key& k : plat::parse_key_script(s.keys))
-      out.push_back(TimedKey{s.screen, s.what, s.saves, k, 0});
+      out.push_back(TimedKey{s.screen, s.what, s.saves, i, k});
+  }
   return out;
 }
 
@@ -230,8 +250,6 @@ std::string key_name(const plat::Key& k) {
 }
 
 // The sessions: log in, then each entry screen in turn.
-constexpr int journal_entries = 3, invoices = 2, orders = 2;
-
 std::vector<Stretch> session_script() {
   std::vector<Stretch> s;
   s.push_back({"", "log in", "4<Enter><Enter>ACME01<Enter><Enter>12/17/26<Enter>12/17/26<Enter>"});
@@ -246,12 +264,14 @@ std::vector<Stretch> session_script() {
     s.push_back({"journal entry", "save", "Y<Enter>", true});
   }
   s.push_back({"", "leave the journal", "<F1>"});
-  // An invoice on credit for a customer: two lines, then the save.
+  // An invoice on credit for a customer: two lines of items with stock
+  // enough (item k holds k % 50), then the save.
   s.push_back({"", "start the invoices", "13<Enter>1<Enter><Enter>"});
   for (int i = 0; i < invoices; ++i) {
     s.push_back({"invoice", "head", "1<Enter>" + std::to_string(100 + i) + "<Enter><Enter><Enter>"});
     s.push_back({"invoice", "lines",
-                 "12<Enter>2<Enter><Enter><Enter><Enter>4711<Enter>1<Enter><Enter><Enter><Enter>"});
+                 std::to_string(48 + 50 * i) + "<Enter>2<Enter><Enter><Enter><Enter>" +
+                     std::to_string(49 + 50 * i) + "<Enter>1<Enter><Enter><Enter><Enter>"});
     s.push_back({"invoice", "totals", "<F1><Enter><Enter><Enter>"});
     s.push_back({"invoice", "save", "Y<Enter>N<Enter>", true});
   }
@@ -278,62 +298,110 @@ fs::path fresh_copy(const fs::path& pristine, const fs::path& to) {
   return to;
 }
 
-// Runs the script `runs` times on fresh copies; each key's cost is its
-// least over the runs (the keys are the same every run).
-SessionResult best_of(const fs::path& pristine, const fs::path& machine, const std::vector<Stretch>& script,
-                      int runs, std::ofstream* screens) {
-  SessionResult best;
+// Types the script `runs` times on fresh copies; every key of every run
+// counts.
+SessionResult typed_sessions(const fs::path& pristine, const fs::path& machine,
+                             const std::vector<Stretch>& script, int runs, std::ofstream* screens) {
+  SessionResult all;
   for (int r = 0; r < runs; ++r) {
     fresh_copy(pristine, machine);
     SessionResult s = run_session(machine, script, r == 0 ? screens : nullptr);
+    // Each run's documents are documents of their own.
+    for (TimedKey& k : s.keys) k.stretch += size_t(r) * script.size();
+    if (s.used != int(s.keys.size()))
+      fail("the session ended after " + std::to_string(s.used) + " of " + std::to_string(s.keys.size()) +
+           " keys (see --screens)");
     if (r == 0) {
-      best = s;
+      all = std::move(s);
       continue;
     }
-    best.start_cpu = std::min(best.start_cpu, s.start_cpu);
-    for (size_t k = 0; k < best.keys.size(); ++k)
-      best.keys[k].cpu = std::min(best.keys[k].cpu, s.keys[k].cpu);
+    all.start_cpu = std::min(all.start_cpu, s.start_cpu);
+    all.keys.insert(all.keys.end(), s.keys.begin(), s.keys.end());
+    all.used += s.used;
   }
-  return best;
+  return all;
 }
 
-void print_screens(const SessionResult& s, double& worst_overall) {
+// Median, 90th percentile and worst of some keys' costs.
+struct Spread {
+  size_t count = 0;
+  double median = 0, p90 = 0, worst = 0;
+  const TimedKey* worst_key = nullptr;
+};
+
+Spread spread_of(std::vector<const TimedKey*> keys, double TimedKey::*cost) {
+  Spread out;
+  out.count = keys.size();
+  if (keys.empty()) return out;
+  std::sort(keys.begin(), keys.end(),
+            [cost](const TimedKey* a, const TimedKey* b) { return a->*cost < b->*cost; });
+  const auto at = [&](double q) {
+    return keys[std::min(keys.size() - 1, size_t(q * double(keys.size() - 1) + 0.5))]->*cost;
+  };
+  out.median = at(0.5);
+  out.p90 = at(0.9);
+  out.worst = keys.back()->*cost;
+  out.worst_key = keys.back();
+  return out;
+}
+
+std::string spread_text(const Spread& s) {
+  char b[160];
+  std::snprintf(b, sizeof b, "median %7.1f, p90 %7.1f, worst %7.1f us", s.median * 1e6, s.p90 * 1e6,
+                s.worst * 1e6);
+  return b;
+}
+
+// Each document's saving key: of the keys of a save, the one that cost the
+// most CPU (the one that did the saving).
+std::vector<const TimedKey*> saving_keys(const std::vector<const TimedKey*>& keys) {
+  std::map<size_t, const TimedKey*> by_stretch;
+  for (const TimedKey* k : keys) {
+    if (!k->saves) continue;
+    const TimedKey*& best = by_stretch[k->stretch];
+    if (best == nullptr || k->cpu > best->cpu) best = k;
+  }
+  std::vector<const TimedKey*> out;
+  for (const auto& [stretch, k] : by_stretch) out.push_back(k);
+  return out;
+}
+
+// Per screen: all its keys and its saving keys, CPU and wall.
+std::map<std::string, std::vector<const TimedKey*>> keys_by_screen(const SessionResult& s) {
   std::map<std::string, std::vector<const TimedKey*>> by_screen;
   for (int k = 0; k < s.used; ++k)
     if (!s.keys[size_t(k)].screen.empty()) by_screen[s.keys[size_t(k)].screen].push_back(&s.keys[size_t(k)]);
-  for (const auto& [screen, keys] : by_screen) {
-    const TimedKey* worst = keys.front();
-    const TimedKey* worst_save = nullptr;
-    double sum = 0;
-    for (const TimedKey* k : keys) {
-      sum += k->cpu;
-      if (k->cpu > worst->cpu) worst = k;
-      if (k->saves && (worst_save == nullptr || k->cpu > worst_save->cpu)) worst_save = k;
-    }
-    std::printf("  %-15s %3zu keys, mean %6.1f us, worst %7.1f us (%s: %s)", screen.c_str(), keys.size(),
-                sum / double(keys.size()) * 1e6, worst->cpu * 1e6, worst->what.c_str(),
-                key_name(worst->key).c_str());
-    if (worst_save != nullptr)
-      std::printf(", worst saving key %7.1f us (%s)", worst_save->cpu * 1e6,
-                  key_name(worst_save->key).c_str());
-    std::printf("\n");
-    worst_overall = std::max(worst_overall, worst->cpu);
+  return by_screen;
+}
+
+void print_screens(const SessionResult& s, double& worst_key, double& worst_save) {
+  for (const auto& [screen, keys] : keys_by_screen(s)) {
+    const std::vector<const TimedKey*> saves = saving_keys(keys);
+    const Spread cpu = spread_of(keys, &TimedKey::cpu), wall = spread_of(keys, &TimedKey::wall);
+    const Spread save_cpu = spread_of(saves, &TimedKey::cpu), save_wall = spread_of(saves, &TimedKey::wall);
+    std::printf("  %-15s %5zu keys   CPU  %s (%s: %s)\n", screen.c_str(), cpu.count, spread_text(cpu).c_str(),
+                cpu.worst_key->what.c_str(), key_name(cpu.worst_key->key).c_str());
+    std::printf("  %-15s %11s  wall %s\n", "", "", spread_text(wall).c_str());
+    std::printf("  %-15s %5zu saves  CPU  %s (%s)\n", "", save_cpu.count, spread_text(save_cpu).c_str(),
+                key_name(save_cpu.worst_key->key).c_str());
+    std::printf("  %-15s %11s  wall %s\n", "", "", spread_text(save_wall).c_str());
+    worst_key = std::max(worst_key, cpu.worst);
+    worst_save = std::max(worst_save, save_cpu.worst);
   }
 }
 
-// The worst key of the journal screen's saving stretches.
-double worst_journal_save(const SessionResult& s) {
-  double worst = 0;
-  for (int k = 0; k < s.used; ++k)
-    if (s.keys[size_t(k)].saves && s.keys[size_t(k)].screen == "journal entry")
-      worst = std::max(worst, s.keys[size_t(k)].cpu);
-  return worst;
+// The median saving key of the journal screen.
+double median_journal_save(const SessionResult& s) {
+  const auto by_screen = keys_by_screen(s);
+  const auto it = by_screen.find("journal entry");
+  if (it == by_screen.end()) return 0;
+  return spread_of(saving_keys(it->second), &TimedKey::cpu).median;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
+  int runs = 1;
   std::optional<fs::path> keep;
   std::optional<fs::path> screens_file;
   bool verbose = false;
@@ -365,9 +433,13 @@ int main(int argc, char** argv) {
     int records;
   };
   const Size sizes[] = {{"1/4", 32767 / 4}, {"full", 32767 - 1000}};
-  double worst_key = 0;
+  double worst_key = 0, worst_save = 0;
   std::vector<double> save_cpu;
-  std::printf("CPU per key on the entry screens, in process, least of %d runs\n", runs);
+  std::printf(
+      "CPU and wall per key on the entry screens, in process, each key timed once a session (%d session%s a "
+      "size): "
+      "%d journal entries, %d invoices, %d purchase orders\n",
+      runs, runs == 1 ? "" : "s", journal_entries, invoices, orders);
   // A saving key's CPU is mostly its commit's flushes: say whether they ran,
   // and how busy the machine was (a loaded machine inflates every figure).
   const char* no_flush = std::getenv("INVCTL_NO_DISK_FLUSH");
@@ -387,15 +459,13 @@ int main(int argc, char** argv) {
       write_company(pristine, journal);
       write_entry_files(pristine);
     }
-    const SessionResult s = best_of(pristine, dir / "machine", session_script(), runs, screens.get());
-    if (s.used != int(s.keys.size()))
-      fail("the session ended after " + std::to_string(s.used) + " of " + std::to_string(s.keys.size()) +
-           " keys (see --screens)");
+    const SessionResult s = typed_sessions(pristine, dir / "machine", session_script(), runs, screens.get());
     if (verbose)
       for (int k = 0; k < s.used; ++k)
-        std::printf("    %4d %-15s %-26s %-6s %8.1f us%s\n", k, s.keys[size_t(k)].screen.c_str(),
-                    s.keys[size_t(k)].what.c_str(), key_name(s.keys[size_t(k)].key).c_str(),
-                    s.keys[size_t(k)].cpu * 1e6, s.keys[size_t(k)].polled ? " polled" : "");
+        std::printf("    %4d %-15s %-26s %-6s %8.1f us CPU %8.1f us wall%s\n", k,
+                    s.keys[size_t(k)].screen.c_str(), s.keys[size_t(k)].what.c_str(),
+                    key_name(s.keys[size_t(k)].key).c_str(), s.keys[size_t(k)].cpu * 1e6,
+                    s.keys[size_t(k)].wall * 1e6, s.keys[size_t(k)].polled ? " polled" : "");
     // Every document typed was written.
     namespace cell = common::status_cell;
     const common::StatusFile before = status_of(pristine);
@@ -409,8 +479,8 @@ int main(int argc, char** argv) {
            std::to_string(orders_written) + " purchase orders (see --screens)");
     std::printf(" journal of %d records (%d entries), %d open and %d completed purchase orders:\n",
                 mix.records, mix.entries, open_orders, completed_orders);
-    print_screens(s, worst_key);
-    save_cpu.push_back(worst_journal_save(s));
+    print_screens(s, worst_key, worst_save);
+    save_cpu.push_back(median_journal_save(s));
     if (std::string(size.name) == "full") {
       std::printf("  start to the first menu, in process: %.2f ms CPU\n", s.start_cpu * 1e3);
       // The whole process: invctl started with no keys ends at the first menu.
@@ -426,8 +496,10 @@ int main(int argc, char** argv) {
       std::printf("  start of invctl to the first menu, whole process: %.2f ms CPU\n", best * 1e3);
     }
   }
-  std::printf("journal save: %.1f us CPU at 1/4, %.1f us at full\n", save_cpu[0] * 1e6, save_cpu[1] * 1e6);
-  std::printf("worst key of an entry screen: %.1f us CPU\n", worst_key * 1e6);
+  std::printf("journal save (median): %.1f us CPU at 1/4, %.1f us at full\n", save_cpu[0] * 1e6,
+              save_cpu[1] * 1e6);
+  std::printf("worst key of an entry screen: %.1f us CPU; worst saving key: %.1f us CPU\n", worst_key * 1e6,
+              worst_save * 1e6);
   if (!keep) fs::remove_all(dir);
   return 0;
 }

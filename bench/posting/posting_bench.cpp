@@ -9,9 +9,12 @@
 // `ledger` is installed; its balances are checked against the trial balance
 // account by account) and the floor, posting_floor, which writes the same
 // printout from the same company and nothing else (its printout must be the
-// posting's report byte for byte, or the bench fails). The posting is run
-// once more under strace (when installed) to count its disk flushes. Last
-// come ledger/invctl and invctl/floor, wall and CPU, side by side.
+// posting's report byte for byte, or the bench fails). Beside them, the
+// user's path: the same posting typed into invctl in a pseudo-terminal of
+// 80x25 (TERM=xterm-256color), its report the headless one byte for byte.
+// Every invctl run counts in the process (INVCTL_HOST_COUNTS) its poll calls
+// on the terminal's input and its flushes to the disk by kind. Last come
+// ledger/invctl for both runs and invctl/floor, wall and CPU, side by side.
 //
 //   posting_bench [--runs N] [--keep DIR]
 //
@@ -39,6 +42,7 @@
 #include <vector>
 
 #include "bench/support/full_company.h"
+#include "bench/support/pty_run.h"
 #include "common/journal_file.h"
 
 extern char** environ;
@@ -59,8 +63,43 @@ void write_text(const fs::path& p, const std::string& text) {
 
 using Run = ChildRun;
 
-Run run(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-  return run_child(args, out, err);
+Run run(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+        const std::vector<std::string>& env = {}) {
+  return run_child(args, out, err, env);
+}
+
+// What an invctl run asked of the host, as it counts it (INVCTL_HOST_COUNTS):
+// poll calls on the terminal's input, and flushes by kind.
+struct HostCounts {
+  std::map<std::string, uint64_t> count;
+  static constexpr const char* flush_kinds[] = {"fsync", "fdatasync", "syncfs", "sync"};
+  uint64_t polls() const { return count.contains("poll") ? count.at("poll") : 0; }
+  uint64_t flushes() const {
+    uint64_t total = 0;
+    for (const char* kind : flush_kinds) total += count.contains(kind) ? count.at(kind) : 0;
+    return total;
+  }
+  // The largest of each count over the runs.
+  void take_largest(const HostCounts& run) {
+    for (const auto& [name, n] : run.count) count[name] = std::max(count[name], n);
+  }
+  std::string flush_text() const {
+    std::string out = std::to_string(flushes()) + " (";
+    for (const char* kind : flush_kinds)
+      out += std::string(kind == flush_kinds[0] ? "" : ", ") + kind + " " +
+             std::to_string(count.contains(kind) ? count.at(kind) : 0);
+    return out + ")";
+  }
+};
+
+HostCounts read_host_counts(const fs::path& file) {
+  HostCounts c;
+  std::istringstream in(read_text(file));
+  std::string name;
+  uint64_t n = 0;
+  while (in >> name >> n) c.count[name] += n;
+  if (c.count.empty()) fail("invctl wrote no counts to " + file.string());
+  return c;
 }
 
 // Balances in cents by G/L account, from the trial balance in the report file.
@@ -149,33 +188,71 @@ struct Runs {
 const std::string as_of = "12/17/26";
 const std::string company_prefix = "I-ACME01";
 
-// The three programs timed on the full journal, and what they need.
+// The posting as a user types it (Enter is "\r"): log in to the company with
+// the as-of date, print on Disk, menu 2, queue Post Ledger and the trial
+// balance and run the queue; then Enter on the notice that the printing goes
+// to the disk. Leaving: Change/Exit, Exit to DOS, yes.
+const std::string log_in_and_queue = "4\r\rACME01\r\r" + as_of + "\r" + as_of + "\r6\r3\r5\r31\r33\r1\r";
+const std::string go_on = "\r";
+const std::string leave = "3\r1\rY\r";
+
+// The same keys as a key script.
+std::string key_script(const std::string& typed) {
+  std::string out;
+  for (char c : typed) out += c == '\r' ? std::string("<Enter>") : std::string(1, c);
+  return out;
+}
+
+// The programs timed on the full journal (invctl headless and in a terminal,
+// ledger, the floor), and what they need.
 class Contest {
  public:
   Contest(fs::path dir, fs::path pristine) : dir_(std::move(dir)), pristine_(std::move(pristine)) {}
 
   fs::path machine() const { return dir_ / "machine"; }
-  fs::path report() const { return machine() / "C" / (company_prefix + ".RPT"); }
+  fs::path terminal_machine() const { return dir_ / "terminal-machine"; }
+  static fs::path report_of(const fs::path& machine) { return machine / "C" / (company_prefix + ".RPT"); }
+  fs::path report() const { return report_of(machine()); }
+  fs::path counts_file() const { return dir_ / "counts.txt"; }
   fs::path floor_report() const { return dir_ / "floor.RPT"; }
   fs::path ledger_file() const { return dir_ / "journal.ledger"; }
   fs::path ledger_out() const { return dir_ / "ledger.out"; }
 
-  // Post Ledger + Trial Balance on a fresh copy of the company.
-  Run invctl(const std::vector<std::string>& wrapper = {}) const {
-    fs::remove_all(machine());
-    fs::copy(pristine_, machine(), fs::copy_options::recursive);
-    // The fresh copy goes to the disk before the clock starts: the
-    // posting's flushes take the whole file system's waiting writes
-    // (syncfs), and the bench's own copy is no part of a posting.
-    ::sync();
-    std::vector<std::string> args = wrapper;
-    for (const std::string& a :
-         {std::string(INVCTL_BINARY), std::string("--machine"), machine().string(), std::string("--keys"),
-          (dir_ / "keys.txt").string(), std::string("--screens"), (dir_ / "screens.txt").string()})
-      args.push_back(a);
-    const Run t = run(args, dir_ / "stdout", dir_ / "stderr");
+  // Post Ledger + Trial Balance on a fresh copy of the company, headless.
+  Run invctl(HostCounts& counts) const {
+    fresh_copy(machine());
+    const Run t = run({INVCTL_BINARY, "--machine", machine().string(), "--keys", (dir_ / "keys.txt").string(),
+                       "--screens", (dir_ / "screens.txt").string()},
+                      dir_ / "stdout", dir_ / "stderr", {"INVCTL_HOST_COUNTS=" + counts_file().string()});
     if (t.status != 0)
       fail("invctl ended with " + std::to_string(t.status) + ": " + read_text(dir_ / "stderr"));
+    counts.take_largest(read_host_counts(counts_file()));
+    return t;
+  }
+  // The same typed into invctl in a terminal, as a user runs it: each stage
+  // typed when the screen shows that the one before is done, then the
+  // session left from the menu.
+  Run terminal(HostCounts& counts) const {
+    fresh_copy(terminal_machine());
+    PtyRun p({INVCTL_BINARY, "--machine", terminal_machine().string()},
+             {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+              "INVCTL_HOST_COUNTS=" + counts_file().string()},
+             25, 80);
+    const auto expect = [&](std::string_view text) {
+      if (!p.wait_for(text, 30))
+        fail("invctl in the terminal did not show \"" + std::string(text) + "\"; it wrote last: " + p.tail());
+    };
+    expect("Enter Command Number");
+    p.type(log_in_and_queue);
+    expect("RETURN");
+    p.mark();
+    p.type(go_on);
+    expect("Empty");  // the queue, after its run
+    p.type(leave);
+    const Run t = p.finish(30);
+    if (t.status != 0)
+      fail("invctl in the terminal ended with " + std::to_string(t.status) + ": " + p.tail());
+    counts.take_largest(read_host_counts(counts_file()));
     return t;
   }
   Run ledger() const {
@@ -192,27 +269,18 @@ class Contest {
     if (t.status != 0) fail("the floor failed: " + read_text(dir_ / "floor.err"));
     return t;
   }
-  // The disk flushes of one more posting run, counted by strace; "" when
-  // they cannot be counted.
-  std::string flush_count() const {
-    if (!have_program("strace")) return "strace not installed";
-    const fs::path counts = dir_ / "strace.txt";
-    invctl({"strace", "-f", "-c", "-e", "trace=fsync,fdatasync,syncfs", "-o", counts.string()});
-    std::istringstream in(read_text(counts));
-    std::string l, out;
-    int total = 0;
-    while (std::getline(in, l)) {
-      std::istringstream words(l);
-      std::vector<std::string> w{std::istream_iterator<std::string>(words),
-                                 std::istream_iterator<std::string>()};
-      if (w.size() < 5 || (w.back() != "fsync" && w.back() != "fdatasync" && w.back() != "syncfs")) continue;
-      total += std::stoi(w[3]);
-      out += (out.empty() ? "" : ", ") + w[3] + " " + w.back();
-    }
-    return std::to_string(total) + (out.empty() ? "" : " (" + out + ")") + ", counted by strace -f -c";
-  }
 
  private:
+  // A fresh copy of the company, on the disk before the clock starts: the
+  // posting's flushes take the whole file system's waiting writes (syncfs),
+  // and the bench's own copy is no part of a posting.
+  void fresh_copy(const fs::path& to) const {
+    fs::remove_all(to);
+    fs::copy(pristine_, to, fs::copy_options::recursive);
+    ::sync();
+    fs::remove(counts_file());
+  }
+
   fs::path dir_, pristine_;
 };
 
@@ -247,18 +315,20 @@ void check_balances(std::map<int, long long> ours, const std::map<int, long long
               differ == 0 ? "the same account by account" : (std::to_string(differ) + " DIFFER").c_str());
 }
 
-// The full journal: invctl, ledger (when installed) and the floor in turn,
-// run i of each before run i + 1 of any, so that a change in the machine's
-// load falls on all three alike.
+// The full journal: invctl headless, ledger (when installed), the floor and
+// invctl in a terminal in turn, run i of each before run i + 1 of any, so
+// that a change in the machine's load falls on all four alike.
 void contest(const Contest& c, int runs, const JournalMix& mix,
              const std::vector<common::JournalEntryBuffer>& journal, std::vector<double>& walls) {
   const bool with_ledger = have_program("ledger");
   if (with_ledger) write_ledger_file(c.ledger_file(), journal);
-  Runs ours, theirs, floor;
+  Runs ours, theirs, floor, typed;
+  HostCounts ours_counts, typed_counts;
   for (int r = 0; r < runs; ++r) {
-    ours.add(c.invctl());
+    ours.add(c.invctl(ours_counts));
     if (with_ledger) theirs.add(c.ledger());
     floor.add(c.floor());
+    typed.add(c.terminal(typed_counts));
   }
   const std::string report = read_text(c.report());
   const auto balances = trial_balance(report);
@@ -271,11 +341,29 @@ void contest(const Contest& c, int runs, const JournalMix& mix,
   if (read_text(c.floor_report()) != report)
     fail("the floor's printout differs from the posting's report: compare " + c.floor_report().string() +
          " with " + c.report().string());
+  // And the posting typed in the terminal the same.
+  const fs::path typed_report = Contest::report_of(c.terminal_machine());
+  if (read_text(typed_report) != report)
+    fail("the posting typed in the terminal printed another report: compare " + typed_report.string() +
+         " with " + c.report().string());
   std::printf(
       "floor: the same printout (%zu bytes) from the same company, one flush: "
       "%7.1f ms wall, %7.1f ms CPU\n",
       report.size(), floor.wall_median() * 1e3, floor.cpu_median() * 1e3);
-  std::printf("flush count of the posting run: %s\n", c.flush_count().c_str());
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+  std::printf(
+      "the user's path: the same posting typed into invctl in a pseudo-terminal of 80x25 "
+      "(TERM=xterm-256color),\nthe same report byte for byte; counts: the largest of any run, "
+      "counted in the process:\n");
+  std::printf("  %-9s %9s %9s %11s  %s\n", "invctl", "ms wall", "ms CPU", "poll calls", "flushes");
+  const auto path_row = [](const char* what, const Runs& r, const HostCounts& n) {
+    std::printf("  %-9s %9.1f %9.1f %11llu  %s\n", what, r.wall_median() * 1e3, r.cpu_median() * 1e3,
+                static_cast<unsigned long long>(n.polls()), n.flush_text().c_str());
+  };
+  path_row("headless", ours, ours_counts);
+  path_row("terminal", typed, typed_counts);
+  std::printf("  terminal / headless: %.2f wall, %.2f CPU\n", ratio(typed.wall_median(), ours.wall_median()),
+              ratio(typed.cpu_median(), ours.cpu_median()));
   std::fflush(stdout);
   if (with_ledger) {
     std::printf("ledger balance on the same journal: %7.1f ms wall, %7.1f ms CPU\n",
@@ -284,15 +372,17 @@ void contest(const Contest& c, int runs, const JournalMix& mix,
   } else {
     std::printf("ledger is not installed: no comparison (apt-get install ledger)\n");
   }
-  const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-  std::printf("%-6s %16s %16s\n", "median", "ledger / invctl", "invctl / floor");
-  const auto row = [&](const char* what, double ledger_s, double invctl_s, double floor_s) {
-    char theirs_text[32] = "-";
-    if (with_ledger) std::snprintf(theirs_text, sizeof theirs_text, "%.2f", ratio(ledger_s, invctl_s));
-    std::printf("%-6s %16s %16.2f\n", what, theirs_text, ratio(invctl_s, floor_s));
+  std::printf("%-6s %16s %17s %16s\n", "median", "ledger / invctl", "ledger / terminal", "invctl / floor");
+  const auto row = [&](const char* what, double ledger_s, double invctl_s, double typed_s, double floor_s) {
+    char theirs_text[32] = "-", typed_text[32] = "-";
+    if (with_ledger) {
+      std::snprintf(theirs_text, sizeof theirs_text, "%.2f", ratio(ledger_s, invctl_s));
+      std::snprintf(typed_text, sizeof typed_text, "%.2f", ratio(ledger_s, typed_s));
+    }
+    std::printf("%-6s %16s %17s %16.2f\n", what, theirs_text, typed_text, ratio(invctl_s, floor_s));
   };
-  row("wall", theirs.wall_median(), ours.wall_median(), floor.wall_median());
-  row("CPU", theirs.cpu_median(), ours.cpu_median(), floor.cpu_median());
+  row("wall", theirs.wall_median(), ours.wall_median(), typed.wall_median(), floor.wall_median());
+  row("CPU", theirs.cpu_median(), ours.cpu_median(), typed.cpu_median(), floor.cpu_median());
 }
 
 }  // namespace
@@ -312,11 +402,7 @@ int main(int argc, char** argv) {
   const fs::path dir =
       keep ? *keep : fs::temp_directory_path() / ("posting-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string keys = "4<Enter><Enter>ACME01<Enter><Enter>" + as_of + "<Enter>" + as_of +
-                           "<Enter>"
-                           "6<Enter>3<Enter>5<Enter>31<Enter>33<Enter>1<Enter><Enter>" +
-                           std::string(20, ' ');
-  write_text(dir / "keys.txt", keys);
+  write_text(dir / "keys.txt", key_script(log_in_and_queue + go_on) + std::string(20, ' '));
 
   struct Size {
     const char* name;
@@ -342,7 +428,8 @@ int main(int argc, char** argv) {
       break;
     }
     Runs ours;
-    for (int r = 0; r < runs; ++r) ours.add(c.invctl());
+    HostCounts counts;
+    for (int r = 0; r < runs; ++r) ours.add(c.invctl(counts));
     const auto balances = trial_balance(read_text(c.report()));
     print_line(size.name, mix, ours, balances.size());
     if (balances.empty())

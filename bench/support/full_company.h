@@ -34,8 +34,9 @@ struct ChildRun {
 
 // Runs `args` (args[0] looked up on PATH) with no input, its output and
 // errors written to `out` and `err` (created or emptied), and waits for it.
+// `env` ("NAME=value") is added to this process's environment for it.
 ChildRun run_child(const std::vector<std::string>& args, const std::filesystem::path& out,
-                   const std::filesystem::path& err);
+                   const std::filesystem::path& err, const std::vector<std::string>& env = {});
 
 struct JournalMix {
   int records = 0, entries = 0, lines = 0;

@@ -181,4 +181,23 @@ TEST_F(IndexSearch, LinearSearchUpToTheIndexEndAndNeverPastTheBlock) {
   EXPECT_EQ(common::read_index_entry(rt, block, 2).record, 102);
 }
 
+// A full-size index is searched to its end, and one that runs past its
+// segment's end wraps to the segment's start (an entry may straddle it), as
+// the programs' own offsets do: every entry is found where it lies.
+TEST_F(IndexSearch, EveryEntryOfALongIndexIsFoundAlsoWhereItWrapsInItsSegment) {
+  for (const uint16_t address : {uint16_t(0x0000), uint16_t(0xFFF0), uint16_t(0xFFF2)}) {
+    SCOPED_TRACE(address);
+    const int entries = 8000;
+    const common::IndexBlockRef big{0x4000, address, entries * common::index_entry_size};
+    // Keys 2 x (entry + 5), but entry 700 repeats the key of entry 600.
+    for (int i = 0; i < entries; ++i)
+      hm.memory().set_word(0x4000, uint16_t(address + 4 * i), uint16_t(2 * ((i == 700 ? 600 : i) + 5)));
+    for (const int i : {1, 2, 255, 256, 257, 511, 512, 600, 4711, 7998, 7999})
+      EXPECT_EQ(common::find_item_in_index(rt, big, entries, i + 5), i) << i;
+    EXPECT_EQ(common::find_item_in_index(rt, big, entries, 705), 0);   // entry 700 has lost its own key
+    EXPECT_EQ(common::find_item_in_index(rt, big, 7999, 8004), 0);     // past the index end
+    EXPECT_EQ(common::find_item_in_index(rt, big, entries, 8005), 0);  // no such key
+  }
+}
+
 }  // namespace

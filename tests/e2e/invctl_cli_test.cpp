@@ -119,6 +119,32 @@ TEST_F(Invctl, ANewMachineFolderIsInstalledWithItsProgramFiles) {
   }
 }
 
+// The benchmarks' counts: a session named a file by INVCTL_HOST_COUNTS adds
+// to it, at its end, its poll calls on the terminal's input (none headless)
+// and its flushes by kind; a company created asks for some.
+TEST_F(Invctl, ASessionAddsWhatItAskedOfTheHostToTheCountsFile) {
+  const fs::path m = installed_machine();
+  const fs::path counts = path("counts.txt");
+  const std::string env = "INVCTL_HOST_COUNTS=" + quoted(counts.string());
+  ASSERT_EQ(
+      invctl({"--machine", m.string(), "--keys", keys("5<Enter>71<Enter>ACME02<Enter>Y<Enter>").string()},
+             env)
+          .status,
+      0);
+  ASSERT_EQ(invctl({"--machine", m.string(), "--keys", keys("").string()}, env).status, 0);
+  const std::vector<std::string> kinds = {"poll", "fsync", "fdatasync", "syncfs", "sync"};
+  std::map<std::string, std::vector<long>> seen;
+  std::istringstream in(read_text(counts));
+  std::string name;
+  long n = 0;
+  while (in >> name >> n) seen[name].push_back(n);
+  for (const std::string& kind : kinds) EXPECT_EQ(seen[kind].size(), 2u) << kind;  // one line a session
+  EXPECT_EQ(seen.size(), kinds.size());
+  EXPECT_EQ(seen["poll"], (std::vector<long>{0, 0}));
+  EXPECT_GT(seen["fsync"].at(0) + seen["fdatasync"].at(0) + seen["syncfs"].at(0), 0);
+  EXPECT_EQ(seen["sync"], (std::vector<long>{0, 0}));
+}
+
 TEST_F(Invctl, TheMachineFolderDefaultsToInvctlMachine) {
   const fs::path m = path("from-env");
   const Result r = invctl({"--keys", keys("").string()}, "INVCTL_MACHINE=" + quoted(m.string()));

@@ -188,4 +188,37 @@ TEST_F(InvctlInTmux, KeysTypedWhileTheTerminalIsTooSmallChangeNothing) {
   EXPECT_EQ(command_field(), "2") << session_.screen();
 }
 
+// A report on the screen in a real terminal, where a printing program looks
+// for the operator's keys every few milliseconds rather than before every
+// line: S stops it where it stands (the notice shows and the screen stands
+// still), G lets it go on, Q ends it: the menu is back at once, where the
+// whole report at its pace on the screen takes some ten seconds.
+TEST_F(InvctlInTmux, TheOperatorKeysStopResumeAndEndAReportOnTheScreen) {
+  // A company with its accounts, made headless by the year's first steps.
+  for (const char* step : {"01-create-company", "02-customers-vendors-items"}) {
+    const std::string command = std::string(INVCTL_BINARY) + " --machine " + folder_.string() + " --keys " +
+                                INVCTL_SOURCE_DIR + "/tests/e2e/year/" + step + ".keys >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << step;
+  }
+  start_at_the_menu("tmux-256color");
+  // Sign in, menu 2, the trial balance on the screen, run the queue.
+  session_.tmux(
+      "send-keys 4 Enter Enter ACME01 Enter SECRET Enter 01/05/26 Enter 01/06/26 Enter 5 Enter 33 Enter 1 "
+      "Enter");
+  ASSERT_TRUE(wait_for_text("RETURN")) << session_.screen();
+  session_.tmux("send-keys Enter");
+  ASSERT_TRUE(wait_for_text("Trial  Balance")) << session_.screen();
+  session_.tmux("send-keys S");
+  ASSERT_TRUE(wait_for_text("==>STOPPED<==")) << session_.screen();
+  const std::string stopped = session_.screen();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(session_.screen(), stopped);
+  session_.tmux("send-keys G");
+  const auto going = [](const std::string& s) { return s.find("==>STOPPED<==") == std::string::npos; };
+  EXPECT_TRUE(going(session_.poll(going, std::chrono::seconds(10)))) << session_.screen();
+  session_.tmux("send-keys Q");
+  const auto at_the_menu = [](const std::string& s) { return s.find(command_prompt) != std::string::npos; };
+  EXPECT_TRUE(at_the_menu(session_.poll(at_the_menu, std::chrono::seconds(5)))) << session_.screen();
+}
+
 }  // namespace

@@ -135,7 +135,7 @@ TEST(Clock, LiveDelaysLastThreeHundredMillisecondsPerSpeedCountRound) {
   int shown = 0;
   clock.set_live(true);
   clock.set_sleeper([&](std::chrono::microseconds us) { slept.push_back(us); });
-  clock.set_before_sleep([&] { ++shown; });
+  clock.set_before_sleep([&](std::chrono::microseconds) { ++shown; });
   clock.delay(1000, 1000);  // a thousand rounds at count 1000: 300 ms
   clock.delay(312, 2500);   // 312 rounds on a machine 2.5 times as fast
   clock.delay(10, 0);       // no count measured: the usual 1000

@@ -1,6 +1,8 @@
 // Memory, video, console and key-script behaviour of the emulated PC.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
@@ -21,6 +23,32 @@ TEST(Memory, WordsAreLittleEndianAndWrapInsideTheSegment) {
   EXPECT_EQ(m.byte(0x2000, 0x0000), 0xAB);
   // Linear addresses wrap at 1 MiB.
   EXPECT_EQ(plat::linear(0xFFFF, 0x0010), 0u);
+}
+
+// A run of bytes written and read back lands where its bytes one by one
+// would: inside the megabyte, at its very end, and past it (wrapping to its
+// start), the bytes around it untouched.
+TEST(Memory, RunsOfBytesLandWhereTheirBytesWouldAndWrapAtTheMegabyte) {
+  struct Case {
+    uint32_t address;
+    size_t length;
+  };
+  for (const Case c : {Case{0x20000, 300}, Case{0xFFF00, 0x100}, Case{0xFFFF0, 0x30}, Case{0x30000, 0}}) {
+    SCOPED_TRACE(c.address);
+    plat::Memory m;
+    std::vector<uint8_t> bytes(c.length);
+    for (size_t i = 0; i < c.length; ++i) bytes[i] = uint8_t(i * 7 + 1);
+    const uint32_t before = (c.address - 1) & 0xFFFFF, after = uint32_t(c.address + c.length) & 0xFFFFF;
+    m.set_byte(before, 0xA5);
+    m.set_byte(after, 0x5A);
+    m.write(c.address, bytes);
+    for (size_t i = 0; i < c.length; ++i) ASSERT_EQ(m.byte(uint32_t(c.address + i)), bytes[i]) << i;
+    EXPECT_EQ(m.byte(before), 0xA5);
+    EXPECT_EQ(m.byte(after), 0x5A);
+    std::vector<uint8_t> back(c.length);
+    m.read(c.address, back);
+    EXPECT_EQ(back, bytes);
+  }
 }
 
 TEST(Memory, StartStateHasVectorsBiosDataAndRom) {
