@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/commit_state.h"
+
 namespace plat {
 
 enum class DriveKind { removable, fixed };
@@ -136,6 +138,8 @@ class Dos {
   // The error number that keeps a drive's log from being finished
   // (Drive::log_unfinished), or 0.
   int unfinished_error(char letter) const;
+  // The state of a drive's log (platform/commit_state.h).
+  LogState log_state(char letter) const;
   // The drives whose redo log was found damaged and kept aside, unapplied
   // (Drive::log_kept_aside), at the mount or since.
   std::vector<char> drives_with_log_kept_aside() const;
@@ -329,6 +333,12 @@ class Dos {
   // Every drive's, the first failure raised after all were tried.
   void checkpoint_all();
   void after_group();
+  // Rule 7 of platform/commit_state.h: every open file gives up its host
+  // descriptor and pages, and opens its file by its name when next used.
+  // Called wherever a host file may have been replaced under an open one:
+  // after a group, after kept commits are made durable under an open
+  // group, after a checkpoint wrote a log's records again.
+  void reopen_files_by_name();
   // ---- open files (dos_files.cpp) ----
   OpenFile& file(int number);
   const OpenFile& file(int number) const;

@@ -374,8 +374,7 @@ void Dos::make_commits_durable() {
     for (auto& [letter, h] : group_->drives) h.set_below(nullptr);
     for (auto& outer : group_->outer)
       for (auto& [letter, h] : outer) h.set_below(nullptr);
-    for (auto& f : files_)
-      if (f) f->forget_fd();
+    reopen_files_by_name();
   }
   kept_.clear();
   kept_log_bytes_ = 0;
@@ -416,9 +415,7 @@ void Dos::checkpoint(char letter) {
   // every open file then finds its host file again.
   const bool writes_again = it->second->log().unfinished() != 0;
   const int code = trap([&] { it->second->log().checkpoint(d != nullptr && !d->names_unflushed); });
-  if (writes_again)
-    for (auto& f : files_)
-      if (f) f->forget_fd();
+  if (writes_again) reopen_files_by_name();
   if (code == 0 && d != nullptr) d->names_unflushed = false;  // the folder was flushed last
   logs_pending_ =
       std::any_of(hosts_.begin(), hosts_.end(), [](const auto& h) { return h.second->log().pending(); });
@@ -446,16 +443,34 @@ void Dos::finish_unfinished(Drive& d) {
   d.log_unfinished = false;
 }
 
+LogState Dos::log_state(char letter) const {
+  const Drive* d = drive(letter);
+  if (d == nullptr) return LogState::none;
+  if (d->held_back) return LogState::held_back;
+  const auto host = hosts_.find(d->letter);
+  if (host == hosts_.end()) return LogState::none;
+  const RedoLog& log = host->second->log();
+  if (log.unfinished() != 0) return LogState::unfinished;
+  if (log.pending()) return LogState::pending;
+  if (const auto kept = kept_.find(folder_letter(d->letter)); kept != kept_.end() && !kept->second.empty())
+    return LogState::kept;
+  return LogState::none;
+}
+
+void Dos::reopen_files_by_name() {
+  for (auto& f : files_)
+    if (f) f->forget_fd();
+}
+
 // After a group the files it touched may have been replaced or never made:
 // every open file finds its host file again when next used.
 void Dos::after_group() {
   // What is waiting to be written goes where it was meant to first: the
   // sizes below are taken from the files.
   flush_all_pending();
+  reopen_files_by_name();
   for (auto& f : files_) {
-    if (!f) continue;
-    f->forget_fd();
-    if (f->mode == FileMode::input) continue;
+    if (!f || f->mode == FileMode::input) continue;
     f->size = file_size(*f);
     f->write_at = std::min(f->write_at, f->size);
   }

@@ -1,6 +1,8 @@
 // The redo log of one drive's folder: a file of records, each a committed
 // group's final state of every file it touched on the drive
-// (platform/redo_record.h), appended in commit order.
+// (platform/redo_record.h), appended in commit order. The states a log goes
+// through and the rules of the whole commit path are in
+// platform/commit_state.h.
 //
 // A group is committed once its record is on the disk (flushed, and the
 // folder flushed when the log was made); a group that spans drives once its

@@ -1,5 +1,6 @@
 // Write groups: the writes of one document held in memory until the program
-// commits them, then written whole through a redo log, or not at all.
+// commits them, then written whole through a redo log, or not at all (the
+// rules of the commit path: platform/commit_state.h).
 //
 // Between the start of a group and its commit, every write of the program
 // on a drive (record puts, sequential output and appends, whole-file

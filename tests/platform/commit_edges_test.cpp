@@ -332,6 +332,36 @@ TEST_F(TwoDriveEdgesTest, TwoLettersOfOneFolderReadTheSameBytesWhateverItsLogHol
   }
 }
 
+// The states a drive's log goes through, as platform/commit_state.h names
+// them: kept for the answer, pending once made durable while a program
+// runs, unfinished when its files could not be written, none after the
+// checkpoint.
+TEST_F(CommitEdgesTest, ADrivesLogGoesThroughTheStatesTheRulesName) {
+  using plat::LogState;
+  spit(file('C', "I-ACME.S"), "mark 0\r\n");
+  mount();
+  EXPECT_EQ(dos->log_state('C'), LogState::none);
+  dos->keep_commits_for_answer(true);
+  save("C:I-ACME.S", "mark 1\r\n");
+  EXPECT_EQ(dos->log_state('C'), LogState::kept);
+  dos->make_commits_durable();
+  EXPECT_EQ(dos->log_state('C'), LogState::pending);
+  dos->keep_commits_for_answer(false);
+  dos->defer_flushes(false);
+  EXPECT_EQ(dos->log_state('C'), LogState::none);
+  dos->drive('C')->faults.fail_apply = plat::err::disk_full;
+  save("C:I-ACME.S", "mark 2\r\n");
+  EXPECT_EQ(dos->log_state('C'), LogState::unfinished);
+  EXPECT_EQ(text("C:I-ACME.S"), "mark 2\r\n");  // written again when read
+  EXPECT_EQ(dos->log_state('C'), LogState::none);
+  dos.reset();
+  spit(file('C', log_name), "not a log at all, but a log it is");
+  plat::DriveFaults read_only;
+  read_only.write_protected = true;
+  mount("C", read_only);
+  EXPECT_EQ(dos->log_state('C'), LogState::held_back);
+}
+
 // ---- links ----
 
 // A company file that is a link leading out of the drive, renamed in a

@@ -525,6 +525,38 @@ TEST_F(PlacedFileTest, AFileOpenThroughAnotherLetterOfTheFolderWritesTheFilePlac
   EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), expected);
 }
 
+// A file replaced by a placed one when its log is written again: the
+// record's files could not be written at its commit, and the next access of
+// the drive writes the record again, moving the placed file in. A file open
+// through another letter of the folder since before puts its records into
+// the new file, not into the old one the move took away.
+TEST_F(PlacedFileTest, AFileOpenWhileItsLogIsWrittenAgainWritesTheFilePlaced) {
+  Folder before = old_company();
+  before["I-OLD.RPT"] = big('a', 100000);
+  restore('C', before);
+  dos = std::make_unique<plat::Dos>();
+  for (const char letter : std::string("CD")) {
+    plat::Drive d;
+    d.letter = letter;
+    d.folder = folder('C');
+    dos->add_drive(d);
+  }
+  dos->set_current_drive('C');
+  dos->open(1, "D:I-OLD.RPT", FileMode::random, 100);
+  dos->put(1, 1, bytes_of(big('Y', 100)));  // open for writing
+  dos->drive('C')->faults.fail_apply = plat::err::disk_full;
+  dos->begin_group();
+  dos->write_all("C:I-OLD.RPT", bytes_of(report));
+  dos->commit_group();  // on the disk, the placed file not moved in
+  ASSERT_TRUE(fs::exists(file('C', placed_name)));
+  dos->put(1, 2, bytes_of(big('Z', 100)));  // the log is written again first
+  dos->close(1);
+  dos.reset();
+  std::string expected = report;
+  expected.replace(100, 100, big('Z', 100));
+  EXPECT_EQ(slurp(file('C', "I-OLD.RPT")), expected);
+}
+
 // A file of another user is written in place, never replaced: it keeps its
 // owner (it cannot run where this process may not give a file away).
 TEST_F(PlacedFileTest, AFileOfAnotherUserIsWrittenInPlaceAndKeepsItsOwner) {
