@@ -49,6 +49,16 @@ std::string journal_entries(const std::vector<std::string>& amounts) {
   return k + "<F1>";
 }
 
+// The words of the first screen a session showed, its lines joined as they
+// were wrapped: a notice's sentences read whole.
+std::string first_screen_words(const std::string& screens) {
+  std::string words;
+  for (const char c : screens.substr(0, screens.find("--- screen 2")))
+    if (!std::isspace(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
+      words += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+  return words;
+}
+
 class SessionEdges : public test_support::InvctlSessionTest {
  protected:
   SessionEdges() : InvctlSessionTest("invctl-session-edges-") {
@@ -250,11 +260,7 @@ TEST_F(SessionEdges, UnfinishedWorkOnADriveThatCannotBeWrittenWaitsAndIsSaidSo) 
     ::chmod((machine_ / "C").c_str(), 0755);
     ASSERT_NE(rc, 99) << "the host would not refuse";
     const std::string screens = read_text(dir_ / "refused.screens");
-    // The first screen's words, its lines joined as they were wrapped.
-    std::string first;
-    for (const char c : screens.substr(0, screens.find("--- screen 2")))
-      if (!std::isspace(static_cast<unsigned char>(c)) || (!first.empty() && first.back() != ' '))
-        first += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    const std::string first = first_screen_words(screens);
     EXPECT_NE(first.find("Drive C: (" + (machine_ / "C").string()), std::string::npos) << first;
     EXPECT_NE(first.find("holds unfinished work"), std::string::npos) << first;
     EXPECT_NE(first.find(refusal.said), std::string::npos) << first;
@@ -308,10 +314,7 @@ TEST_F(SessionEdges, UnfinishedWorkThatCannotBeWrittenAtTheStartIsSaidSo) {
   ::chmod(journal.c_str(), 0644);
   ASSERT_NE(rc, 99);
   const std::string screens = read_text(dir_ / "start.screens");
-  std::string first;
-  for (const char ch : screens.substr(0, screens.find("--- screen 2")))
-    if (!std::isspace(static_cast<unsigned char>(ch)) || (!first.empty() && first.back() != ' '))
-      first += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+  const std::string first = first_screen_words(screens);
   EXPECT_NE(first.find("Drive C: ("), std::string::npos) << first;
   EXPECT_NE(first.find("could not be written"), std::string::npos) << first;
   EXPECT_NE(first.find("may not be written by this user"), std::string::npos) << first;
@@ -358,10 +361,7 @@ TEST_F(SessionEdges, ADamagedLogIsKeptAsideAndSaidSoWithNothingTakenBack) {
   write_text(log, bytes);
 
   const std::string screens = session("<Enter>" + company_and_dates());
-  std::string first;
-  for (const char ch : screens.substr(0, screens.find("--- screen 2")))
-    if (!std::isspace(static_cast<unsigned char>(ch)) || (!first.empty() && first.back() != ' '))
-      first += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+  const std::string first = first_screen_words(screens);
   EXPECT_NE(first.find("Drive C: ("), std::string::npos) << first;
   EXPECT_NE(first.find("found damaged"), std::string::npos) << first;
   EXPECT_NE(first.find("no company file was taken back"), std::string::npos) << first;

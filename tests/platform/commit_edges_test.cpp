@@ -277,13 +277,7 @@ TEST_F(TwoDriveEdgesTest, AGroupWhoseFirstDriveIsReachedThroughALinkIsWholeAfter
 // its records are on the disk.
 TEST_F(TwoDriveEdgesTest, AGroupThroughTwoLettersOfOneFolderIsWholeAfterAKill) {
   lay_out();
-  dos = std::make_unique<plat::Dos>();
-  for (const char letter : {'C', 'E'}) {
-    plat::Drive d;
-    d.letter = letter;
-    d.folder = folder('C');
-    dos->add_drive(d);
-  }
+  mount_letters_on_one_folder("CE");
   dos->begin_group();
   dos->write_all("E:I-ACME.X", bytes_of("from E\r\n"));
   dos->write_all("C:I-ACME.S", bytes_of("mark 1\r\n"));
@@ -310,13 +304,7 @@ TEST_F(TwoDriveEdgesTest, TwoLettersOfOneFolderReadTheSameBytesWhateverItsLogHol
                         Case{"a commit whose file could not be written", false, true}}) {
     SCOPED_TRACE(c.what);
     spit(file('C', "I-ACME.S"), "mark 0\r\n");
-    dos = std::make_unique<plat::Dos>();
-    for (const char letter : {'C', 'E'}) {
-      plat::Drive d;
-      d.letter = letter;
-      d.folder = folder('C');
-      dos->add_drive(d);
-    }
+    mount_letters_on_one_folder("CE");
     dos->keep_commits_for_answer(c.kept);
     if (c.apply_fails) dos->drive('C')->faults.fail_apply = plat::err::disk_full;
     dos->begin_group();

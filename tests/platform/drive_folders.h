@@ -61,6 +61,19 @@ class DriveFolders : public ::testing::Test {
     }
     dos->set_current_drive(letters.front());
   }
+  // A new machine start with every letter of `letters` on the folder of
+  // drive C (as B: stood for A: on a machine with one disk drive).
+  void mount_letters_on_one_folder(const std::string& letters) {
+    dos.reset();
+    dos = std::make_unique<plat::Dos>();
+    for (const char letter : letters) {
+      plat::Drive d;
+      d.letter = letter;
+      d.folder = folder('C');
+      dos->add_drive(d);
+    }
+    dos->set_current_drive(letters.front());
+  }
   Folder snapshot(char letter = 'C') const {
     Folder out;
     for (const auto& e : std::filesystem::directory_iterator(folder(letter)))

@@ -499,14 +499,7 @@ TEST_F(PlacedFileTest, AFileOpenThroughAnotherLetterOfTheFolderWritesTheFilePlac
   Folder before = old_company();
   before["I-OLD.RPT"] = big('a', 100000);
   restore('C', before);
-  dos = std::make_unique<plat::Dos>();
-  for (const char letter : std::string("CD")) {
-    plat::Drive d;
-    d.letter = letter;
-    d.folder = folder('C');
-    dos->add_drive(d);
-  }
-  dos->set_current_drive('C');
+  mount_letters_on_one_folder("CD");
   dos->keep_commits_for_answer(true);
   dos->begin_group();
   dos->write_all("C:I-OLD.RPT", bytes_of(report));
@@ -534,14 +527,7 @@ TEST_F(PlacedFileTest, AFileOpenWhileItsLogIsWrittenAgainWritesTheFilePlaced) {
   Folder before = old_company();
   before["I-OLD.RPT"] = big('a', 100000);
   restore('C', before);
-  dos = std::make_unique<plat::Dos>();
-  for (const char letter : std::string("CD")) {
-    plat::Drive d;
-    d.letter = letter;
-    d.folder = folder('C');
-    dos->add_drive(d);
-  }
-  dos->set_current_drive('C');
+  mount_letters_on_one_folder("CD");
   dos->open(1, "D:I-OLD.RPT", FileMode::random, 100);
   dos->put(1, 1, bytes_of(big('Y', 100)));  // open for writing
   dos->drive('C')->faults.fail_apply = plat::err::disk_full;
