@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -118,6 +120,48 @@ TEST(HostRefusalWalk, EveryStepOfTheYearOnAFolderTheHostWillNotLetUsWriteIsRefus
             << "no message says the disk is not written";
       }
     }
+  }
+}
+
+// The month's journal entries typed while the disk fails for real as each
+// save is made durable (the flush fails, or the disk or the quota is full):
+// every entry shows the disk's error, none is kept, and the session ends
+// with nothing answered as saved and then lost.
+TEST(HostRefusalWalk, EntriesSavedWhileTheDiskFailsShowTheErrorAndNoneIsKept) {
+  test_support::ScratchFolder scratch("invctl-failing-disk-");
+  const fs::path dir = scratch.path();
+  const std::vector<fs::path> steps = year_steps();
+  const fs::path walk = dir / "walk";
+  for (std::size_t k = 0; k < 11; ++k)
+    ASSERT_EQ(session(walk, steps[k], dir / ("walk-" + std::to_string(k + 1)), nullptr), 0) << steps[k];
+  ASSERT_EQ(steps[11].filename(), "12-journal-entries.keys");
+  struct Failure {
+    const char* what;
+    test_support::HostCall call;
+    int host_error;
+    const char* shown;
+  };
+  const std::vector<Failure> failures = {
+      {"a flush that fails", test_support::HostCall::flush, EIO, "Terminal error  57"},
+      {"a full disk", test_support::HostCall::positioned_write, ENOSPC, "Disk Capacity Exceeded"},
+      {"a full quota", test_support::HostCall::positioned_write, EDQUOT, "Disk Capacity Exceeded"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    const fs::path machine = dir / "failing";
+    copy_folder(walk, machine);
+    const Files was = files_of(machine / "C");
+    const fs::path out = dir / "failing-out";
+    const int rc = session(machine, steps[11], out, [&] {
+      ::unsetenv("INVCTL_NO_DISK_FLUSH");  // the flush is one of the calls refused
+      return test_support::refuse({f.call}, f.host_error);
+    });
+    ASSERT_NE(rc, 99) << "the host would not refuse";
+    EXPECT_EQ(rc, 0) << read_text(fs::path(out.string() + ".stdout"));
+    const std::string screens = read_text(fs::path(out.string() + ".screens"));
+    EXPECT_NE(screens.find(f.shown), std::string::npos) << "the disk's error is not shown";
+    Files now = files_of(machine / "C");
+    EXPECT_TRUE(now == was) << "a company file changed";
   }
 }
 

@@ -106,6 +106,7 @@ inline bool mount_read_only(const std::filesystem::path& folder) {
 enum class HostCall {
   open_for_writing,  // an open or create that may write (the log, a file applied)
   write,             // a write to a file (not to the test's own output)
+  positioned_write,  // a write at an offset (as the files and the log are written; not a stream's)
   flush,             // fsync, fdatasync, syncfs, sync, sync_file_range
   rename_remove,     // rename and unlink
 };
@@ -164,6 +165,9 @@ inline bool refuse(std::initializer_list<HostCall> calls, int error) {
       case HostCall::write:
         for (long call : {SYS_write, SYS_writev, SYS_pwrite64, SYS_pwritev, SYS_pwritev2})
           rule(call, When::fd_past_output);
+        break;
+      case HostCall::positioned_write:
+        for (long call : {SYS_pwrite64, SYS_pwritev, SYS_pwritev2}) rule(call, When::always);
         break;
       case HostCall::flush:
         for (long call : {SYS_fsync, SYS_fdatasync, SYS_syncfs, SYS_sync, SYS_sync_file_range})
