@@ -91,6 +91,12 @@ void write_host_counts(const fs::path& file, uint64_t input_polls) {
       << f.syncfs << "\nsync " << f.sync << '\n';
 }
 
+// The terminal the environment names, for a message that it cannot be driven.
+std::string term_name(const EnvLookup& env) {
+  const char* term = env("TERM");
+  return term != nullptr ? term : "";
+}
+
 }  // namespace
 
 void apply_test_settings(const EnvLookup& env) {
@@ -146,7 +152,7 @@ int invctl_main(std::span<const std::string> args, const EnvLookup& env, std::os
   try {
     uint64_t input_polls = 0;
     const int status = keys ? run_headless(settings, programs, *keys, screens.get(), out, err)
-                            : run_terminal(settings, programs, out, err, &input_polls);
+                            : run_terminal(settings, programs, out, err, term_name(env), &input_polls);
     if (host_counts != nullptr && *host_counts != '\0') write_host_counts(host_counts, input_polls);
     return status;
   } catch (const std::bad_alloc&) {

@@ -81,9 +81,9 @@ bool terminal_at_hand(std::string& error) {
 }
 
 int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable& programs, std::ostream& out,
-                 std::ostream& err, uint64_t* input_polls) {
+                 std::ostream& err, std::string_view term, uint64_t* input_polls) {
   std::string error;
-  std::unique_ptr<plat::TerminalBackend> terminal = plat::TerminalBackend::open(error);
+  std::unique_ptr<plat::TerminalBackend> terminal = plat::TerminalBackend::open(error, term);
   if (!terminal) {
     err << "invctl: " << error << '\n';
     return 2;

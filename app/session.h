@@ -33,9 +33,10 @@ int run_headless(const plat::MachineSettings& settings, const plat::ProgramTable
 bool terminal_at_hand(std::string& error);
 
 // Runs the session in this terminal. Exit status 2 with a one-line message
-// on `err` when the terminal cannot be used. `input_polls`, when given, gets
+// on `err` when the terminal cannot be used (`term`, the TERM found, names
+// it). `input_polls`, when given, gets
 // the poll calls the session made on the terminal's input.
 int run_terminal(const plat::MachineSettings& settings, const plat::ProgramTable& programs, std::ostream& out,
-                 std::ostream& err, uint64_t* input_polls = nullptr);
+                 std::ostream& err, std::string_view term = {}, uint64_t* input_polls = nullptr);
 
 }  // namespace app

@@ -266,7 +266,7 @@ int paint_cells(const Video& video, std::vector<Cell>& shown) {
   return painted;
 }
 
-std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error, std::string_view term) {
   LiveTerminal& t = live_terminal();
   if (t.live) {
     error = "The terminal is already in use";
@@ -291,8 +291,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
   t.have_termios = ::tcgetattr(STDOUT_FILENO, &t.saved_termios) == 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("Cannot drive this terminal (TERM=") + (term ? term : "") + ")";
+    error = "Cannot drive this terminal (TERM=" + std::string(term) + ")";
     return nullptr;
   }
   raw();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.h"
@@ -16,8 +17,9 @@ namespace plat {
 class TerminalBackend : public Display, public KeySource {
  public:
   // Starts curses. On failure (no terminal, no UTF-8 locale) `error`
-  // holds a clear message and the terminal is left as it was.
-  static std::unique_ptr<TerminalBackend> open(std::string& error);
+  // holds a clear message and the terminal is left as it was; `term`, the
+  // TERM the caller found, names the terminal in it.
+  static std::unique_ptr<TerminalBackend> open(std::string& error, std::string_view term = {});
   ~TerminalBackend() override;
 
   void present(const Video& video) override;
