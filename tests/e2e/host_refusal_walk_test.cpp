@@ -113,12 +113,15 @@ TEST(HostRefusalWalk, EveryStepOfTheYearOnAFolderTheHostWillNotLetUsWriteIsRefus
       EXPECT_EQ(rc, 0) << read_text(fs::path(out.string() + ".stdout"))
                        << read_text(fs::path(out.string() + ".stderr"));
       EXPECT_TRUE(files_of(machine / "C") == was) << "a file of drive C: changed";
-      // A step that writes when it may says that it may not.
+      // A step that writes when it may says that it may not, and never that
+      // the disk is full.
+      const std::string screens = read_text(fs::path(out.string() + ".screens"));
       if (files_of(before[k + 1] / "C") != was) {
-        const std::string screens = read_text(fs::path(out.string() + ".screens"));
         EXPECT_NE(screens.find("Write Protected"), std::string::npos)
             << "no message says the disk is not written";
       }
+      EXPECT_EQ(screens.find("Disk is Full"), std::string::npos);
+      EXPECT_EQ(screens.find("Capacity Exceeded"), std::string::npos);
     }
   }
 }
